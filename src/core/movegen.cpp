@@ -1,0 +1,238 @@
+// Pseudo-legal move generation in the documented order, legality by make / test /
+// unmake, UCI move text, insufficient material and the repetition key.
+#include <cctype>
+
+#include "core/position.h"
+#include "core/position_tables.h"
+
+using namespace position_detail;
+
+namespace {
+
+constexpr int32_t CAP = Chess::FLAG_CAPTURE;
+
+// Output sinks for the one generator: a caller's raw array or a vector.
+struct ArraySink {
+    int32_t* p;
+    void push(int32_t m) { *p++ = m; }
+};
+struct VectorSink {
+    std::vector<int32_t>* v;
+    void push(int32_t m) { v->push_back(m); }
+};
+
+// Queen, rook, bishop, knight.
+template <class Sink>
+inline void push_promotions(Sink& out, int from, int to, int32_t flags) {
+    for (int promo = Chess::QUEEN; promo >= Chess::KNIGHT; --promo)
+        out.push(Chess::encode_move(from, to, promo, flags));
+}
+
+}  // namespace
+
+// The generator, shared by both gen_moves forms. Pieces are visited from a1 to h8;
+// every piece's targets come in the order of the tables (see the header).
+template <class Sink>
+static void generate(const ChessPosition& p, const std::array<uint64_t, 2>& occ_by_color, Sink& out,
+                     bool captures_only) {
+    const int us = p.side;
+    const int them = us ^ 1;
+    const auto& board = p.board;
+    const int forward = us == ChessPosition::W ? 8 : -8;
+    const int start_rank = us == ChessPosition::W ? 1 : 6;
+    const int promo_rank = us == ChessPosition::W ? 7 : 0;
+
+    auto is_enemy = [&](int code) { return code != 0 && (code >> 3) == them; };
+    auto step_targets = [&](int from, const ChessPosition::SquareList& list) {
+        for (int t : list) {
+            const int target = board[t];
+            if (target == 0) {
+                if (!captures_only) out.push(Chess::encode_move(from, t));
+            } else if ((target >> 3) == them) {
+                out.push(Chess::encode_move(from, t, 0, CAP));
+            }
+        }
+    };
+    auto slide = [&](int from, int d0, int d1) {
+        for (int d = d0; d <= d1; ++d) {
+            for (int t : ChessPosition::RAYS[d * 64 + from]) {
+                const int target = board[t];
+                if (target == 0) {
+                    if (!captures_only) out.push(Chess::encode_move(from, t));
+                    continue;
+                }
+                if ((target >> 3) == them) out.push(Chess::encode_move(from, t, 0, CAP));
+                break;
+            }
+        }
+    };
+
+    for (uint64_t own = occ_by_color[us]; own; own &= own - 1) {
+        const int sq = lsb(own);
+        switch (board[sq] & 7) {
+            case Chess::PAWN: {
+                const int t = sq + forward;
+                const int trank = t >> 3;
+                if (board[t] == 0) {
+                    if (trank == promo_rank) {
+                        if (captures_only) {
+                            out.push(Chess::encode_move(sq, t, Chess::QUEEN));
+                        } else {
+                            push_promotions(out, sq, t, 0);
+                        }
+                    } else if (!captures_only) {
+                        out.push(Chess::encode_move(sq, t));
+                        if ((sq >> 3) == start_rank && board[t + forward] == 0)
+                            out.push(Chess::encode_move(sq, t + forward, 0, Chess::FLAG_DOUBLE));
+                    }
+                }
+                const int file = sq & 7;
+                for (int side_step : {-1, 1}) {
+                    if ((side_step < 0 && file == 0) || (side_step > 0 && file == 7)) continue;
+                    const int c = t + side_step;
+                    if (is_enemy(board[c])) {
+                        if (trank == promo_rank) {
+                            push_promotions(out, sq, c, CAP);
+                        } else {
+                            out.push(Chess::encode_move(sq, c, 0, CAP));
+                        }
+                    } else if (c == p.ep) {
+                        out.push(Chess::encode_move(sq, c, 0, Chess::FLAG_EP));
+                    }
+                }
+                break;
+            }
+            case Chess::KNIGHT:
+                step_targets(sq, ChessPosition::KNIGHT_TO[sq]);
+                break;
+            case Chess::BISHOP:
+                slide(sq, 4, 7);
+                break;
+            case Chess::ROOK:
+                slide(sq, 0, 3);
+                break;
+            case Chess::QUEEN:
+                slide(sq, 0, 7);
+                break;
+            case Chess::KING: {
+                step_targets(sq, ChessPosition::KING_TO[sq]);
+                if (captures_only || p.castling == 0) break;
+                // King side before queen side; b1 / b8 need only be empty.
+                const int home = us == ChessPosition::W ? 4 : 60;
+                if (sq != home || p.is_attacked(home, them)) break;
+                const int rook = Chess::make_piece(us, Chess::ROOK);
+                const int ks = us == ChessPosition::W ? Chess::CASTLE_WK : Chess::CASTLE_BK;
+                const int qs = us == ChessPosition::W ? Chess::CASTLE_WQ : Chess::CASTLE_BQ;
+                if ((p.castling & ks) && board[home + 1] == 0 && board[home + 2] == 0 &&
+                    board[home + 3] == rook && !p.is_attacked(home + 1, them) &&
+                    !p.is_attacked(home + 2, them))
+                    out.push(Chess::encode_move(home, home + 2, 0, Chess::FLAG_CASTLE));
+                if ((p.castling & qs) && board[home - 1] == 0 && board[home - 2] == 0 &&
+                    board[home - 3] == 0 && board[home - 4] == rook && !p.is_attacked(home - 1, them) &&
+                    !p.is_attacked(home - 2, them))
+                    out.push(Chess::encode_move(home, home - 2, 0, Chess::FLAG_CASTLE));
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+void ChessPosition::gen_moves(std::vector<int32_t>& out, bool captures_only) const {
+    VectorSink sink{&out};
+    generate(*this, _occ, sink, captures_only);
+}
+
+int ChessPosition::gen_moves(int32_t* out, bool captures_only) const {
+    ArraySink sink{out};
+    generate(*this, _occ, sink, captures_only);
+    return static_cast<int>(sink.p - out);
+}
+
+std::vector<int32_t> ChessPosition::legal_moves() {
+    int32_t buf[MAX_MOVES];
+    const int n = gen_moves(buf);
+    std::vector<int32_t> legal;
+    legal.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        make_move(buf[i]);
+        if (!left_in_check()) legal.push_back(buf[i]);
+        unmake_move();
+    }
+    return legal;
+}
+
+bool ChessPosition::has_legal_move() {
+    int32_t buf[MAX_MOVES];
+    const int n = gen_moves(buf);
+    for (int i = 0; i < n; ++i) {
+        make_move(buf[i]);
+        const bool ok = !left_in_check();
+        unmake_move();
+        if (ok) return true;
+    }
+    return false;
+}
+
+bool ChessPosition::is_legal(int32_t m) {
+    if (m == 0) return false;
+    for (int32_t legal : legal_moves())
+        if (legal == m) return true;
+    return false;
+}
+
+int32_t ChessPosition::find_move(int from, int to, int promo) {
+    for (int32_t m : legal_moves())
+        if (Chess::move_from(m) == from && Chess::move_to(m) == to && Chess::move_promo(m) == promo) return m;
+    return 0;
+}
+
+int32_t ChessPosition::move_from_uci(std::string_view text) {
+    if (text.size() != 4 && text.size() != 5) return 0;
+    const int from = Chess::parse_square(text.substr(0, 2));
+    const int to = Chess::parse_square(text.substr(2, 2));
+    if (from < 0 || to < 0) return 0;
+    int promo = 0;
+    if (text.size() == 5) {
+        switch (std::tolower(static_cast<unsigned char>(text[4]))) {
+            case 'n':
+                promo = Chess::KNIGHT;
+                break;
+            case 'b':
+                promo = Chess::BISHOP;
+                break;
+            case 'r':
+                promo = Chess::ROOK;
+                break;
+            case 'q':
+                promo = Chess::QUEEN;
+                break;
+            default:
+                return 0;
+        }
+    }
+    return find_move(from, to, promo);
+}
+
+bool ChessPosition::insufficient_material() const {
+    using C = Chess;
+    if (counts[C::W_PAWN] || counts[C::B_PAWN] || counts[C::W_ROOK] || counts[C::B_ROOK] ||
+        counts[C::W_QUEEN] || counts[C::B_QUEEN])
+        return false;
+    const int knights = counts[C::W_KNIGHT] + counts[C::B_KNIGHT];
+    const int bishops = counts[C::W_BISHOP] + counts[C::B_BISHOP];
+    if (knights + bishops <= 1) return true;
+    if (knights > 0) return false;
+    // Only bishops, at least two: dead when all stand on one square colour.
+    constexpr uint64_t LIGHT = 0x55AA55AA55AA55AAULL;  // rank + file odd
+    const uint64_t all = _bb[C::W_BISHOP] | _bb[C::B_BISHOP];
+    return (all & LIGHT) == 0 || (all & ~LIGHT) == 0;
+}
+
+int64_t ChessPosition::repetition_key() {
+    if (ep < 0 || !_ep_capturable()) return hash;
+    for (int32_t m : legal_moves())
+        if (m & Chess::FLAG_EP) return hash;
+    return hash ^ Z_EP[ep & 7];
+}

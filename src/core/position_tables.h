@@ -1,0 +1,63 @@
+// Internal tables of the position shared by its two source files: bitboard attack
+// sets and the fused per-(piece, square) key and score entries. Not part of the API.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace position_detail {
+
+// Everything placing or removing piece code c on square s changes, in one cache line
+// neighbourhood: index c * 64 + s.
+struct PieceSquare {
+    int64_t z;
+    int32_t mg;
+    int32_t eg;
+};
+struct PieceValue {
+    int32_t mat_mg;
+    int32_t mat_eg;
+    int32_t phase;
+    int32_t is_pawn;
+};
+
+extern std::array<PieceSquare, 1024> PSQ;
+extern std::array<PieceValue, 16> VALUE;
+// Squares attacked by a pawn of colour c standing on s: PAWN_ATTACKS[c][s].
+extern std::array<std::array<uint64_t, 64>, 2> PAWN_ATTACKS;
+extern std::array<uint64_t, 64> KNIGHT_BB;
+extern std::array<uint64_t, 64> KING_BB;
+// Per direction and square, the squares of the ray as a set.
+extern std::array<std::array<uint64_t, 64>, 8> RAY_BB;
+// Rook-line and bishop-line squares (all four rays each) per square.
+extern std::array<uint64_t, 64> ROOK_LINES;
+extern std::array<uint64_t, 64> BISHOP_LINES;
+
+inline int lsb(uint64_t b) {
+    return __builtin_ctzll(b);
+}
+inline int msb(uint64_t b) {
+    return 63 - __builtin_clzll(b);
+}
+
+// Attack set along direction d from s, stopping at (and including) the first blocker.
+inline uint64_t ray_attacks(int d, int s, uint64_t occ) {
+    uint64_t ray = RAY_BB[d][s];
+    const uint64_t blockers = ray & occ;
+    if (blockers) {
+        // Directions 0, 2, 4, 5 step to higher squares; 1, 3, 6, 7 to lower ones.
+        const bool up = d == 0 || d == 2 || d == 4 || d == 5;
+        const int first = up ? lsb(blockers) : msb(blockers);
+        ray ^= RAY_BB[d][first];
+    }
+    return ray;
+}
+
+inline uint64_t rook_attacks(int s, uint64_t occ) {
+    return ray_attacks(0, s, occ) | ray_attacks(1, s, occ) | ray_attacks(2, s, occ) | ray_attacks(3, s, occ);
+}
+inline uint64_t bishop_attacks(int s, uint64_t occ) {
+    return ray_attacks(4, s, occ) | ray_attacks(5, s, occ) | ray_attacks(6, s, occ) | ray_attacks(7, s, occ);
+}
+
+}  // namespace position_detail
