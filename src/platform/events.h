@@ -1,0 +1,43 @@
+// The input and window events a platform backend delivers to the app, in the
+// platform's own types. Every backend (GLFW natively, GLFW in the browser, the
+// headless one tests drive) produces exactly these.
+#pragma once
+
+#include <cstdint>
+
+enum class EventType : uint8_t {
+    POINTER_PRESS,    // primary button (or a touch) went down at (x, y)
+    POINTER_RELEASE,  // primary button (or the touch) went up at (x, y)
+    POINTER_MOTION,   // pointer moved to (x, y), pressed or not
+    WHEEL,            // scroll by (wheel_x, wheel_y) at (x, y); positive y scrolls up
+    KEY_ESCAPE,       // the keyboard's cancel key was pressed
+    BACK_REQUEST,     // the system back request (phones); no desktop backend sends it
+    CLOSE_REQUEST,    // the user asked to close the window; the app decides whether to quit
+    FOCUS_LOST,
+    FOCUS_GAINED,
+    RESIZED,  // the drawable size changed to (width, height)
+    PAUSE,    // the app went to the background (browser page hidden)
+    RESUME,   // the app came back
+};
+
+// Pointer positions and sizes are in framebuffer pixels: x to the right, y down,
+// (0, 0) at the top-left of the drawable area, the same units as Window::width().
+struct InputEvent {
+    EventType type = EventType::POINTER_MOTION;
+    float x = 0.0f, y = 0.0f;
+    float wheel_x = 0.0f, wheel_y = 0.0f;
+    int width = 0, height = 0;  // RESIZED only
+    bool pressed = false;       // POINTER_MOTION: the primary button is held
+
+    static InputEvent press(float x, float y) { return {EventType::POINTER_PRESS, x, y, 0, 0, 0, 0, true}; }
+    static InputEvent release(float x, float y) { return {EventType::POINTER_RELEASE, x, y}; }
+    static InputEvent motion(float x, float y, bool held) {
+        return {EventType::POINTER_MOTION, x, y, 0, 0, 0, 0, held};
+    }
+    static InputEvent of(EventType t) { return {t}; }
+    static InputEvent resized(int w, int h) { return {EventType::RESIZED, 0, 0, 0, 0, w, h}; }
+    bool is_pointer() const {
+        return type == EventType::POINTER_PRESS || type == EventType::POINTER_RELEASE ||
+               type == EventType::POINTER_MOTION || type == EventType::WHEEL;
+    }
+};
