@@ -1,0 +1,245 @@
+// The board view's camera: the two heights, the swing between White's and Black's
+// side, fitting the board into a screen rectangle, and picking squares for presses
+// and drags. Plain math on the platform camera, so it works without a window.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "view/board_view.h"
+#include "view/piece_meshes.h"
+
+namespace {
+
+constexpr float PI = std::numbers::pi_v<float>;
+constexpr Vec3 LOOK_AT{0.0f, 0.25f, 0.0f};
+constexpr float SWING_TIME = 0.7f;
+
+float radians(float deg) {
+    return deg * PI / 180.0f;
+}
+
+}  // namespace
+
+float BoardView::PITCH(const std::string& mode) {
+    if (mode == "angled") return PITCH_ANGLED;
+    if (mode == "top") return PITCH_TOP;
+    return -1.0f;
+}
+
+// ---- Placement and fitting ----
+
+void BoardView::_place_camera(float distance) {
+    const float pitch = radians(PITCH(camera_mode) < 0.0f ? PITCH_ANGLED : PITCH(camera_mode));
+    const float yaw = radians(_yaw);
+    Vec3 dir{std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
+    camera.look_at(LOOK_AT + dir * distance, LOOK_AT, {0.0f, 1.0f, 0.0f});
+}
+
+Rect2 BoardView::_target_rect() const {
+    if (_fit_rect.w > 10.0f) return _fit_rect;
+    return {0.0f, 0.0f, _viewport.x, _viewport.y};
+}
+
+void BoardView::_update_camera() {
+    // 1. Not in the running scene yet, or a viewport too small to fit into.
+    if (_scene == nullptr || _viewport.x < 2.0f || _viewport.y < 2.0f) return;
+    // 2-4. The rectangle and the points to keep in it. A portrait rectangle may cut
+    // into the frame; a landscape or square one shows all of it.
+    const Rect2 rect = _target_rect();
+    const float e = rect.w < rect.h ? 4.0f + FRAME_W * 0.62f : 4.0f + FRAME_W;
+    const Vec3 pts[8] = {
+        {-e, 0, -e},           {e, 0, -e},           {e, 0, e},           {-e, 0, e},
+        {-3.6f, 1.25f, -3.5f}, {3.6f, 1.25f, -3.5f}, {3.6f, 1.25f, 3.5f}, {-3.6f, 1.25f, 3.5f}};
+    struct Box {
+        float x0, y0, x1, y1;
+        bool in_front;
+    };
+    auto bounds = [&]() {
+        Box b{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+              std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(), true};
+        for (const Vec3& p : pts) {
+            if (camera.depth(p) < NEAR) b.in_front = false;
+            Vec2 s = camera.project(p, _viewport);
+            b.x0 = std::min(b.x0, s.x), b.x1 = std::max(b.x1, s.x);
+            b.y0 = std::min(b.y0, s.y), b.y1 = std::max(b.y1, s.y);
+        }
+        return b;
+    };
+    // 5-7. The nearest distance at which the points fit, found with both shifts at 0.
+    camera.h_offset = 0.0f;
+    camera.v_offset = 0.0f;
+    float lo = 4.0f, hi = 120.0f;
+    for (int i = 0; i < 26; ++i) {
+        float mid = (lo + hi) * 0.5f;
+        _place_camera(mid);
+        Box b = bounds();
+        bool fits = b.in_front && (b.x1 - b.x0) <= rect.w && (b.y1 - b.y0) <= rect.h;
+        (fits ? hi : lo) = mid;
+    }
+    _place_camera(hi);
+    // 8. Centre the picture in the rectangle by shifting the camera sideways and up.
+    const float wpp = 2.0f * hi * std::tan(radians(FOV) * 0.5f) / _viewport.y;
+    const Vec2 centre = rect.center();
+    for (int i = 0; i < 4; ++i) {
+        Box b = bounds();
+        Vec2 err = centre - Vec2{(b.x0 + b.x1) * 0.5f, (b.y0 + b.y1) * 0.5f};
+        camera.h_offset -= err.x * wpp;
+        camera.v_offset += err.y * wpp;
+    }
+}
+
+void BoardView::set_camera_mode(const std::string& mode) {
+    camera_mode = PITCH(mode) < 0.0f ? "angled" : mode;
+    _update_camera();
+}
+
+void BoardView::fit_to_rect(Rect2 rect) {
+    _fit_rect = rect;
+    _update_camera();
+}
+
+void BoardView::set_orientation(bool white_at_bottom, bool animate) {
+    if (white_at_bottom == white_bottom && !animate) {
+        _update_camera();
+        _turn_labels();
+        return;
+    }
+    _swing.clear();
+    white_bottom = white_at_bottom;
+    _turn_labels();
+    const float target = white_at_bottom ? 0.0f : 180.0f;
+    if (animate && animations) {
+        if (std::fabs(_yaw - target) < 0.01f) return;
+        Tween sw;
+        sw.duration = SWING_TIME;
+        const float from = _yaw;
+        sw.step = [this, from, target](float t) {
+            float p = (1.0f - std::cos(PI * t)) * 0.5f;
+            _yaw = from + (target - from) * p;
+            _update_camera();
+        };
+        _swing.push_back(std::move(sw));
+        return;
+    }
+    _yaw = target;
+    _update_camera();
+}
+
+// ---- Projection and picking ----
+
+Vec2 BoardView::square_to_screen(int sq) const {
+    return camera.project(square_center(sq), _viewport);
+}
+
+float BoardView::_ray_cylinder(Vec3 o, Vec3 d, Vec3 c, float radius, float h) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float ox = o.x - c.x, oz = o.z - c.z;
+    const float a = d.x * d.x + d.z * d.z;
+    if (a < 1e-9f) return inf;
+    const float b = 2.0f * (ox * d.x + oz * d.z);
+    const float k = ox * ox + oz * oz - radius * radius;
+    const float disc = b * b - 4.0f * a * k;
+    if (disc < 0.0f) return inf;
+    const float root = std::sqrt(disc);
+    for (float t : {(-b - root) / (2.0f * a), (-b + root) / (2.0f * a)}) {
+        if (t <= 0.0f) continue;
+        float y = o.y + d.y * t;
+        if (y >= 0.0f && y <= h) return t;
+    }
+    return inf;
+}
+
+int BoardView::_plane_square(Vec3 o, Vec3 d) {
+    if (std::fabs(d.y) < 0.000001f) return -1;
+    const float t = -o.y / d.y;
+    if (t < 0.0f) return -1;
+    const Vec3 p = o + d * t;
+    const int file = int(std::floor(p.x + 4.0f)), rank = int(std::floor(4.0f - p.z));
+    if (file < 0 || file > 7 || rank < 0 || rank > 7) return -1;
+    return rank * 8 + file;
+}
+
+int BoardView::square_at(Vec2 screen) const {
+    if (_viewport.x < 2.0f || _viewport.y < 2.0f) return -1;
+    const Ray ray = camera.pick_ray(screen, _viewport);
+    // Pieces stand for the squares they belong to, wherever they are drawn.
+    float best = std::numeric_limits<float>::infinity();
+    int best_sq = -1;
+    for (const auto& [sq, code] : _piece_type) {
+        float t =
+            _ray_cylinder(ray.origin, ray.direction, square_center(sq), 0.3f, PieceMeshes::height(code & 7));
+        if (t < best) best = t, best_sq = sq;
+    }
+    const int board_sq = _plane_square(ray.origin, ray.direction);
+    if (board_sq >= 0 && _piece_type.count(board_sq)) return board_sq;
+    if (best_sq >= 0) return best_sq;
+    return board_sq;
+}
+
+// ---- Pointer input ----
+
+bool BoardView::pointer_pressed(Vec2 pos) {
+    if (!input_enabled) return false;
+    _press_sq = square_at(pos);
+    _press_pos = pos;
+    _dragging = false;
+    _drag_node = nullptr;
+    if (_press_sq < 0) return false;
+    square_pressed.emit(_press_sq);
+    return true;
+}
+
+bool BoardView::pointer_moved(Vec2 pos) {
+    if (!input_enabled || _press_sq < 0 || !drag_enabled) return false;
+    if (!_dragging) {
+        Node* node = piece_node(_press_sq);
+        if ((pos - _press_pos).length() > DRAG_THRESHOLD && _press_sq == _selected && node) {
+            _dragging = true;
+            _drag_node = node;
+            _stop_lift(node);
+        }
+    }
+    if (!_dragging || _drag_node == nullptr) return false;
+    const Ray ray = camera.pick_ray(pos, _viewport);
+    const Vec3 o = ray.origin, d = ray.direction;
+    if (std::fabs(d.y) > 0.000001f) {
+        const float t = (0.3f - o.y) / d.y;
+        const Vec3 p = o + d * t;
+        _drag_node->position = {std::clamp(p.x, -4.2f, 4.2f), 0.3f, std::clamp(p.z, -4.2f, 4.2f)};
+    }
+    return true;
+}
+
+void BoardView::_end_drag() {
+    if (_drag_node) {
+        // Back onto the square it belongs to (the maps may have moved it meanwhile).
+        for (const auto& [sq, node] : _pieces) {
+            if (node != _drag_node) continue;
+            _drag_node->position = square_center(sq);
+            _drag_node->position.y = sq == _selected ? 0.12f : 0.0f;
+        }
+    }
+    _dragging = false;
+    _drag_node = nullptr;
+}
+
+bool BoardView::pointer_released(Vec2 pos) {
+    if (!input_enabled) {
+        // Input went off mid-gesture: put a dragged piece back, announce nothing.
+        _end_drag();
+        _press_sq = -1;
+        return false;
+    }
+    bool taken = false;
+    if (_dragging) {
+        const int from = _press_sq;
+        const int to = square_at(pos);
+        _end_drag();
+        _press_sq = -1;
+        drag_released.emit(from, to);
+        taken = true;
+    }
+    _press_sq = -1;
+    return taken;
+}
