@@ -103,18 +103,16 @@ def main():
             sheet.alpha_composite(im, (x, 10))
             sheet.alpha_composite(im, (x + 550, 10))
             x += size + 10
-    y = 330
+    x = 20
     for name in ["icon_64", "favicon"]:
         path = os.path.join(icons, name + ".png")
         if os.path.exists(path):
             im = Image.open(path).convert("RGBA")
-            sheet.alpha_composite(im, (20, y))
-            big = im.resize((im.size[0] * 3, im.size[1] * 3), Image.NEAREST)
-            sheet.alpha_composite(big, (120, y))
-            sheet.alpha_composite(im, (570, y))
-            y += 0
-            x = 0
-        y = y
+            sheet.alpha_composite(im, (x, 340))
+            sheet.alpha_composite(im, (x + 550, 340))
+            big = im.resize((192, 192), Image.NEAREST)
+            sheet.alpha_composite(big, (x + 80, 340))
+            x += 290
     sheet.convert("RGB").save(os.path.join(out_dir, "icons.png"))
 
 
