@@ -1,0 +1,460 @@
+// The frame machine of ChessSearch. Each handler runs one step of one frame and
+// either returns a value to the parent frame (_return), pushes a child frame, or
+// moves its own frame to its next state; step() dispatches handlers in batches.
+#include "ai/search.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "common/clock.h"
+#include "core/chess.h"
+
+namespace {
+
+constexpr int DISPATCH_BATCH = 512;
+constexpr int64_t TT_MOVE_MASK = 524287;
+constexpr int64_t TT_SCORE_BIAS = 1048576;
+constexpr int HISTORY_CAP = 500000;
+constexpr int EXTENSION_PLY_LIMIT = 40;
+
+int as_int(const Dict& v) {
+    return static_cast<int>(v.get<double>());
+}
+
+}  // namespace
+
+ChessSearch::ChessSearch() {
+    const size_t slots = size_t{1} << TT_BITS;
+    tt_key.assign(slots, 0);
+    tt_val.assign(slots, 0);
+    for (int p = 0; p < MAXP; ++p) {
+        s_moves[p].assign(ChessPosition::MAX_MOVES, 0);
+        s_scores[p].assign(ChessPosition::MAX_MOVES, 0);
+    }
+    _hist.reserve(MAXP + 8 + 512);
+}
+
+// ---- Settings and tables ----
+
+void ChessSearch::configure(const Dict& cfg) {
+    if (!cfg.is_object()) return;
+    auto number = [&](const char* key) { return cfg.contains(key) && cfg[key].is_number(); };
+    auto flag = [&](const char* key) { return cfg.contains(key) && cfg[key].is_boolean(); };
+    if (number("max_depth")) max_depth = as_int(cfg["max_depth"]);
+    if (number("time_ms")) time_ms = as_int(cfg["time_ms"]);
+    if (number("eval_noise")) eval_noise = as_int(cfg["eval_noise"]);
+    if (number("positional")) positional = cfg["positional"].get<double>();
+    if (flag("quiescence")) use_quiescence = cfg["quiescence"].get<bool>();
+    if (flag("null_move")) use_null_move = cfg["null_move"].get<bool>();
+    if (flag("pawn_structure")) use_pawn_structure = cfg["pawn_structure"].get<bool>();
+}
+
+void ChessSearch::clear_tables() {
+    std::fill(tt_key.begin(), tt_key.end(), 0);
+    std::fill(tt_val.begin(), tt_val.end(), 0);
+    history.fill(0);
+    ++_pawn_gen;
+    _pawn_count = 0;
+}
+
+// ---- Starting, stepping, stopping ----
+
+void ChessSearch::start(const ChessPosition& position, const std::vector<int64_t>& game_hashes) {
+    if (!done) _unwind();  // a running search is simply abandoned
+    // 1. Our own copy; the caller's position is never touched.
+    pos = position.copy();
+    // 2. Repetition stack: the game's keys, then one per active frame.
+    _hist.assign(game_hashes.size() + MAXP + 8, 0);
+    std::copy(game_hashes.begin(), game_hashes.end(), _hist.begin());
+    _hist_base = static_cast<int>(game_hashes.size());
+    _hist_len = _hist_base;
+    // 3. Results, killers, aged history.
+    nodes = 0;
+    best_move = 0;
+    best_score = 0;
+    depth_reached = 0;
+    killers.fill(0);
+    for (auto& h : history) h >>= 2;
+    // 4. Clock.
+    _start_usec = Clock::monotonic_usec();
+    _deadline_usec = _start_usec + static_cast<int64_t>(time_ms) * 1000;
+    _ply = -1;
+    done = false;
+    // 5. Nothing to decide with fewer than two legal moves.
+    const std::vector<int32_t> legal = pos.legal_moves();
+    if (legal.size() <= 1) {
+        if (legal.size() == 1) best_move = legal[0];
+        done = true;
+        return;
+    }
+    // 6. First iteration, with the first legal move as the fallback.
+    best_move = legal[0];
+    _iter_depth = 1;
+    _begin_iteration();
+}
+
+bool ChessSearch::step(int64_t slice_usec) {
+    if (done) return true;
+    int64_t now = Clock::monotonic_usec();
+    const int64_t slice_end = now + slice_usec;
+    for (;;) {
+        // 1. A batch of dispatches.
+        for (int i = 0; i < DISPATCH_BATCH && _ply >= 0; ++i) {
+            switch (s_state[_ply]) {
+                case ENTER:
+                    _enter();
+                    break;
+                case LOOP:
+                    _loop();
+                    break;
+                case CHILD:
+                    _after_child();
+                    break;
+                default:
+                    _after_null();
+                    break;
+            }
+        }
+        // 2. The clock, once per batch.
+        now = Clock::monotonic_usec();
+        if (_ply < 0) {
+            // 3. An iteration completed.
+            if (s_bestmove[0] != 0) best_move = s_bestmove[0];
+            best_score = s_best[0];
+            depth_reached = _iter_depth;
+            if (on_iteration) on_iteration(*this);
+            if (_iter_depth >= max_depth || std::abs(best_score) >= MATE_BOUND ||
+                2 * (now - _start_usec) > static_cast<int64_t>(time_ms) * 1000) {
+                _finish(now);
+                return true;
+            }
+            ++_iter_depth;
+            _begin_iteration();
+        } else if (now >= _deadline_usec && depth_reached >= 1) {
+            // 4. Out of time inside an iteration after the first.
+            _unwind();
+            if (_iter_best != 0) {
+                best_move = _iter_best;
+                best_score = _iter_best_score;
+            }
+            _finish(now);
+            return true;
+        }
+        // 5. End of the slice.
+        if (now >= slice_end) return false;
+    }
+}
+
+void ChessSearch::cancel() {
+    if (!done) _unwind();
+    done = true;
+}
+
+int32_t ChessSearch::run_blocking() {
+    while (!step(1000000)) {
+    }
+    return best_move;
+}
+
+void ChessSearch::_finish(int64_t now) {
+    elapsed_ms = (now - _start_usec) / 1000;
+    done = true;
+}
+
+// Takes back every move the active line has made, so that `pos` is the root again.
+// The active frame itself is included: a child that has just returned leaves its
+// parent in CHILD (or NULL_CHILD) with the move still made until the parent's next
+// dispatch.
+void ChessSearch::_unwind() {
+    for (int p = _ply; p >= 0; --p) {
+        if (s_state[p] == CHILD) {
+            pos.unmake_move();
+        } else if (s_state[p] == NULL_CHILD) {
+            pos.unmake_null();
+        }
+        s_state[p] = ENTER;
+    }
+    _ply = -1;
+    _hist_len = _hist_base;
+}
+
+// ---- Frames ----
+
+void ChessSearch::_begin_iteration() {
+    _ply = 0;
+    _hist_len = _hist_base;
+    _iter_best = 0;
+    _iter_best_score = -INF;
+    s_depth[0] = _iter_depth;
+    s_alpha[0] = -INF;
+    s_beta[0] = INF;
+    s_q[0] = 0;
+    s_was_null[0] = 0;
+    s_state[0] = ENTER;
+}
+
+void ChessSearch::_push_child(int p, int depth, int alpha, int beta, int q, int was_null) {
+    const int c = p + 1;
+    s_depth[c] = depth;
+    s_alpha[c] = alpha;
+    s_beta[c] = beta;
+    s_q[c] = q;
+    s_was_null[c] = was_null;
+    s_state[c] = ENTER;
+    _ply = c;
+}
+
+void ChessSearch::_return(int value) {
+    _ret = value;
+    --_hist_len;
+    --_ply;
+}
+
+bool ChessSearch::_is_repetition() const {
+    const int cur = _hist_len - 1;
+    const int64_t key = _hist[static_cast<size_t>(cur)];
+    const int oldest = std::max(0, cur - pos.halfmove);
+    for (int i = cur - 2; i >= oldest; i -= 2) {
+        if (_hist[static_cast<size_t>(i)] == key) return true;
+    }
+    return false;
+}
+
+bool ChessSearch::_has_pieces() const {
+    const int base = pos.side * 8;
+    return pos.counts[base + Chess::KNIGHT] + pos.counts[base + Chess::BISHOP] +
+               pos.counts[base + Chess::ROOK] + pos.counts[base + Chess::QUEEN] >
+           0;
+}
+
+void ChessSearch::_enter() {
+    const int p = _ply;
+    // 1. Count the node and push its key.
+    ++nodes;
+    _hist[static_cast<size_t>(_hist_len++)] = pos.hash;
+    // 2-3. Draws and mate-distance pruning below the root.
+    int alpha = s_alpha[p], beta = s_beta[p];
+    if (p > 0) {
+        if (pos.halfmove >= 100 || _is_repetition() || pos.insufficient_material()) return _return(0);
+        alpha = std::max(alpha, -MATE + p);
+        beta = std::min(beta, MATE - p - 1);
+        if (alpha >= beta) return _return(alpha);
+    }
+    // 4. Ply limit: the frame arrays end here.
+    if (p >= MAXP - 4) return _return(evaluate());
+    // 5. Frame set-up.
+    const bool check = pos.in_check();
+    s_check[p] = check ? 1 : 0;
+    s_alpha[p] = alpha;
+    s_beta[p] = beta;
+    s_alpha0[p] = alpha;
+    // 6. Check extension; out of depth, a static value or quiescence.
+    if (!s_q[p]) {
+        if (check && p < EXTENSION_PLY_LIMIT) s_depth[p] += 1;
+        if (s_depth[p] <= 0) {
+            if (!use_quiescence) return _return(evaluate());
+            s_q[p] = 1;
+        }
+    }
+    if (!s_q[p]) {
+        // 7.1. Table probe.
+        int32_t first = 0;
+        const size_t slot = static_cast<size_t>(pos.hash & _tt_mask);
+        if (tt_key[slot] == pos.hash && tt_val[slot] != 0) {
+            const int64_t v = tt_val[slot];
+            first = tt_move(v);
+            if (p > 0 && tt_depth(v) >= s_depth[p]) {
+                int score = tt_score(v);
+                if (score >= MATE_BOUND) {
+                    score -= p;
+                } else if (score <= -MATE_BOUND) {
+                    score += p;
+                }
+                const int kind = tt_kind(v);
+                if (kind == TT_EXACT || (kind == TT_LOWER && score >= beta) ||
+                    (kind == TT_UPPER && score <= alpha))
+                    return _return(score);
+            }
+        }
+        // 7.2. At the root the previous iteration's best goes first.
+        if (p == 0 && best_move != 0) first = best_move;
+        s_ttmove[p] = first;
+        // 7.3. Null move: give the opponent a free move; if we still reach beta, cut.
+        if (use_null_move && p > 0 && !check && s_depth[p] >= 3 && !s_was_null[p] && beta < MATE_BOUND &&
+            _has_pieces() && evaluate() >= beta) {
+            pos.make_null();
+            s_state[p] = NULL_CHILD;
+            _push_child(p, s_depth[p] - 3, -beta, -beta + 1, 0, 1);
+            return;
+        }
+        // 7.4. All moves.
+        _begin_moves(p);
+        return;
+    }
+    // 8. Quiescence: every evasion in check, else stand pat and captures.
+    s_ttmove[p] = 0;
+    if (check) {
+        s_best[p] = -INF;
+        _gen(p, 0, false);
+    } else {
+        const int stand = evaluate();
+        if (stand >= beta) return _return(stand);
+        if (stand > alpha) s_alpha[p] = stand;
+        s_best[p] = stand;
+        _gen(p, 0, true);
+    }
+    s_idx[p] = 0;
+    s_legal[p] = 0;
+    s_bestmove[p] = 0;
+    s_state[p] = LOOP;
+}
+
+void ChessSearch::_begin_moves(int p) {
+    s_best[p] = -INF;
+    _gen(p, s_ttmove[p], false);
+    s_idx[p] = 0;
+    s_legal[p] = 0;
+    s_bestmove[p] = 0;
+    s_state[p] = LOOP;
+}
+
+void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
+    int32_t* moves = s_moves[p].data();
+    int32_t* scores = s_scores[p].data();
+    const int n = pos.gen_moves(moves, captures_only);
+    s_count[p] = n;
+    const int32_t k1 = killers[2 * p], k2 = killers[2 * p + 1];
+    for (int i = 0; i < n; ++i) {
+        const int32_t m = moves[i];
+        const int promo = Chess::move_promo(m);
+        int32_t s;
+        if (m == first) {
+            s = 2000000;
+        } else if (Chess::is_capture(m)) {
+            const int victim =
+                (m & Chess::FLAG_EP) ? Chess::PAWN : Chess::piece_type(pos.board[Chess::move_to(m)]);
+            const int attacker = Chess::piece_type(pos.board[Chess::move_from(m)]);
+            s = 1000000 + 100 * victim - attacker + 10 * promo;
+        } else if (promo != 0) {
+            s = 900000 + promo;
+        } else if (m == k1) {
+            s = 800000;
+        } else if (m == k2) {
+            s = 799000;
+        } else {
+            s = history[static_cast<size_t>(m & 4095)];
+        }
+        scores[i] = s;
+    }
+}
+
+void ChessSearch::_loop() {
+    const int p = _ply;
+    int32_t* moves = s_moves[p].data();
+    int32_t* scores = s_scores[p].data();
+    const int n = s_count[p];
+    // 1. The best remaining move by a linear scan; first of equals wins.
+    while (s_idx[p] < n) {
+        const int idx = s_idx[p];
+        int pick = idx;
+        for (int i = idx + 1; i < n; ++i) {
+            if (scores[i] > scores[pick]) pick = i;
+        }
+        std::swap(moves[idx], moves[pick]);
+        std::swap(scores[idx], scores[pick]);
+        s_idx[p] = idx + 1;
+        const int32_t m = moves[idx];
+        pos.make_move(m);
+        if (pos.left_in_check()) {
+            pos.unmake_move();
+            continue;
+        }
+        ++s_legal[p];
+        s_cur[p] = m;
+        s_state[p] = CHILD;
+        _push_child(p, s_depth[p] - 1, -s_beta[p], -s_alpha[p], s_q[p], 0);
+        return;
+    }
+    // 2. No move left: the best score, or mate / stalemate.
+    int result = s_best[p];
+    if (s_legal[p] == 0 && (!s_q[p] || s_check[p])) result = s_check[p] ? -MATE + p : 0;
+    // 3. Main-search frames remember their result.
+    if (!s_q[p]) _tt_store(p, result, result <= s_alpha0[p] ? TT_UPPER : TT_EXACT);
+    _return(result);
+}
+
+void ChessSearch::_after_child() {
+    const int p = _ply;
+    const int score = -_ret;
+    pos.unmake_move();
+    const int32_t m = s_cur[p];
+    if (score > s_best[p]) {
+        s_best[p] = score;
+        s_bestmove[p] = m;
+        if (p == 0) {
+            _iter_best = m;
+            _iter_best_score = score;
+        }
+        if (score > s_alpha[p]) {
+            s_alpha[p] = score;
+            if (score >= s_beta[p]) {
+                // Cut-off: a quiet move earns killer and history credit.
+                if (!Chess::is_capture(m) && Chess::move_promo(m) == 0) {
+                    if (killers[2 * p] != m) {
+                        killers[2 * p + 1] = killers[2 * p];
+                        killers[2 * p] = m;
+                    }
+                    int32_t& h = history[static_cast<size_t>(m & 4095)];
+                    h = std::min<int64_t>(HISTORY_CAP, int64_t{h} + int64_t{s_depth[p]} * s_depth[p]);
+                }
+                if (!s_q[p]) _tt_store(p, score, TT_LOWER);
+                return _return(score);
+            }
+        }
+    }
+    s_state[p] = LOOP;
+}
+
+void ChessSearch::_after_null() {
+    const int p = _ply;
+    const int score = -_ret;
+    pos.unmake_null();
+    if (score >= s_beta[p]) return _return(score >= MATE_BOUND ? s_beta[p] : score);
+    _begin_moves(p);
+}
+
+void ChessSearch::_tt_store(int p, int score, int kind) {
+    // 1. Mate scores become relative to this node.
+    if (score >= MATE_BOUND) {
+        score += p;
+    } else if (score <= -MATE_BOUND) {
+        score -= p;
+    }
+    // 2-3. Keep a deeper entry of the same position; overwrite anything else.
+    const int64_t depth = std::clamp(s_depth[p], 0, 255);
+    const size_t slot = static_cast<size_t>(pos.hash & _tt_mask);
+    if (tt_key[slot] == pos.hash && tt_val[slot] != 0 && tt_depth(tt_val[slot]) > depth) return;
+    tt_key[slot] = pos.hash;
+    tt_val[slot] = (int64_t{s_bestmove[p]} & TT_MOVE_MASK) | (depth << 19) | (int64_t{kind} << 27) |
+                   ((int64_t{score} + TT_SCORE_BIAS) << 29);
+}
+
+// ---- Inspection ----
+
+std::vector<int32_t> ChessSearch::principal_variation(int max_len) {
+    std::vector<int32_t> line;
+    if (_ply >= 0) return line;
+    std::vector<int64_t> seen;
+    // The root's move is the search's own choice; below it, the table's.
+    int32_t m = best_move;
+    while (m != 0 && static_cast<int>(line.size()) < max_len) {
+        if (std::find(seen.begin(), seen.end(), pos.hash) != seen.end() || !pos.is_legal(m)) break;
+        seen.push_back(pos.hash);
+        pos.make_move(m);
+        line.push_back(m);
+        const size_t slot = static_cast<size_t>(pos.hash & _tt_mask);
+        m = (tt_key[slot] == pos.hash && tt_val[slot] != 0) ? tt_move(tt_val[slot]) : 0;
+    }
+    for (size_t i = 0; i < line.size(); ++i) pos.unmake_move();
+    return line;
+}

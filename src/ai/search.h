@@ -1,0 +1,153 @@
+// The computer's move finder: iterative-deepening fail-soft alpha-beta with a
+// transposition table, null move, check extension and quiescence, kept on explicit
+// per-ply frames so that it can be advanced in short time slices and resumed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "common/dict.h"
+#include "core/position.h"
+
+class ChessSearch {
+public:
+    // ---- Constants ----
+    static constexpr int INF = 1000000;
+    static constexpr int MATE = 100000;
+    static constexpr int MATE_BOUND = MATE - 1000;
+    static constexpr int MAXP = 128;
+    static constexpr int ENTER = 0, LOOP = 1, CHILD = 2, NULL_CHILD = 3;
+    static constexpr int TT_BITS = 18;
+    static constexpr int TT_EXACT = 0, TT_LOWER = 1, TT_UPPER = 2;
+    static constexpr std::array<int, 8> PASSED_MG = {0, 5, 10, 15, 25, 40, 60, 0};
+    static constexpr std::array<int, 8> PASSED_EG = {0, 10, 20, 35, 60, 100, 150, 0};
+    // The pawn cache is emptied whole when a miss finds it holding more than this.
+    static constexpr int PAWN_CACHE_LIMIT = 20000;
+
+    ChessSearch();
+
+    // ---- Settings (set by configure, read while searching) ----
+    int max_depth = 4;
+    int time_ms = 1000;
+    bool use_quiescence = true;
+    bool use_null_move = true;
+    double positional = 1.0;
+    bool use_pawn_structure = true;
+    int eval_noise = 0;
+    int64_t noise_seed = 0;
+
+    // ---- Results ----
+    int32_t best_move = 0;
+    int best_score = 0;
+    int depth_reached = 0;
+    int64_t nodes = 0;
+    bool done = true;
+    int64_t elapsed_ms = 0;
+
+    // The search's own copy of the position; at the root whenever no iteration runs.
+    ChessPosition pos;
+
+    // Called after every completed iteration, with `pos` back at the root (the
+    // engine front end prints its progress line here). Optional.
+    std::function<void(const ChessSearch&)> on_iteration;
+
+    // ---- Use ----
+    // Takes "max_depth", "time_ms", "eval_noise" (integers, reals truncated),
+    // "positional" (real), "quiescence", "null_move", "pawn_structure" (booleans).
+    // Absent keys keep the current value. Only while idle.
+    void configure(const Dict& cfg);
+    // Empties the transposition table, the history counters and the pawn cache.
+    void clear_tables();
+    // Begins a search of a copy of `position`. `game_hashes` are the repetition keys
+    // of the game's earlier positions, oldest first, without the current one.
+    void start(const ChessPosition& position, const std::vector<int64_t>& game_hashes = {});
+    // Runs for about `slice_usec` microseconds; true once the search is finished.
+    bool step(int64_t slice_usec);
+    // Abandons a running search: `pos` goes back to the root, `done` becomes true and
+    // `best_move` keeps the last completed iteration's move.
+    void cancel();
+    // Steps in one-second slices until finished; returns best_move.
+    int32_t run_blocking();
+
+    // ---- Evaluation ----
+    // Static score of `pos` for the side to move.
+    int evaluate();
+    // The same for another position (uses this object's settings and pawn cache).
+    int evaluate(const ChessPosition& p);
+    // Pawn-structure terms (middle game, end game), White minus Black.
+    std::pair<int, int> _pawn_eval() const { return _pawn_eval(pos); }
+    int _mop_up() const { return _mop_up(pos); }
+    static int _center_distance(int sq);
+    size_t pawn_cache_size() const { return _pawn_count; }
+
+    // ---- Inspection ----
+    // The line the table holds from the root, at most `max_len` moves; valid while
+    // no iteration is under way (after start, in on_iteration, once done).
+    std::vector<int32_t> principal_variation(int max_len = 32);
+    // Raw table access for tests and tools.
+    int64_t tt_key_at(int64_t hash) const { return tt_key[static_cast<size_t>(hash & _tt_mask)]; }
+    int64_t tt_val_at(int64_t hash) const { return tt_val[static_cast<size_t>(hash & _tt_mask)]; }
+    static int tt_move(int64_t v) { return static_cast<int>(v & 524287); }
+    static int tt_depth(int64_t v) { return static_cast<int>((v >> 19) & 255); }
+    static int tt_kind(int64_t v) { return static_cast<int>((v >> 27) & 3); }
+    static int tt_score(int64_t v) { return static_cast<int>((v >> 29) - 1048576); }
+
+    // Frames: one entry per ply.
+    std::array<int32_t, MAXP> s_depth{}, s_alpha{}, s_beta{}, s_alpha0{}, s_best{}, s_bestmove{}, s_state{},
+        s_idx{}, s_legal{}, s_q{}, s_check{}, s_cur{}, s_was_null{}, s_ttmove{};
+    // Per ply a move list and its ordering scores, each with room for
+    // ChessPosition::MAX_MOVES, and the number of moves in use.
+    std::array<std::vector<int32_t>, MAXP> s_moves, s_scores;
+    std::array<int32_t, MAXP> s_count{};
+
+    std::array<int32_t, 2 * MAXP> killers{};
+    std::array<int32_t, 4096> history{};
+    std::vector<int64_t> tt_key, tt_val;
+
+    // Stores a result for frame p (public for the table's replacement tests).
+    void _tt_store(int p, int score, int kind);
+
+private:
+    // Frame handlers.
+    void _begin_iteration();
+    void _enter();
+    void _loop();
+    void _after_child();
+    void _after_null();
+    void _begin_moves(int p);
+    void _gen(int p, int32_t first, bool captures_only);
+    void _return(int value);
+    void _unwind();
+    void _finish(int64_t now);
+    bool _is_repetition() const;
+    bool _has_pieces() const;
+    void _push_child(int p, int depth, int alpha, int beta, int q, int was_null);
+
+    std::pair<int, int> _pawn_eval(const ChessPosition& p) const;
+    int _mop_up(const ChessPosition& p) const;
+    std::pair<int, int> _pawn_terms(const ChessPosition& p);
+
+    int _ply = -1;
+    int _ret = 0;
+    int _iter_depth = 0;
+    int32_t _iter_best = 0;
+    int _iter_best_score = -INF;
+    int64_t _start_usec = 0, _deadline_usec = 0;
+    std::vector<int64_t> _hist;
+    int _hist_len = 0, _hist_base = 0;
+    int64_t _tt_mask = (int64_t{1} << TT_BITS) - 1;
+
+    // Pawn cache: open addressing, a slot is live when its stamp equals _pawn_gen,
+    // so emptying it is one increment.
+    struct PawnSlot {
+        int64_t key;
+        int32_t mg, eg;
+        uint32_t stamp;
+    };
+    std::vector<PawnSlot> _pawn_cache;
+    uint32_t _pawn_gen = 1;
+    size_t _pawn_count = 0;
+};

@@ -1,0 +1,286 @@
+// The resumable search: decisions without searching, mate scores and distances,
+// draws below the root, the table's replacement rule, time rules, determinism,
+// cancelling and slicing.
+#include "ai/search.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ai_test_util.h"
+#include "core/game.h"
+
+namespace {
+
+constexpr int MATE = ChessSearch::MATE;
+
+// A search limited by depth only.
+struct DepthSearch : ChessSearch {
+    explicit DepthSearch(int depth) {
+        max_depth = depth;
+        time_ms = 1000000;
+    }
+};
+
+int32_t uci(ChessPosition p, const char* text) {
+    return p.move_from_uci(text);
+}
+
+TEST(Search, DecidesWithoutSearchingWhenThereIsNoChoice) {
+    // Only Kh2 is legal.
+    DepthSearch one(6);
+    one.start(position_of("6rk/8/8/8/8/8/8/7K w - - 0 1"));
+    EXPECT_TRUE(one.done);
+    EXPECT_EQ(Chess::move_to_uci(one.best_move), "h1h2");
+    EXPECT_EQ(one.depth_reached, 0);
+    EXPECT_EQ(one.nodes, 0);
+    EXPECT_TRUE(one.step(8000));
+    // Stalemated: nothing to play.
+    DepthSearch none(6);
+    none.start(position_of("7k/8/8/8/8/8/5q2/7K w - - 0 1"));
+    EXPECT_TRUE(none.done);
+    EXPECT_EQ(none.best_move, 0);
+    EXPECT_EQ(none.run_blocking(), 0);
+}
+
+TEST(Search, DepthZeroStillRunsTheFirstIteration) {
+    DepthSearch s(0);
+    s.start(ChessPosition::start());
+    s.run_blocking();
+    EXPECT_EQ(s.depth_reached, 1);
+    EXPECT_NE(s.best_move, 0);
+    EXPECT_GT(s.nodes, 20);
+}
+
+struct MateCase {
+    const char* name;
+    const char* fen;
+    const char* move;
+    int score;
+};
+
+TEST(Search, MateScoresCountTheDistance) {
+    const MateCase cases[] = {
+        {"back rank mate in one", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", MATE - 1},
+        // Ra7 and Rb7 both mate next move.
+        {"rook ladder mate in two", "7k/8/8/8/8/8/R7/1R4K1 w - - 0 1", "", MATE - 3},
+    };
+    for (const MateCase& c : cases) {
+        DepthSearch s(8);
+        s.start(position_of(c.fen));
+        s.run_blocking();
+        if (*c.move) EXPECT_EQ(Chess::move_to_uci(s.best_move), c.move) << c.name;
+        EXPECT_EQ(s.best_score, c.score) << c.name;
+        // A mate ends the search at the iteration that found it.
+        EXPECT_LT(s.depth_reached, 8) << c.name;
+    }
+}
+
+TEST(Search, FiftyMoveClockDrawsBelowTheRootEvenWhenMating) {
+    // Every white move is quiet, so with 99 half-moves each child stands at 100.
+    const char* base = "6k1/5ppp/8/8/8/8/8/R5K1 w - - ";
+    DepthSearch fresh(2), late(2);
+    fresh.start(position_of(std::string(base) + "0 1"));
+    late.start(position_of(std::string(base) + "99 80"));
+    fresh.run_blocking();
+    late.run_blocking();
+    EXPECT_EQ(fresh.best_score, MATE - 1);
+    EXPECT_EQ(late.best_score, 0);
+}
+
+TEST(Search, OneEarlierOccurrenceIsADraw) {
+    // A queen up, but every move leads to a position the game has seen once.
+    ChessPosition root = position_of("k7/8/8/8/8/8/8/KQ6 w - - 60 80");
+    std::vector<int64_t> after_each;
+    for (int32_t m : root.legal_moves()) {
+        root.make_move(m);
+        after_each.push_back(root.repetition_key());
+        root.unmake_move();
+    }
+    // The game's keys, oldest first: the repetition test compares positions with the
+    // same side to move, every second entry counting back from the newest.
+    std::vector<int64_t> history;
+    for (auto it = after_each.rbegin(); it != after_each.rend(); ++it) {
+        history.push_back(*it);
+        history.push_back(1);
+    }
+    history.pop_back();
+    std::reverse(history.begin(), history.end());
+    ASSERT_LE(history.size(), 60u);
+
+    DepthSearch with_history(3), without(3);
+    with_history.start(root, history);
+    without.start(root);
+    with_history.run_blocking();
+    without.run_blocking();
+    EXPECT_EQ(with_history.best_score, 0);
+    EXPECT_GT(without.best_score, 800);
+    // The root itself repeats the game's start but is never scored as a draw.
+    EXPECT_NE(with_history.best_move, 0);
+}
+
+TEST(Search, TheRootIsNeverScoredAsARepetition) {
+    // After Nf3 Nf6 Ng1 Ng8 the start position stands for the second time; the
+    // search still plays from it, and only a knight's return to f3 is a repetition.
+    ChessGame game;
+    for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) ASSERT_TRUE(game.play_uci(m));
+    std::vector<int64_t> keys(game.rep_keys.begin(), game.rep_keys.end() - 1);
+    DepthSearch s(1);
+    s.start(game.pos, keys);
+    s.run_blocking();
+    EXPECT_NE(Chess::move_to_uci(s.best_move), "g1f3");
+    EXPECT_GT(s.best_score, 0);
+}
+
+TEST(Search, StalemateBelowTheRootScoresZero) {
+    // Black is four pawns up but frozen; only Kf8 keeps it stalemated.
+    DepthSearch s(2);
+    s.start(position_of("7k/p4K1p/p6P/p7/p7/p7/P7/8 w - - 0 1"));
+    s.run_blocking();
+    EXPECT_EQ(Chess::move_to_uci(s.best_move), "f7f8");
+    EXPECT_EQ(s.best_score, 0);
+}
+
+TEST(Search, TableReplacement) {
+    ChessSearch s;
+    s.start(position_of("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"));
+    s.cancel();
+    s.clear_tables();
+    const int64_t h = s.pos.hash;
+    s.s_bestmove[0] = 100;
+    auto store = [&](int depth, int score, int kind) {
+        s.s_depth[0] = depth;
+        s._tt_store(0, score, kind);
+        return s.tt_val_at(h);
+    };
+    int64_t v = store(5, 42, ChessSearch::TT_EXACT);
+    EXPECT_EQ(s.tt_key_at(h), h);
+    EXPECT_EQ(ChessSearch::tt_depth(v), 5);
+    EXPECT_EQ(ChessSearch::tt_score(v), 42);
+    EXPECT_EQ(ChessSearch::tt_move(v), 100);
+    // Shallower: kept. Equal depth: replaced. Deeper: replaced.
+    EXPECT_EQ(ChessSearch::tt_score(store(4, 7, ChessSearch::TT_LOWER)), 42);
+    v = store(5, -13, ChessSearch::TT_UPPER);
+    EXPECT_EQ(ChessSearch::tt_score(v), -13);
+    EXPECT_EQ(ChessSearch::tt_kind(v), ChessSearch::TT_UPPER);
+    EXPECT_EQ(ChessSearch::tt_depth(store(9, 1, ChessSearch::TT_EXACT)), 9);
+    // Another position in the same slot always replaces, even when shallower.
+    s.pos.hash = h ^ (int64_t{1} << 40);
+    store(0, 3, ChessSearch::TT_EXACT);
+    EXPECT_EQ(s.tt_key_at(h), h ^ (int64_t{1} << 40));
+    // Mate scores are stored relative to the node and depth is clamped.
+    s.s_depth[3] = 300;
+    s.s_bestmove[3] = Chess::FLAG_CASTLE | 4 | (6 << 6);
+    s._tt_store(3, MATE - 5, ChessSearch::TT_EXACT);
+    v = s.tt_val_at(s.pos.hash);
+    EXPECT_EQ(ChessSearch::tt_score(v), MATE - 2);
+    EXPECT_EQ(ChessSearch::tt_depth(v), 255);
+    EXPECT_EQ(ChessSearch::tt_move(v), Chess::FLAG_CASTLE | 4 | (6 << 6));
+    s._tt_store(3, -MATE + 5, ChessSearch::TT_EXACT);
+    EXPECT_EQ(ChessSearch::tt_score(s.tt_val_at(s.pos.hash)), -MATE + 2);
+}
+
+const char* const MIDDLEGAME = "r2q1rk1/pp2bppp/2n1pn2/2pp4/3P1B2/2P1PN2/PP1NBPPP/R2QK2R w KQ - 0 9";
+
+TEST(Search, SameSettingsAndSeedGiveTheSameMove) {
+    for (int noise : {0, 40}) {
+        DepthSearch a(5), b(5);
+        a.eval_noise = b.eval_noise = noise;
+        a.noise_seed = b.noise_seed = 12345;
+        a.start(position_of(MIDDLEGAME));
+        b.start(position_of(MIDDLEGAME));
+        EXPECT_EQ(a.run_blocking(), b.run_blocking());
+        EXPECT_EQ(a.best_score, b.best_score);
+        EXPECT_EQ(a.nodes, b.nodes);
+    }
+}
+
+TEST(Search, TinySlicesReachTheSameResultAsOneBlockingRun) {
+    DepthSearch blocking(5), sliced(5);
+    blocking.start(position_of(MIDDLEGAME));
+    blocking.run_blocking();
+    sliced.start(position_of(MIDDLEGAME));
+    int slices = 1;
+    while (!sliced.step(1)) ++slices;
+    EXPECT_GT(slices, 10);
+    EXPECT_EQ(sliced.best_move, blocking.best_move);
+    EXPECT_EQ(sliced.best_score, blocking.best_score);
+    EXPECT_EQ(sliced.nodes, blocking.nodes);
+    EXPECT_EQ(sliced.pos.to_fen(), blocking.pos.to_fen());
+}
+
+TEST(Search, CancelRestoresTheRootWhereverTheSearchStands) {
+    const ChessPosition root = position_of(MIDDLEGAME);
+    // Stop after every number of slices: each slice ends at an arbitrary point of
+    // the frame machine, including just after a child returned.
+    for (int cut = 1; cut <= 60; ++cut) {
+        DepthSearch s(6);
+        s.start(root);
+        const int32_t fallback = s.best_move;
+        bool finished = false;
+        for (int i = 0; i < cut && !finished; ++i) finished = s.step(1);
+        s.cancel();
+        EXPECT_TRUE(s.done);
+        EXPECT_TRUE(s.step(8000));
+        ASSERT_EQ(s.pos.to_fen(), root.to_fen()) << cut;
+        ASSERT_EQ(s.pos.hash, root.hash) << cut;
+        ASSERT_EQ(s.pos.ply_count(), 0) << cut;
+        if (s.depth_reached == 0) EXPECT_EQ(s.best_move, fallback);
+    }
+}
+
+TEST(Search, TimeBudget) {
+    // Depth 1 completes however small the budget; no further iteration is begun
+    // once half of it is gone.
+    ChessSearch s;
+    s.max_depth = 64;
+    s.time_ms = 0;
+    s.start(position_of(MIDDLEGAME));
+    s.run_blocking();
+    EXPECT_EQ(s.depth_reached, 1);
+    EXPECT_NE(s.best_move, 0);
+
+    ChessSearch timed;
+    timed.max_depth = 64;
+    timed.time_ms = 100;
+    timed.start(position_of(MIDDLEGAME));
+    timed.run_blocking();
+    EXPECT_GE(timed.depth_reached, 1);
+    EXPECT_LT(timed.depth_reached, 64);
+    EXPECT_LT(timed.elapsed_ms, 1000);
+    EXPECT_TRUE(timed.pos.ply_count() == 0);
+}
+
+TEST(Search, ConfigureKeepsAbsentKeys) {
+    ChessSearch s;
+    s.configure(Dict{{"max_depth", 2.9},
+                     {"time_ms", 300},
+                     {"eval_noise", 15.7},
+                     {"positional", 0.25},
+                     {"quiescence", false},
+                     {"null_move", false},
+                     {"pawn_structure", false}});
+    EXPECT_EQ(s.max_depth, 2);
+    EXPECT_EQ(s.time_ms, 300);
+    EXPECT_EQ(s.eval_noise, 15);
+    EXPECT_DOUBLE_EQ(s.positional, 0.25);
+    EXPECT_FALSE(s.use_quiescence);
+    EXPECT_FALSE(s.use_null_move);
+    EXPECT_FALSE(s.use_pawn_structure);
+    s.configure(Dict{{"max_depth", 7}, {"time_ms", "fast"}});
+    EXPECT_EQ(s.max_depth, 7);
+    EXPECT_EQ(s.time_ms, 300);
+    EXPECT_FALSE(s.use_quiescence);
+}
+
+TEST(Search, PrincipalVariationStartsWithTheBestMove) {
+    DepthSearch s(4);
+    s.start(position_of(MIDDLEGAME));
+    s.run_blocking();
+    const std::vector<int32_t> pv = s.principal_variation();
+    ASSERT_FALSE(pv.empty());
+    EXPECT_EQ(pv[0], s.best_move);
+    EXPECT_EQ(s.pos.ply_count(), 0);
+}
+
+}  // namespace
