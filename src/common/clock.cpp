@@ -24,7 +24,7 @@ std::string local_date_pgn() {
 #else
     localtime_r(&now, &local);
 #endif
-    char buf[16];
+    char buf[32];
     std::snprintf(buf, sizeof buf, "%04d.%02d.%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     return buf;
 }
