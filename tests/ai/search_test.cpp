@@ -22,10 +22,6 @@ struct DepthSearch : ChessSearch {
     }
 };
 
-int32_t uci(ChessPosition p, const char* text) {
-    return p.move_from_uci(text);
-}
-
 TEST(Search, DecidesWithoutSearchingWhenThereIsNoChoice) {
     // Only Kh2 is legal.
     DepthSearch one(6);
@@ -69,7 +65,9 @@ TEST(Search, MateScoresCountTheDistance) {
         DepthSearch s(8);
         s.start(position_of(c.fen));
         s.run_blocking();
-        if (*c.move) EXPECT_EQ(Chess::move_to_uci(s.best_move), c.move) << c.name;
+        if (*c.move) {
+            EXPECT_EQ(Chess::move_to_uci(s.best_move), c.move) << c.name;
+        }
         EXPECT_EQ(s.best_score, c.score) << c.name;
         // A mate ends the search at the iteration that found it.
         EXPECT_LT(s.depth_reached, 8) << c.name;
@@ -225,7 +223,9 @@ TEST(Search, CancelRestoresTheRootWhereverTheSearchStands) {
         ASSERT_EQ(s.pos.to_fen(), root.to_fen()) << cut;
         ASSERT_EQ(s.pos.hash, root.hash) << cut;
         ASSERT_EQ(s.pos.ply_count(), 0) << cut;
-        if (s.depth_reached == 0) EXPECT_EQ(s.best_move, fallback);
+        if (s.depth_reached == 0) {
+            EXPECT_EQ(s.best_move, fallback);
+        }
     }
 }
 
