@@ -1,0 +1,47 @@
+// A decoded sound: 16-bit signed PCM, interleaved, one or two channels, at the
+// rate it was recorded. Sounds are decoded once (from WAV or Ogg Vorbis) and then
+// shared, read-only, by every player that plays them; starting one decodes nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+struct Sound {
+    enum class Format { WAV, OGG_VORBIS };
+
+    Format format = Format::WAV;   // the file form it was decoded from
+    int channels = 1;              // 1 or 2
+    int sample_rate = 44100;       // frames per second
+    std::vector<int16_t> samples;  // channels values per frame
+
+    int64_t frame_count() const { return static_cast<int64_t>(samples.size()) / channels; }
+    double duration_sec() const { return static_cast<double>(frame_count()) / sample_rate; }
+    size_t byte_size() const { return samples.size() * sizeof(int16_t); }
+};
+
+using SoundPtr = std::shared_ptr<const Sound>;
+
+// ---- Loading ----
+// Every loader answers null ("no sound") for a missing, unreadable, truncated or
+// malformed file, an unsupported encoding, or a file with no audio frames.
+
+// Decodes a whole file held in memory; the form is told by its first bytes
+// ("RIFF....WAVE" or "OggS"), not by a file name.
+SoundPtr decode_sound(std::span<const uint8_t> bytes);
+
+// Reads and decodes a file. Files over MAX_SOUND_FILE_BYTES are refused unread.
+SoundPtr load_sound_file(const std::string& path);
+
+inline constexpr int64_t MAX_SOUND_FILE_BYTES = 256ll << 20;
+
+// Decoded sounds are capped at this many frames (ten minutes at 48 kHz), so a tiny
+// hostile file cannot claim gigabytes.
+inline constexpr int64_t MAX_SOUND_FRAMES = 48000ll * 600;
+
+// Sample rates accepted by the decoders.
+inline constexpr int MIN_SOUND_RATE = 1000;
+inline constexpr int MAX_SOUND_RATE = 384000;

@@ -1,0 +1,46 @@
+#include "platform/vorbis_decode.h"
+
+#include <algorithm>
+#include <climits>
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
+
+SoundPtr decode_vorbis(std::span<const uint8_t> bytes) {
+    if (bytes.size() < 4 || bytes.size() > static_cast<size_t>(INT_MAX)) return nullptr;
+    int error = 0;
+    stb_vorbis* vorbis =
+        stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &error, nullptr);
+    if (!vorbis) return nullptr;
+
+    stb_vorbis_info info = stb_vorbis_get_info(vorbis);
+    if (info.channels < 1 || static_cast<int>(info.sample_rate) < MIN_SOUND_RATE ||
+        info.sample_rate > static_cast<unsigned>(MAX_SOUND_RATE)) {
+        stb_vorbis_close(vorbis);
+        return nullptr;
+    }
+
+    auto sound = std::make_shared<Sound>();
+    sound->format = Sound::Format::OGG_VORBIS;
+    sound->channels = std::min(info.channels, 2);  // stb_vorbis mixes wider streams down
+    sound->sample_rate = static_cast<int>(info.sample_rate);
+
+    // Decode in blocks rather than trusting a length read from the stream, so a cut
+    // file decodes up to the cut and a hostile one stops at the frame cap.
+    constexpr int BLOCK_FRAMES = 4096;
+    int64_t frames = 0;
+    while (frames < MAX_SOUND_FRAMES) {
+        sound->samples.resize(static_cast<size_t>(frames + BLOCK_FRAMES) * sound->channels);
+        int got = stb_vorbis_get_samples_short_interleaved(vorbis, sound->channels,
+                                                           sound->samples.data() + frames * sound->channels,
+                                                           BLOCK_FRAMES * sound->channels);
+        if (got <= 0) break;
+        frames += got;
+    }
+    stb_vorbis_close(vorbis);
+    frames = std::min(frames, MAX_SOUND_FRAMES);
+    if (frames == 0) return nullptr;
+    sound->samples.resize(static_cast<size_t>(frames) * sound->channels);
+    sound->samples.shrink_to_fit();
+    return sound;
+}

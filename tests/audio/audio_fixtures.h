@@ -1,0 +1,34 @@
+// Test fixtures: the small sound files beside the tests, and throw-away asset
+// folders (<root>/audio/...) built from them for the audio manager.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+inline std::string fixture(const std::string& name) {
+    return std::string(TORVANE_TEST_DATA) + "/fixtures/" + name;
+}
+
+inline std::vector<uint8_t> read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// A fresh assets root named after `tag` whose audio/ holds each fixture `from`
+// copied under the name `as`; answers the root.
+inline std::string make_assets(const std::string& tag,
+                               const std::vector<std::pair<std::string, std::string>>& files) {
+    namespace fs = std::filesystem;
+    fs::path root = fs::path(testing::TempDir()) / ("torvane_audio_" + tag);
+    fs::remove_all(root);
+    fs::create_directories(root / "audio");
+    for (const auto& [from, as] : files) fs::copy_file(fixture(from), root / "audio" / as);
+    return root.string();
+}
