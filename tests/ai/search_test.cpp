@@ -130,6 +130,29 @@ TEST(Search, TheRootIsNeverScoredAsARepetition) {
     EXPECT_GT(s.best_score, 0);
 }
 
+TEST(Search, PerpetualCheckRepeatsOnTheSearchedLine) {
+    // A queen and rook down with mate threatened, White holds by Qe8+ Kh7 Qh5+ Kg8:
+    // the line comes back to a position it has already passed through.
+    DepthSearch s(6);
+    s.start(position_of("6k1/6p1/8/8/8/8/rq3PPP/4Q1K1 w - - 0 1"));
+    s.run_blocking();
+    EXPECT_EQ(Chess::move_to_uci(s.best_move), "e1e8");
+    EXPECT_EQ(s.best_score, 0);
+}
+
+TEST(Search, QuiescenceInCheckTriesQuietEvasions) {
+    // Black's Rxe1+ is a capture that checks. Only after a pawn move that gives the
+    // king air is there an escape, and a quiet one (Kg2 or Kh2): quiescence must
+    // find it, or every move would look mated.
+    DepthSearch s(1);
+    s.start(position_of("4r1k1/5ppp/8/8/8/8/3P1PPP/4B2K w - - 0 1"));
+    s.run_blocking();
+    const std::string move = Chess::move_to_uci(s.best_move);
+    EXPECT_TRUE(move == "g2g3" || move == "g2g4" || move == "h2h3" || move == "h2h4") << move;
+    EXPECT_GT(s.best_score, -ChessSearch::MATE_BOUND);
+    EXPECT_LT(s.best_score, -300);
+}
+
 TEST(Search, StalemateBelowTheRootScoresZero) {
     // Black is four pawns up but frozen; only Kf8 keeps it stalemated.
     DepthSearch s(2);
