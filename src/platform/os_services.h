@@ -1,6 +1,6 @@
-// Operating-system queries and services: what kind of device this is, the
-// user's command-line arguments, haptic vibration, the clipboard, the safe area.
-// One implementation per system behind these free functions.
+// Operating-system queries and services: what kind of device this is, the user's
+// command-line arguments, haptic vibration, the clipboard, the display's safe area
+// and sizes, and running a line of script in the hosting page (browser only).
 #pragma once
 
 #include <string>
@@ -9,18 +9,50 @@
 namespace Os {
 
 // ---- The device ----
-bool is_mobile();           // a phone or a tablet
+bool is_mobile();           // a phone or a tablet running the app natively
 bool is_web();              // a web build running in a browser
-bool is_android_browser();  // a browser on an Android device
+bool is_android_browser();  // a browser on an Android device (from its user agent)
 
 // ---- Command line ----
 // The arguments meant for the app (the program name left out).
 void set_user_args(const std::vector<std::string>& args);
+void set_user_args(int argc, const char* const* argv);  // skips argv[0]
 const std::vector<std::string>& user_args();
 
 // ---- Services ----
-// A short vibration of the device; nothing where the device has no vibrator.
+// A short vibration of the device: navigator.vibrate in a browser, nothing where
+// the device has no vibrator (a desktop).
 void vibrate(int ms);
+// Puts text on the system clipboard (GLFW natively, which needs glfwInit first;
+// the asynchronous clipboard API in a browser, which needs a user gesture).
+void set_clipboard(const std::string& text);
+// The last text put on the clipboard by this process.
+const std::string& last_clipboard_text();
+// Runs one line of script in the hosting page's global scope; nothing natively.
+void run_script(const std::string& script);
+
+// ---- Display ----
+// In screen pixels. The safe area is the part of the screen not covered by
+// notches, rounded corners or system bars; the whole screen where the system
+// reports none.
+struct Size {
+    int width = 0;
+    int height = 0;
+};
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+Size screen_size();
+Size window_size();
+Rect safe_area();
+// The window backend reports what it learns from the system; until it does, the
+// screen is as large as the window and the safe area is the whole screen.
+void set_window_size(int width, int height);
+void set_screen_size(int width, int height);
+void set_safe_area(const Rect& area);
 
 // ---- Tests ----
 // Pretends to be another kind of device; and counts the vibrations asked for.

@@ -1,0 +1,124 @@
+#include "app/app.h"
+
+#include <cassert>
+#include <utility>
+
+#include "persist/storage.h"
+#include "platform/data_dir.h"
+#include "platform/os_services.h"
+
+#ifndef TORVANE_APP_NAME
+#define TORVANE_APP_NAME ""
+#endif
+#ifndef TORVANE_APP_VERSION
+#define TORVANE_APP_VERSION ""
+#endif
+
+namespace {
+App* g_app = nullptr;
+App::TourAttach& tour_attach() {
+    static App::TourAttach attach;
+    return attach;
+}
+constexpr std::string_view DATA_DIR_ARG = "--data-dir=";
+}  // namespace
+
+App::App() {
+    assert(!g_app && "one App at a time");
+    g_app = this;
+}
+
+App::~App() {
+    if (g_app == this) g_app = nullptr;
+}
+
+App* App::get() {
+    return g_app;
+}
+
+void App::set_audio(std::unique_ptr<AudioPort> port) {
+    audio = std::move(port);
+    if (_started && audio) audio->apply(settings);
+}
+
+// ---- Start ----
+
+void App::start() {
+    start(Os::user_args());
+}
+
+void App::start(const std::vector<std::string>& user_args) {
+    // 1. The document directory: the system's, unless the last "--data-dir=" says
+    // otherwise. An empty directory would mean the working directory, which is no
+    // one's choice: it is ignored.
+    std::string dir = DataDir::default_dir();
+    bool tour = false;
+    for (const std::string& arg : user_args) {
+        if (arg.starts_with(DATA_DIR_ARG) && arg.size() > DATA_DIR_ARG.size())
+            dir = arg.substr(DATA_DIR_ARG.size());
+        else if (arg == "--ui-tour")
+            tour = true;
+    }
+    Storage::set_base_dir(dir);
+    Storage::set_after_write(&DataDir::flush);
+
+    // 2. Settings, then statistics.
+    settings.load();
+    stats.load();
+
+    // 3. The audio takes over the settings.
+    if (audio) audio->apply(settings);
+    _started = true;
+
+    // 4. The tour, after the start-up has run.
+    _tour_pending = tour && tour_attach();
+}
+
+void App::register_ui_tour(TourAttach attach) {
+    tour_attach() = std::move(attach);
+}
+
+void App::end_of_update() {
+    if (!_tour_pending) return;
+    _tour_pending = false;
+    tour_attach()(*this);
+}
+
+// ---- Services ----
+
+std::string App::app_name() {
+    std::string name = TORVANE_APP_NAME;
+    return name.empty() ? "Torvane" : name;
+}
+
+std::string App::version() {
+    std::string v = TORVANE_APP_VERSION;
+    return v.empty() ? "0.0.0" : v;
+}
+
+Dict App::setting(std::string_view key) const {
+    return settings.get_value(key);
+}
+
+void App::set_setting(std::string_view key, Dict value) {
+    settings.set_value(key, std::move(value));
+    settings.save();  // a failed save keeps the value for this run
+    if (audio) audio->apply(settings);
+    settings_changed.emit(std::string(key));
+}
+
+bool App::record_game(const Dict& summary) {
+    if (!stats.record(summary)) return false;
+    stats.save();
+    return true;
+}
+
+void App::vibrate(int ms) {
+    const Dict on = setting("vibration");
+    if (!on.is_boolean() || !on.get<bool>()) return;
+    if (Os::is_mobile() || Os::is_android_browser()) Os::vibrate(ms);
+}
+
+bool App::is_web() {
+    return Os::is_web();
+}

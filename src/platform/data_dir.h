@@ -1,0 +1,26 @@
+// The per-user data directory where the app keeps its documents, by each system's
+// convention, and (in a browser) the persistent storage behind it: an IndexedDB
+// file system mounted at /userdata that must be loaded before the first read and
+// written back after every change.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace DataDir {
+
+// Linux: $XDG_DATA_HOME/torvane, else ~/.local/share/torvane. macOS:
+// ~/Library/Application Support/Torvane. Windows: %APPDATA%\Torvane. Browser:
+// /userdata. A relative "torvane-data" when the system gives no home.
+std::string default_dir();
+
+// Makes the directory's content readable, then calls `ready` once: at once
+// natively; in a browser after the stored files have been loaded into the mount
+// (asynchronously, so `ready` runs after prepare has returned).
+void prepare(std::function<void()> ready);
+
+// Writes the directory back to the browser's persistent storage (coalescing
+// overlapping requests); nothing natively, where writes go to the disk directly.
+void flush();
+
+}  // namespace DataDir
