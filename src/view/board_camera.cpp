@@ -66,27 +66,33 @@ void BoardView::_update_camera() {
         }
         return b;
     };
-    // 5-7. The nearest distance at which the points fit, found with both shifts at 0.
-    camera.h_offset = 0.0f;
-    camera.v_offset = 0.0f;
+    // 5-8. The nearest distance at which the points fit, each trial distance judged
+    // with the picture already centred in the rectangle. The shifts move the camera
+    // (they are no lens shift), which changes the perspective a little: measured
+    // before centring, a rectangle far off the viewport's centre would get a board
+    // that overflows it.
+    const Vec2 centre = rect.center();
+    auto place_centred = [&](float distance) {
+        camera.h_offset = 0.0f;
+        camera.v_offset = 0.0f;
+        _place_camera(distance);
+        const float wpp = 2.0f * distance * std::tan(radians(FOV) * 0.5f) / _viewport.y;
+        for (int i = 0; i < 4; ++i) {
+            Box b = bounds();
+            Vec2 err = centre - Vec2{(b.x0 + b.x1) * 0.5f, (b.y0 + b.y1) * 0.5f};
+            camera.h_offset -= err.x * wpp;
+            camera.v_offset += err.y * wpp;
+        }
+    };
     float lo = 4.0f, hi = 120.0f;
     for (int i = 0; i < 26; ++i) {
         float mid = (lo + hi) * 0.5f;
-        _place_camera(mid);
+        place_centred(mid);
         Box b = bounds();
         bool fits = b.in_front && (b.x1 - b.x0) <= rect.w && (b.y1 - b.y0) <= rect.h;
         (fits ? hi : lo) = mid;
     }
-    _place_camera(hi);
-    // 8. Centre the picture in the rectangle by shifting the camera sideways and up.
-    const float wpp = 2.0f * hi * std::tan(radians(FOV) * 0.5f) / _viewport.y;
-    const Vec2 centre = rect.center();
-    for (int i = 0; i < 4; ++i) {
-        Box b = bounds();
-        Vec2 err = centre - Vec2{(b.x0 + b.x1) * 0.5f, (b.y0 + b.y1) * 0.5f};
-        camera.h_offset -= err.x * wpp;
-        camera.v_offset += err.y * wpp;
-    }
+    place_centred(hi);
 }
 
 void BoardView::set_camera_mode(const std::string& mode) {
