@@ -1,0 +1,2 @@
+// Depth only: the depth buffer is the output.
+void main() {}
