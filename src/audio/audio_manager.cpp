@@ -53,10 +53,8 @@ void AudioManager::start() {
 
     // 2. Every effect decoded now and readied on the device, so play() never decodes.
     for (std::string_view name : SFX) {
-        if (SoundPtr sound = load_named(name)) {
-            _mixer->prepare(sound);
-            _streams.emplace(std::string(name), std::move(sound));
-        }
+        if (SoundData sound = load_named(name))
+            _streams.emplace(std::string(name), hand_over(std::move(sound)));
     }
 
     // 3. The effect players.
@@ -64,15 +62,14 @@ void AudioManager::start() {
 
     // 4. The music player; the theme loops only as Ogg Vorbis. Nothing plays yet.
     _music = _mixer->create_player(music_bus);
-    if (SoundPtr theme = load_named(MUSIC_NAME)) {
-        _mixer->prepare(theme);
+    if (SoundData theme = load_named(MUSIC_NAME)) {
         _mixer->set_loop(_music, theme->format == Sound::Format::OGG_VORBIS);
-        _mixer->set_sound(_music, std::move(theme));
+        _mixer->set_sound(_music, hand_over(std::move(theme)));
         _music_loaded = true;
     }
 }
 
-SoundPtr AudioManager::load_named(std::string_view name) const {
+SoundData AudioManager::load_named(std::string_view name) const {
     const std::string base = _audio_dir + "/" + std::string(name);
     for (const char* ext : {".ogg", ".wav"}) {
         std::error_code ec;
@@ -82,6 +79,12 @@ SoundPtr AudioManager::load_named(std::string_view name) const {
         return load_sound_file(base + ext);
     }
     return nullptr;
+}
+
+SoundPtr AudioManager::hand_over(SoundData sound) {
+    _mixer->prepare(sound);
+    sound->release_samples();
+    return sound;
 }
 
 float AudioManager::_db(float linear) {

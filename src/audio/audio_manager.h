@@ -78,13 +78,15 @@ public:
     // The mixer's player numbers: effect players 0 .. EFFECT_PLAYERS - 1, the music.
     int effect_player(int index) const;
     int music_player() const { return _music; }
-    // Bytes of decoded PCM held by the effects (not the music).
+    // Bytes of decoded PCM of the effects (not the music), as held by the device.
     size_t effects_bytes() const;
 
 private:
     void start();
     // The first of N.ogg, N.wav in the audio folder that loads; null when neither.
-    SoundPtr load_named(std::string_view name) const;
+    SoundData load_named(std::string_view name) const;
+    // Readies a sound on the device and drops the manager's copy of its PCM.
+    SoundPtr hand_over(SoundData sound);
 
     std::unique_ptr<Mixer> _own_mixer;  // set when the manager opened the device
     Mixer* _mixer;

@@ -16,7 +16,8 @@ public:
 
     // ---- Sounds ----
     // Makes a sound ready to start without further work (an upload to the device).
-    // Starting a voice on a sound not prepared prepares it first.
+    // Afterwards the backend never reads the sound's samples again, so the owner
+    // may release them. Starting a voice on a sound not prepared prepares it first.
     virtual void prepare(const SoundPtr& sound) = 0;
 
     // ---- Voices ----

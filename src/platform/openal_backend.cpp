@@ -101,9 +101,10 @@ OpenAlBackend::~OpenAlBackend() {
 }
 
 unsigned OpenAlBackend::buffer_for(const SoundPtr& sound) {
-    if (!sound || sound->samples.empty()) return 0;
+    if (!sound) return 0;
     auto found = _buffers.find(sound.get());
     if (found != _buffers.end()) return found->second.id;
+    if (!sound->has_samples()) return 0;  // released before it was prepared here
     alGetError();
     ALuint id = 0;
     alGenBuffers(1, &id);

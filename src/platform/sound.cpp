@@ -6,13 +6,13 @@
 #include "platform/vorbis_decode.h"
 #include "platform/wav_reader.h"
 
-SoundPtr decode_sound(std::span<const uint8_t> bytes) {
+SoundData decode_sound(std::span<const uint8_t> bytes) {
     if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) return decode_vorbis(bytes);
     if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0) return decode_wav(bytes);
     return nullptr;
 }
 
-SoundPtr load_sound_file(const std::string& path) {
+SoundData load_sound_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return nullptr;
     std::streamoff size = in.tellg();

@@ -1,6 +1,8 @@
 // A decoded sound: 16-bit signed PCM, interleaved, one or two channels, at the
 // rate it was recorded. Sounds are decoded once (from WAV or Ogg Vorbis) and then
 // shared, read-only, by every player that plays them; starting one decodes nothing.
+// Once a backend has taken its own copy (AudioBackend::prepare), the owner may drop
+// the samples here; the sound keeps its shape and length.
 #pragma once
 
 #include <cstddef>
@@ -16,14 +18,19 @@ struct Sound {
     Format format = Format::WAV;   // the file form it was decoded from
     int channels = 1;              // 1 or 2
     int sample_rate = 44100;       // frames per second
-    std::vector<int16_t> samples;  // channels values per frame
+    int64_t frames = 0;            // the length, also after release_samples()
+    std::vector<int16_t> samples;  // channels values per frame; empty once released
 
-    int64_t frame_count() const { return static_cast<int64_t>(samples.size()) / channels; }
-    double duration_sec() const { return static_cast<double>(frame_count()) / sample_rate; }
-    size_t byte_size() const { return samples.size() * sizeof(int16_t); }
+    int64_t frame_count() const { return frames; }
+    double duration_sec() const { return static_cast<double>(frames) / sample_rate; }
+    // The size of the PCM, wherever it is held now.
+    size_t byte_size() const { return static_cast<size_t>(frames) * channels * sizeof(int16_t); }
+    bool has_samples() const { return !samples.empty(); }
+    void release_samples() { std::vector<int16_t>().swap(samples); }
 };
 
 using SoundPtr = std::shared_ptr<const Sound>;
+using SoundData = std::shared_ptr<Sound>;  // a sound its owner may still change
 
 // ---- Loading ----
 // Every loader answers null ("no sound") for a missing, unreadable, truncated or
@@ -31,10 +38,10 @@ using SoundPtr = std::shared_ptr<const Sound>;
 
 // Decodes a whole file held in memory; the form is told by its first bytes
 // ("RIFF....WAVE" or "OggS"), not by a file name.
-SoundPtr decode_sound(std::span<const uint8_t> bytes);
+SoundData decode_sound(std::span<const uint8_t> bytes);
 
 // Reads and decodes a file. Files over MAX_SOUND_FILE_BYTES are refused unread.
-SoundPtr load_sound_file(const std::string& path);
+SoundData load_sound_file(const std::string& path);
 
 inline constexpr int64_t MAX_SOUND_FILE_BYTES = 256ll << 20;
 

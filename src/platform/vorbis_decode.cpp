@@ -6,7 +6,7 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
 
-SoundPtr decode_vorbis(std::span<const uint8_t> bytes) {
+SoundData decode_vorbis(std::span<const uint8_t> bytes) {
     if (bytes.size() < 4 || bytes.size() > static_cast<size_t>(INT_MAX)) return nullptr;
     int error = 0;
     stb_vorbis* vorbis =
@@ -40,6 +40,7 @@ SoundPtr decode_vorbis(std::span<const uint8_t> bytes) {
     stb_vorbis_close(vorbis);
     frames = std::min(frames, MAX_SOUND_FRAMES);
     if (frames == 0) return nullptr;
+    sound->frames = frames;
     sound->samples.resize(static_cast<size_t>(frames) * sound->channels);
     sound->samples.shrink_to_fit();
     return sound;

@@ -9,4 +9,4 @@
 
 // Null when the bytes are no Ogg Vorbis stream or hold no decodable audio. A stream
 // cut short yields the audio decoded up to the cut.
-SoundPtr decode_vorbis(std::span<const uint8_t> bytes);
+SoundData decode_vorbis(std::span<const uint8_t> bytes);

@@ -69,7 +69,7 @@ int16_t convert_sample(const uint8_t* p, const WavFormat& f) {
 
 }  // namespace
 
-SoundPtr decode_wav(std::span<const uint8_t> bytes) {
+SoundData decode_wav(std::span<const uint8_t> bytes) {
     if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
         std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
         return nullptr;
@@ -109,6 +109,7 @@ SoundPtr decode_wav(std::span<const uint8_t> bytes) {
     sound->format = Sound::Format::WAV;
     sound->channels = format->channels;
     sound->sample_rate = format->rate;
+    sound->frames = frames;
     sound->samples.resize(static_cast<size_t>(frames) * format->channels);
     const uint8_t* p = data.data();
     for (int16_t& out : sound->samples) {

@@ -11,4 +11,4 @@
 // Null when the bytes are not a WAVE file this reader understands. A data chunk that
 // claims more bytes than the file holds (a truncated or still-streaming file) yields
 // the whole frames that are present; a header cut short yields null.
-SoundPtr decode_wav(std::span<const uint8_t> bytes);
+SoundData decode_wav(std::span<const uint8_t> bytes);

@@ -62,6 +62,9 @@ TEST_F(ManagerFixture, FindsEachEffectAsOggThenWav) {
     EXPECT_TRUE(audio->has_music());
     EXPECT_TRUE(mixer->is_looping(audio->music_player()));  // an Ogg Vorbis theme loops
     EXPECT_GT(audio->effects_bytes(), 0u);
+    // The device holds the only copy of the PCM; the manager keeps the shapes.
+    EXPECT_FALSE(audio->sound("move")->has_samples());
+    EXPECT_NEAR(audio->sound("move")->duration_sec(), 0.25, 0.01);
 }
 
 TEST_F(ManagerFixture, MakesMusicAndSfxBusesIntoMaster) {

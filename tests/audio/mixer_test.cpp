@@ -15,6 +15,7 @@ namespace {
 SoundPtr tenth_second() {
     auto s = std::make_shared<Sound>();
     s->sample_rate = 10000;
+    s->frames = 1000;
     s->samples.assign(1000, 100);
     return s;
 }
