@@ -22,4 +22,15 @@ size_t default_font_size() { return ${_torvane_font_bytes}; }
 target_sources(torvane_platform PRIVATE
   ${_torvane_font_cpp}
   ${CMAKE_CURRENT_LIST_DIR}/font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/canvas.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/theme.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/timer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tween.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_control.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_containers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_label.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_button.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_slider.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_rects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_root.cpp
 )

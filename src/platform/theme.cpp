@@ -1,0 +1,97 @@
+#include "platform/theme.h"
+
+#include <algorithm>
+
+void StyleBoxFlat::draw(Canvas& canvas, const Rect2& rect) const {
+    BoxPaint p;
+    p.fill = draw_center ? bg_color : Color{0, 0, 0, 0};
+    p.border = border_color;
+    p.border_width = border_width;
+    p.radius = corner_radius;
+    p.shadow = shadow_color;
+    p.shadow_size = shadow_size;
+    p.shadow_offset = shadow_offset;
+    canvas.draw_box(rect, p);
+}
+
+void StyleBoxTexture::draw(Canvas& canvas, const Rect2& rect) const {
+    canvas.draw_nine_slice(texture.get(), rect, texture_margin, draw_center, modulate);
+}
+
+void Theme::set_stylebox(const std::string& type, const std::string& name, std::shared_ptr<StyleBox> box) {
+    _styleboxes[type][name] = std::move(box);
+}
+void Theme::set_font(const std::string& type, const std::string& name, std::shared_ptr<Font> font) {
+    _fonts[type][name] = std::move(font);
+}
+void Theme::set_font_size(const std::string& type, const std::string& name, float size) {
+    _font_sizes[type][name] = size;
+}
+void Theme::set_color(const std::string& type, const std::string& name, Color color) {
+    _colors[type][name] = color;
+}
+void Theme::set_constant(const std::string& type, const std::string& name, float value) {
+    _constants[type][name] = value;
+}
+void Theme::set_icon(const std::string& type, const std::string& name, std::shared_ptr<Texture> icon) {
+    _icons[type][name] = std::move(icon);
+}
+
+void Theme::set_type_variation(const std::string& variation, const std::string& base_type) {
+    _bases[variation] = base_type;
+}
+
+std::string Theme::variation_base(const std::string& variation) const {
+    auto it = _bases.find(variation);
+    return it == _bases.end() ? std::string() : it->second;
+}
+
+std::vector<std::string> Theme::type_chain(const std::string& type) const {
+    std::vector<std::string> chain;
+    std::string t = type;
+    while (!t.empty() && std::find(chain.begin(), chain.end(), t) == chain.end()) {
+        chain.push_back(t);
+        t = variation_base(t);
+    }
+    return chain;
+}
+
+template <class V>
+const V* Theme::_find(const Table<V>& table, const std::vector<std::string>& chain, const std::string& name) {
+    for (const auto& type : chain) {
+        auto t = table.find(type);
+        if (t == table.end()) continue;
+        auto e = t->second.find(name);
+        if (e != t->second.end()) return &e->second;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<StyleBox> Theme::find_stylebox(const std::vector<std::string>& chain,
+                                               const std::string& name) const {
+    auto* v = _find(_styleboxes, chain, name);
+    return v ? *v : nullptr;
+}
+std::shared_ptr<Font> Theme::find_font(const std::vector<std::string>& chain, const std::string& name) const {
+    auto* v = _find(_fonts, chain, name);
+    return v ? *v : nullptr;
+}
+std::optional<float> Theme::find_font_size(const std::vector<std::string>& chain,
+                                           const std::string& name) const {
+    auto* v = _find(_font_sizes, chain, name);
+    return v ? std::optional<float>(*v) : std::nullopt;
+}
+std::optional<Color> Theme::find_color(const std::vector<std::string>& chain, const std::string& name) const {
+    auto* v = _find(_colors, chain, name);
+    return v ? std::optional<Color>(*v) : std::nullopt;
+}
+std::optional<float> Theme::find_constant(const std::vector<std::string>& chain,
+                                          const std::string& name) const {
+    auto* v = _find(_constants, chain, name);
+    return v ? std::optional<float>(*v) : std::nullopt;
+}
+std::shared_ptr<Texture> Theme::find_icon(const std::vector<std::string>& chain,
+                                          const std::string& name) const {
+    auto* v = _find(_icons, chain, name);
+    return v ? *v : nullptr;
+}
