@@ -27,7 +27,7 @@ std::string ChessNotation::normalize(std::string_view text) {
     if (s.size() >= 3 && s.find('=') == std::string::npos) {
         const char last = s.back();
         const bool promo_letter = last == 'Q' || last == 'R' || last == 'B' || last == 'N';
-        if (promo_letter && s[0] >= 'a' && s[0] <= 'h') s.insert(s.size() - 1, "=");
+        if (promo_letter && s[0] >= 'a' && s[0] <= 'h') s.insert(s.end() - 1, '=');
     }
     return s;
 }
@@ -99,7 +99,8 @@ int32_t ChessNotation::from_san(ChessPosition& pos, std::string_view text) {
         const int from = Chess::move_from(m);
         const int type = Chess::piece_type(pos.board[from]);
         if (type == Chess::PAWN || (m & Chess::FLAG_CASTLE)) continue;
-        const std::string tail = (Chess::is_capture(m) ? "x" : "") + Chess::square_name(Chess::move_to(m));
+        std::string tail = Chess::square_name(Chess::move_to(m));
+        if (Chess::is_capture(m)) tail.insert(tail.begin(), 'x');
         const std::string parts[3] = {std::string(1, Chess::FILES[Chess::file_of(from)]),
                                       std::string(1, static_cast<char>('1' + Chess::rank_of(from))),
                                       Chess::square_name(from)};

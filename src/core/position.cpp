@@ -160,36 +160,38 @@ void ChessPosition::_clear() {
 
 // ---- Placing and removing pieces: the only way the board changes ----
 
+template <bool Keys>
 inline void ChessPosition::_place(int sq, int code) {
     board[sq] = code;
     const PieceSquare& e = PSQ[code * 64 + sq];
     const PieceValue& v = VALUE[code];
-    hash ^= e.z;
+    if constexpr (Keys) hash ^= e.z;
     psq_mg += e.mg;
     psq_eg += e.eg;
     mat_mg += v.mat_mg;
     mat_eg += v.mat_eg;
     phase += v.phase;
     counts[code] += 1;
-    if (v.is_pawn) pawn_hash ^= e.z;
+    if (Keys && v.is_pawn) pawn_hash ^= e.z;
     const uint64_t bit = 1ULL << sq;
     _bb[code] |= bit;
     _occ[code >> 3] |= bit;
 }
 
+template <bool Keys>
 inline int ChessPosition::_remove(int sq) {
     const int code = board[sq];
     board[sq] = 0;
     const PieceSquare& e = PSQ[code * 64 + sq];
     const PieceValue& v = VALUE[code];
-    hash ^= e.z;
+    if constexpr (Keys) hash ^= e.z;
     psq_mg -= e.mg;
     psq_eg -= e.eg;
     mat_mg -= v.mat_mg;
     mat_eg -= v.mat_eg;
     phase -= v.phase;
     counts[code] -= 1;
-    if (v.is_pawn) pawn_hash ^= e.z;
+    if (Keys && v.is_pawn) pawn_hash ^= e.z;
     const uint64_t bit = 1ULL << sq;
     _bb[code] &= ~bit;
     _occ[code >> 3] &= ~bit;
@@ -198,17 +200,20 @@ inline int ChessPosition::_remove(int sq) {
 
 // A removal from `from` and a placement of the same piece on the empty `to`, with
 // the unchanged material terms left alone.
+template <bool Keys>
 inline void ChessPosition::_move_piece(int from, int to) {
     const int code = board[from];
     board[from] = 0;
     board[to] = code;
     const PieceSquare& a = PSQ[code * 64 + from];
     const PieceSquare& b = PSQ[code * 64 + to];
-    const int64_t dz = a.z ^ b.z;
-    hash ^= dz;
     psq_mg += b.mg - a.mg;
     psq_eg += b.eg - a.eg;
-    if (VALUE[code].is_pawn) pawn_hash ^= dz;
+    if constexpr (Keys) {
+        const int64_t dz = a.z ^ b.z;
+        hash ^= dz;
+        if (VALUE[code].is_pawn) pawn_hash ^= dz;
+    }
     const uint64_t bits = (1ULL << from) | (1ULL << to);
     _bb[code] ^= bits;
     _occ[code >> 3] ^= bits;
@@ -523,25 +528,25 @@ void ChessPosition::unmake_move() {
     const int to = (m >> 6) & 63;
 
     if ((m >> 12) & 7) {
-        _remove(to);
-        _place(from, (us << 3) | Chess::PAWN);
+        _remove<false>(to);
+        _place<false>(from, (us << 3) | Chess::PAWN);
     } else {
-        _move_piece(to, from);
+        _move_piece<false>(to, from);
         if ((board[from] & 7) == Chess::KING) {
             king_sq[us] = from;
             if (m & Chess::FLAG_CASTLE) {
                 switch (to) {
                     case 6:
-                        _move_piece(5, 7);
+                        _move_piece<false>(5, 7);
                         break;
                     case 2:
-                        _move_piece(3, 0);
+                        _move_piece<false>(3, 0);
                         break;
                     case 62:
-                        _move_piece(61, 63);
+                        _move_piece<false>(61, 63);
                         break;
                     case 58:
-                        _move_piece(59, 56);
+                        _move_piece<false>(59, 56);
                         break;
                     default:
                         break;
@@ -551,9 +556,9 @@ void ChessPosition::unmake_move() {
     }
     if (u.captured) {
         if (m & Chess::FLAG_EP) {
-            _place(us == W ? to - 8 : to + 8, u.captured);
+            _place<false>(us == W ? to - 8 : to + 8, u.captured);
         } else {
-            _place(to, u.captured);
+            _place<false>(to, u.captured);
         }
     }
     castling = u.castling;

@@ -152,8 +152,13 @@ private:
     };
 
     void _clear();
+    // Keys = false leaves hash and pawn_hash alone: unmaking restores them from the
+    // undo entry instead.
+    template <bool Keys = true>
     void _place(int sq, int code);
+    template <bool Keys = true>
     int _remove(int sq);
+    template <bool Keys = true>
     void _move_piece(int from, int to);
     bool _ep_capturable() const;
     void _grow_if_full();
