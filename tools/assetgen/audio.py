@@ -242,7 +242,10 @@ def effects():
     place(buf, pulse, 0.15)
     fx["error"] = (lowpass(buf, 600.0), -4.0)
 
-    return {k: fade(level(v, off)) for k, (v, off) in fx.items()}
+    # A few milliseconds of silence on both sides: the codec smears a sharp onset a
+    # little backwards in time, and this keeps the decoded first sample near zero.
+    pad_n = int(0.008 * RATE)
+    return {k: np.pad(fade(level(v, off)), pad_n) for k, (v, off) in fx.items()}
 
 
 # ---------------------------------------------------------------------------

@@ -34,7 +34,7 @@ def main():
         pkg_dir = os.path.join(packages, "@fontsource", package)
         with open(os.path.join(pkg_dir, "package.json"), encoding="utf-8") as f:
             version = json.load(f)["version"]
-        font = TTFont(os.path.join(pkg_dir, "files", woff))
+        font = TTFont(os.path.join(pkg_dir, "files", woff), recalcTimestamp=False)
         font.flavor = None  # plain sfnt: TrueType outlines in an unwrapped file
         # Fixed timestamps keep the output byte-identical from run to run.
         font["head"].modified = font["head"].created
