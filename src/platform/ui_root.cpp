@@ -77,7 +77,9 @@ bool UiRoot::_dispatch_up(Control* from, const PointerEvent& e, Control** taker)
         Guarded<Control> guard(c, c->_life);
         bool handled = c->on_pointer(e);
         if (!guard.get()) return true;  // destroyed while handling: it was for the UI
-        if (handled || c->mouse_filter == MouseFilter::STOP) {
+        // Wheels go on up to a control that uses them (a scroll view behind a button).
+        bool stops = c->mouse_filter == MouseFilter::STOP && e.kind != PointerEvent::WHEEL;
+        if (handled || stops) {
             if (taker) *taker = c;
             return true;
         }

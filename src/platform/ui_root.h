@@ -60,7 +60,8 @@ public:
     // under it that doesn't IGNORE the pointer, then up its ancestors until one
     // handles it or STOPs it; that control captures the press and gets its motion
     // and release. A press no control takes is announced on unhandled_pointer, and
-    // so are that press's motions and its release (the board view's drags).
+    // so are that press's motions and its release (the board view's drags). A wheel
+    // goes up to the first control that handles it; STOP alone doesn't end it.
     bool feed_pointer(const PointerEvent& event);
     // Pointer events that no control took, in UI units.
     Signal<const PointerEvent&> unhandled_pointer;
