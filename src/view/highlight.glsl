@@ -18,22 +18,24 @@ vec4 shade() {
     float edge = 0.5 - max(abs(p.x), abs(p.y));  // 0 at the square's border, 0.5 in the middle
     float aa = 0.012;
     if (kind == 0) {
-        float frame = 1.0 - smoothstep(0.0, 0.07, edge);
-        vec3 c = mix(color.rgb, vec3(1.0, 0.95, 0.8), 0.35 * frame);
-        return vec4(c, color.a * (0.75 + 0.45 * frame));
+        // A light tint alone turns muddy on dark wood: lift the colour a little and
+        // frame the square with a brighter edge that reads on both.
+        float frame = 1.0 - smoothstep(0.02, 0.08, edge);
+        vec3 c = mix(min(color.rgb * 1.15, vec3(1.0)), vec3(1.0, 0.96, 0.82), 0.45 * frame);
+        return vec4(c, min(1.0, color.a * (0.85 + 0.6 * frame)));
     }
     if (kind == 1) {
-        float dot_a = 1.0 - smoothstep(0.15 - aa, 0.15 + aa, r);
-        float halo = band(r, 0.15, 0.2, aa) * 0.55;
+        float dot_a = 1.0 - smoothstep(0.17 - aa, 0.17 + aa, r);
+        float halo = band(r, 0.17, 0.2, aa) * 0.35;
         vec3 c = mix(vec3(0.98, 0.9, 0.7), color.rgb, dot_a / max(dot_a + halo, 0.001));
-        float a = max(dot_a * min(1.0, color.a * 1.6), halo * 0.6);
+        float a = max(dot_a * min(1.0, color.a * 1.6), halo);
         return vec4(c, a);
     }
     if (kind == 2) {
         float ring = band(r, 0.36, 0.45, aa);
         float shadow = band(r, 0.33, 0.36, aa) * 0.5;
-        // Corner brackets: the square's corners, outside the ring.
-        float corner = (1.0 - smoothstep(0.05 - aa, 0.05 + aa, edge)) * step(0.47, r);
+        // Corner brackets: short strokes along the edges at the square's corners only.
+        float corner = (1.0 - smoothstep(0.045 - aa, 0.045 + aa, edge)) * smoothstep(0.6, 0.62, r);
         float a = max(max(ring, corner) * color.a, shadow * 0.6);
         vec3 c = mix(vec3(0.12, 0.07, 0.03), color.rgb, max(ring, corner) / max(max(ring, corner) + shadow, 0.001));
         return vec4(c, a);

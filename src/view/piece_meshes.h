@@ -47,7 +47,9 @@ public:
     static void _tri(Surface& s, Vec3 a, Vec3 na, Vec3 b, Vec3 nb, Vec3 c, Vec3 nc);
     static std::vector<Vec2> _scaled(const std::vector<Vec2>& points, float s);
 
-private:
+    // A fresh, uncached mesh of the type (what get_mesh caches; benchmarks time it).
     static std::shared_ptr<Mesh> _build(int type);
+
+private:
     static std::map<int, std::shared_ptr<Mesh>> _cache;
 };

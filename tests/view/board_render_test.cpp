@@ -3,7 +3,9 @@
 #include <stb/stb_image.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "core/chess.h"
@@ -17,6 +19,22 @@ namespace {
 struct Pixel {
     int r, g, b;
 };
+
+// Every mesh with its GPU data and every material the scene draws with.
+struct Resources {
+    std::map<const Mesh*, const void*> meshes;
+    std::set<const Material*> materials;
+};
+
+void collect(const Node& n, Resources& out) {
+    if (n.kind() == NodeKind::MESH) {
+        const auto& mi = static_cast<const MeshInstance&>(n);
+        if (mi.mesh) out.meshes[mi.mesh.get()] = mi.mesh->gpu.get();
+        for (int s = 0; mi.mesh && s < mi.mesh->surface_count(); ++s)
+            if (mi.material(s)) out.materials.insert(mi.material(s).get());
+    }
+    for (const auto& c : n.children()) collect(*c, out);
+}
 
 }  // namespace
 
@@ -39,6 +57,7 @@ TEST(BoardRender, DrawsTheBoardInsideItsRectangle) {
     view->attach(scene, {float(window->width()), float(window->height())});
     view->sync(ChessPosition::start());
     view->set_check(Chess::parse_square("e1"));
+    view->set_selection(Chess::parse_square("b1"), {});
 
     const std::string path = ::testing::TempDir() + "view_render_test.png";
     for (int f = 0; f < 3; ++f) {
@@ -72,4 +91,30 @@ TEST(BoardRender, DrawsTheBoardInsideItsRectangle) {
     EXPECT_GT(e1_edge.r, e1_edge.g + 30);
     stbi_image_free(px);
     std::remove(path.c_str());
+
+    // A new position, a move and new marks after the first frames: drawn with the
+    // meshes, GPU buffers and materials made for the first position.
+    Resources first;
+    collect(scene.root(), first);
+    for (const auto& [mesh, gpu] : first.meshes) EXPECT_NE(gpu, nullptr) << "uploaded by the first frame";
+    auto mid =
+        ChessPosition::from_fen("r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+    ASSERT_TRUE(mid);
+    view->sync(*mid);
+    view->set_check(-1);
+    view->set_selection(Chess::parse_square("e1"), {});
+    view->animate_move(mid->move_from_uci("e1g1"), 0, Chess::W_KING);
+    for (int f = 0; f < 3; ++f) {
+        scene.process(0.05);
+        renderer->draw(scene, window->width(), window->height());
+        window->swap_buffers();
+    }
+    Resources later;
+    collect(scene.root(), later);
+    for (const auto& [mesh, gpu] : later.meshes) {
+        ASSERT_TRUE(first.meshes.count(mesh)) << "a new mesh appeared";
+        EXPECT_EQ(first.meshes.at(mesh), gpu) << "a mesh was uploaded again";
+    }
+    for (const Material* m : later.materials)
+        EXPECT_TRUE(first.materials.count(m)) << "a new material appeared";
 }
