@@ -16,6 +16,7 @@ namespace {
 
 std::string g_base_dir;
 std::function<void()> g_after_write;
+std::function<void(const std::string&)> g_log;
 std::function<bool(Storage::Op, const std::string&)> g_fault;
 // Documents whose backup was found written by a newer app while their main file was
 // unusable. That backup is moved to N.newer at the next rotation instead of being
@@ -103,6 +104,14 @@ std::string dir_or_dot() {
     return g_base_dir.empty() ? std::string(".") : g_base_dir;
 }
 
+void warn_cant_write(const std::string& path, int error) {
+    std::string line = "can't write " + path + ": " + std::strerror(error);
+    if (g_log)
+        g_log(line);
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 void after_write() {
     if (g_after_write) g_after_write();
 }
@@ -130,8 +139,18 @@ std::string Storage::path(std::string_view name) {
 
 Storage::Reading Storage::read_text(std::string_view text, int64_t current_version, const Migrate& migrate) {
     Reading r;
-    Dict doc = parse_dict(text);  // empty text is no valid JSON
-    if (doc.is_discarded() || !doc.is_object()) return r;
+    // Copying and writing JSON recurse once per level, so a hostile file nested a
+    // million levels deep would overflow the stack later; the app's documents are
+    // only a few levels deep. Deeper parts are dropped while parsing and the file
+    // counts as unreadable.
+    bool too_deep = false;
+    auto limit_depth = [&](int depth, Dict::parse_event_t, Dict&) {
+        if (depth <= MAX_DEPTH) return true;
+        too_deep = true;
+        return false;
+    };
+    Dict doc = Dict::parse(text.begin(), text.end(), limit_depth, false);  // empty text is no JSON
+    if (too_deep || doc.is_discarded() || !doc.is_object()) return r;
     int64_t version = DocFields::int_field(doc, "version", 0);
     if (version > current_version) {
         r.kind = Reading::NEWER;
@@ -200,7 +219,7 @@ bool Storage::save_doc(std::string_view name, const Dict& data, int64_t version)
 
     int fd = open_temp(tmp_path);
     if (fd < 0) {
-        std::fprintf(stderr, "can't write %s: %s\n", tmp_path.c_str(), std::strerror(errno));
+        warn_cant_write(tmp_path, errno);
         return false;
     }
     // The temporary file reaches the disk before any rename, so a crash never
@@ -212,7 +231,7 @@ bool Storage::save_doc(std::string_view name, const Dict& data, int64_t version)
         write_errno = errno;
     }
     if (!written) {
-        std::fprintf(stderr, "can't write %s: %s\n", tmp_path.c_str(), std::strerror(write_errno));
+        warn_cant_write(tmp_path, write_errno);
         ::unlink(tmp_path.c_str());
         after_write();
         return false;
@@ -263,6 +282,10 @@ bool Storage::exists(std::string_view name) {
 
 void Storage::set_after_write(std::function<void()> hook) {
     g_after_write = std::move(hook);
+}
+
+void Storage::set_log(std::function<void(const std::string&)> sink) {
+    g_log = std::move(sink);
 }
 
 void Storage::set_fault_for_test(std::function<bool(Op, const std::string&)> fails) {

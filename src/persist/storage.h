@@ -39,6 +39,8 @@ public:
     static bool exists(std::string_view name);
 
     // ---- Documents in memory ----
+    // Deeper nesting makes a document unreadable (no document of the app comes near).
+    static constexpr int MAX_DEPTH = 64;
     // What one candidate file's text amounts to.
     struct Reading {
         enum Kind { CORRUPT, NEWER, REJECTED, OK };
@@ -53,6 +55,8 @@ public:
     // Called after every change on disk (save, delete, setting aside), e.g. to flush
     // a browser's file system to its persistent store. None by default.
     static void set_after_write(std::function<void()> hook);
+    // Where warning lines ("can't write PATH: REASON") go; standard error when none.
+    static void set_log(std::function<void(const std::string& line)> sink);
 
     // ---- Tests ----
     // Makes one kind of file operation fail as the system would (with EIO), for the

@@ -42,19 +42,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE void torvane_data_dir_loaded(int failed) {
 
 // clang-format off
 // Mounts IndexedDB storage at the directory and loads it; the load calls back into
-// torvane_data_dir_loaded. Without IndexedDB (node, private modes) the directory is a
-// plain one and the callback comes at once.
+// torvane_data_dir_loaded. Without IndexedDB (node, some private modes) the directory
+// is a plain one, made by the first save, and the callback comes at once.
 EM_JS(void, torvane_mount_data_dir, (const char* dir_c), {
     var dir = UTF8ToString(dir_c);
-    try { FS.mkdir(dir); } catch (e) {}
-    if (typeof indexedDB === 'undefined' || typeof IDBFS === 'undefined') {
+    if (typeof indexedDB === "undefined" || typeof IDBFS === "undefined") {
         _torvane_data_dir_loaded(0);
         return;
     }
-    try { FS.mount(IDBFS, {}, dir); } catch (e) { console.warn('data directory: ' + e); }
+    try { FS.mkdir(dir); } catch (e) {}
+    try { FS.mount(IDBFS, {}, dir); } catch (e) { console.warn("data directory: " + e); }
     Module.torvaneSync = { busy: false, again: false };
     FS.syncfs(true, function(err) {
-        if (err) console.warn('data directory: ' + err);
+        if (err) console.warn("data directory: " + err);
         _torvane_data_dir_loaded(err ? 1 : 0);
     });
 });
@@ -67,7 +67,7 @@ EM_JS(void, torvane_flush_data_dir, (), {
     var run = function() {
         s.again = false;
         FS.syncfs(false, function(err) {
-            if (err) console.warn('data directory: ' + err);
+            if (err) console.warn("data directory: " + err);
             if (s.again) run(); else s.busy = false;
         });
     };

@@ -184,9 +184,11 @@ TEST_F(AppTest, FailedSettingsSaveKeepsTheValueForThisRun) {
     fs::create_directories(root + "/d/settings.json.tmp");  // the temporary file cannot be opened
     int announced = 0;
     Connection c = app.settings_changed.connect([&](const std::string&) { ++announced; });
-    testing::internal::CaptureStderr();
+    std::vector<std::string> log;
+    Storage::set_log([&](const std::string& line) { log.push_back(line); });
     app.set_setting("camera", "top");
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("can't write"), std::string::npos);
+    Storage::set_log(nullptr);
+    EXPECT_EQ(log.size(), 1u);
     EXPECT_EQ(app.setting("camera"), "top");
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(read_json(root + "/d/settings.json")["camera"], "angled");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/data_dir.h"
+
 namespace {
 
 TEST(OsServices, UserArgumentsLeaveTheProgramNameOut) {
@@ -16,8 +18,8 @@ TEST(OsServices, UserArgumentsLeaveTheProgramNameOut) {
 
 TEST(OsServices, SafeAreaIsTheWholeScreenUnlessReported) {
     Os::set_window_size(800, 600);
-    Os::Size screen = Os::screen_size();
 #if !defined(__EMSCRIPTEN__)
+    Os::Size screen = Os::screen_size();
     EXPECT_EQ(screen.width, 800);  // the screen is at least known to hold the window
     EXPECT_EQ(screen.height, 600);
 #endif
@@ -34,6 +36,19 @@ TEST(OsServices, SafeAreaIsTheWholeScreenUnlessReported) {
 TEST(OsServices, ClipboardKeepsTheLastText) {
     Os::set_clipboard("1. e4 e5 *");  // no window system needed
     EXPECT_EQ(Os::last_clipboard_text(), "1. e4 e5 *");
+}
+
+}  // namespace
+
+namespace {
+
+// Natively, and under node where there is no IndexedDB, the directory is ready at
+// once; in a page the callback comes after the stored files are loaded.
+TEST(DataDir, PrepareCallsReadyOnce) {
+    int ready = 0;
+    DataDir::prepare([&] { ++ready; });
+    EXPECT_EQ(ready, 1);
+    DataDir::flush();  // nothing to write back here; must not fail
 }
 
 }  // namespace

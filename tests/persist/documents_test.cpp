@@ -46,6 +46,17 @@ TEST(ReadText, ClassifiesEachKindOfText) {
     }
 }
 
+// Regression: a document nested far deeper than any the app writes used to be
+// taken, and copying or writing it back overflowed the stack.
+TEST(ReadText, DeeplyNestedTextIsUnreadable) {
+    const size_t depth = 200000;
+    std::string deep = "{\"games\": " + std::string(depth, '[') + std::string(depth, ']') + "}";
+    EXPECT_EQ(Storage::read_text(deep, 1, nullptr).kind, Storage::Reading::CORRUPT);
+    std::string fine = "{\"a\": " + std::string(Storage::MAX_DEPTH - 1, '[') +
+                       std::string(Storage::MAX_DEPTH - 1, ']') + "}";
+    EXPECT_EQ(Storage::read_text(fine, 1, nullptr).kind, Storage::Reading::OK);
+}
+
 TEST(ReadText, DocumentWithoutVersionIsMigratedFromZero) {
     int64_t seen = -1;
     auto r = Storage::read_text(R"({"a": 1})", 1, [&](Dict d, int64_t v) {

@@ -162,10 +162,12 @@ TEST_F(StorageTest, TemporaryFileThatCannotBeOpenedChangesNothing) {
     ASSERT_TRUE(Storage::save_doc(DOC, {{"n", 1}}, 1));
     ASSERT_TRUE(Storage::save_doc(DOC, {{"n", 2}}, 1));
     ASSERT_EQ(::mkdir(file("doc.json.tmp").c_str(), 0755), 0);
-    testing::internal::CaptureStderr();
+    std::vector<std::string> log;
+    Storage::set_log([&](const std::string& line) { log.push_back(line); });
     EXPECT_FALSE(Storage::save_doc(DOC, {{"n", 3}}, 1));
-    std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("can't write " + file("doc.json.tmp") + ": "), std::string::npos) << log;
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("can't write " + file("doc.json.tmp") + ": ", 0), 0u) << log[0];
+    EXPECT_GT(log[0].size(), ("can't write " + file("doc.json.tmp") + ": ").size());
     EXPECT_EQ(json(DOC)["n"], 2);
     EXPECT_EQ(json("doc.json.bak")["n"], 1);
 }
@@ -174,9 +176,11 @@ TEST_F(StorageTest, FailedWriteOfTheTemporaryFileChangesNothing) {
     ASSERT_TRUE(Storage::save_doc(DOC, {{"n", 1}}, 1));
     Storage::set_fault_for_test(
         [](Storage::Op op, const std::string&) { return op == Storage::Op::WRITE_TEMP; });
-    testing::internal::CaptureStderr();
+    std::vector<std::string> log;
+    Storage::set_log([&](const std::string& line) { log.push_back(line); });
     EXPECT_FALSE(Storage::save_doc(DOC, {{"n", 2}}, 1));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("can't write"), std::string::npos);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("can't write ", 0), 0u);
     EXPECT_EQ(json(DOC)["n"], 1);
     EXPECT_FALSE(has("doc.json.bak"));
     EXPECT_FALSE(has("doc.json.tmp"));

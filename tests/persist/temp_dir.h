@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "persist/storage.h"
 
@@ -27,6 +28,7 @@ protected:
     void TearDown() override {
         Storage::set_fault_for_test(nullptr);
         Storage::set_after_write(nullptr);
+        Storage::set_log(nullptr);
         Storage::set_base_dir("");
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
