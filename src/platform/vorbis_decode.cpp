@@ -2,15 +2,25 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
 
 SoundData decode_vorbis(std::span<const uint8_t> bytes) {
     if (bytes.size() < 4 || bytes.size() > static_cast<size_t>(INT_MAX)) return nullptr;
-    int error = 0;
-    stb_vorbis* vorbis =
-        stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &error, nullptr);
+    // stb_vorbis works in memory we hand it: a damaged setup header otherwise leaks
+    // its temporary allocations, and a hostile one could ask for any amount. Real
+    // files need a few hundred KiB; retry larger only when that is what failed.
+    std::vector<char> arena;
+    stb_vorbis* vorbis = nullptr;
+    for (int arena_bytes : {256 << 10, 2 << 20, 16 << 20}) {
+        arena.assign(static_cast<size_t>(arena_bytes), 0);
+        stb_vorbis_alloc alloc{arena.data(), arena_bytes};
+        int error = 0;
+        vorbis = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &error, &alloc);
+        if (vorbis || error != VORBIS_outofmem) break;
+    }
     if (!vorbis) return nullptr;
 
     stb_vorbis_info info = stb_vorbis_get_info(vorbis);

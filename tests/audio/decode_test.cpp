@@ -109,7 +109,7 @@ std::vector<uint8_t> make_wav(uint16_t tag, int channels, int rate, int bits,
     u16(extensible ? 0xFFFE : tag);
     u16(static_cast<uint16_t>(channels));
     u32(static_cast<uint32_t>(rate));
-    u32(static_cast<uint32_t>(rate * channels * bits / 8));
+    u32(static_cast<uint32_t>(static_cast<uint64_t>(rate) * channels * bits / 8));
     u16(static_cast<uint16_t>(channels * bits / 8));
     u16(static_cast<uint16_t>(bits));
     if (extensible) {
