@@ -6,7 +6,7 @@ usage: audio.py ASSETS_DIR [WORK_DIR]
 
 Effects are mono: wooden knocks from a few damped modes and a short contact noise for
 the moves, bell partials for the chimes, plucked tones for the endings. Every effect is
-levelled to the same short-term loudness (the loudest 50 ms) and fades in and out over
+levelled to the same short-term loudness (the loudest 150 ms, weighted) and fades in and out over
 a few milliseconds, so none starts or ends with a click.
 
 The theme is a stereo loop rendered on a circle: every note's tail and the reverb's tail
@@ -24,7 +24,7 @@ import numpy as np
 from common import rng
 
 RATE = 44100
-TARGET_DB = -16.0   # loudest 50 ms of every effect, in dBFS
+TARGET_DB = -20.0   # weighted level of the loudest 150 ms of every effect, in dBFS
 PEAK_LIMIT = 0.89   # -1 dBFS
 
 
@@ -146,7 +146,19 @@ def fade(x, fade_in=0.0015, fade_out=0.012):
     return x
 
 
-def short_term_db(x, window=0.05):
+def weighted(x):
+    """A rough loudness weighting: the lows below 100 Hz count less, the presence
+    region above 1.5 kHz about 4 dB more (close to the K-weighting of loudness meters)."""
+    f = np.fft.rfftfreq(len(x), 1.0 / RATE)
+    g = np.sqrt((f / 100.0) ** 2 / (1.0 + (f / 100.0) ** 2))
+    g *= np.sqrt(1.0 + 0.58 * f * f / (f * f + 1500.0 ** 2))
+    return np.fft.irfft(np.fft.rfft(x) * g, len(x))
+
+
+def short_term_db(x, window=0.15):
+    """Weighted level of the loudest `window` seconds: long enough that a knock and a
+    chime that sound equally loud measure alike, short enough to see a single knock."""
+    x = weighted(np.pad(x, (0, int(window * RATE))))
     n = int(window * RATE)
     c = np.cumsum(np.concatenate([[0.0], x * x]))
     if len(x) <= n:
@@ -192,13 +204,13 @@ def effects():
     buf = np.zeros(int(1.3 * RATE))
     place(buf, bell(midi(88), 1.0, decay=0.45), 0.0)
     place(buf, 0.8 * bell(midi(83), 1.1, decay=0.5), 0.13)
-    fx["check"] = (lowpass(buf, 5000.0), -3.0)
+    fx["check"] = (lowpass(buf, 5000.0), -2.0)
 
     # Promotion: a rising chime arpeggio that rings out.
     buf = np.zeros(int(1.6 * RATE))
     for i, m in enumerate([79, 83, 86, 91]):
         place(buf, (0.7 + 0.1 * i) * bell(midi(m), 1.3 - 0.15 * i, decay=0.5), 0.075 * i)
-    fx["promote"] = (lowpass(buf, 6000.0), -3.0)
+    fx["promote"] = (lowpass(buf, 6000.0), -2.0)
 
     # Victory: a bright rising phrase over a major chord.
     buf = np.zeros(int(2.8 * RATE))
@@ -228,7 +240,7 @@ def effects():
 
     # A button: the quietest tick.
     s = knock(1900.0, 0.06, decay=0.006, thud=420.0, brightness=0.6, seed=18)
-    fx["menu"] = (s, -8.0)
+    fx["menu"] = (s, -7.0)
 
     # An error: a muted low buzz, two short pulses.
     buf = np.zeros(int(0.32 * RATE))
@@ -240,7 +252,7 @@ def effects():
     pulse = tone * env
     place(buf, pulse, 0.0)
     place(buf, pulse, 0.15)
-    fx["error"] = (lowpass(buf, 600.0), -4.0)
+    fx["error"] = (lowpass(buf, 600.0), -3.0)
 
     # A few milliseconds of silence on both sides: the codec smears a sharp onset a
     # little backwards in time, and this keeps the decoded first sample near zero.
