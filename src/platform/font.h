@@ -51,10 +51,6 @@ public:
     // Counts rasterisations over the atlas's life (benchmarks check it stays flat).
     uint64_t rasterised() const { return _rasterised; }
 
-    // Renderer-private: the GPU object and the version it holds (0 = none).
-    uint32_t gpu_id = 0;
-    uint64_t gpu_version = 0;
-
 private:
     friend class Font;
     FontAtlas(const class Font& font, int pixel_size, int sdf_spread);

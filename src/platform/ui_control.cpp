@@ -163,10 +163,11 @@ void Control::draw_tree(Canvas& canvas) {
     draw(canvas);
     if (custom_draw) custom_draw(canvas, r);
     if (clip_contents) canvas.push_clip(r);
+    // Under a clip, children wholly outside it are skipped (long scrolled lists).
     Rect2 visible = canvas.clip_rect();
+    bool culling = visible.w < 1e8f;
     for (auto& c : _children) {
-        // Inside a clip, children wholly outside it are skipped (long scrolled lists).
-        if (clip_contents) {
+        if (culling) {
             Rect2 cr = c->rect();
             if (cr.bottom() < visible.y || cr.y > visible.bottom() || cr.right() < visible.x ||
                 cr.x > visible.right())
