@@ -29,10 +29,12 @@ def wood(size, seed, early, late, rings, warp_amount, pore_color, figure=0.05):
     mid = periodic_noise(w, h, seed + 1, 2.2, 1.6)
     spacing = periodic_noise(w, h, seed + 10, 0.2, 5.0)
     wobble = periodic_noise(w, h, seed + 7, 4.0, 9.0)
+    # Fibre-scale displacement: ring edges follow the fibres and fray along x.
+    fray = periodic_noise(w, h, seed + 11, 6.0, size * 0.12)
     # Phase runs `rings` whole turns over the height plus periodic terms, so the
     # texture tiles in both directions.
     phase = (rings * y + warp_amount * broad + 0.3 * warp_amount * mid + 0.6 * spacing
-             + 0.04 * wobble)
+             + 0.04 * wobble + 0.045 * fray)
     ring = np.floor(phase)
     t = phase - ring
     # Each year's latewood has its own strength; the hash runs over the ring index
@@ -50,7 +52,7 @@ def wood(size, seed, early, late, rings, warp_amount, pore_color, figure=0.05):
     shimmer = periodic_noise(w, h, seed + 8, 14.0, 1.5) * smoothstep(
         0.0, 1.5, periodic_noise(w, h, seed + 9, 2.0, 2.0))
 
-    dark = (0.5 * late_wood + 0.07 * fibres + 0.05 * fibres_fine + 0.09 * streaks
+    dark = (0.5 * late_wood + 0.09 * fibres + 0.06 * fibres_fine + 0.09 * streaks
             + 0.07 * tone + 0.15)
     dark = np.clip(dark, 0.0, 1.0)
     rgb = mix_colors(early, late, dark)
