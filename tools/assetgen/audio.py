@@ -383,7 +383,7 @@ def music():
     # Take the harshness off the top and set a calm level, well below the effects.
     out_l, out_r = lowpass(out_l, 6000.0), lowpass(out_r, 6000.0)
     rms = np.sqrt(np.mean(np.concatenate([out_l, out_r]) ** 2))
-    gain = 10 ** (-21.0 / 20) / rms
+    gain = 10 ** (-23.0 / 20) / rms
     peak = max(np.abs(out_l).max(), np.abs(out_r).max()) * gain
     if peak > PEAK_LIMIT:
         gain *= PEAK_LIMIT / peak
