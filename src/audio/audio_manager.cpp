@@ -32,13 +32,14 @@ bool bool_setting(const SettingsStore& settings, std::string_view key) {
 
 }  // namespace
 
-AudioManager::AudioManager(Options options) : _own_mixer(Mixer::open_default()), _mixer(_own_mixer.get()) {
-    _audio_dir = (options.assets_root.empty() ? find_assets_root() : options.assets_root) + "/audio";
-    if (options.seed != 0) _rng.seed_with(options.seed);
-    start();
-}
+AudioManager::AudioManager(Options options)
+    : AudioManager(Mixer::open_default(), nullptr, std::move(options)) {}
 
-AudioManager::AudioManager(Mixer& mixer, Options options) : _mixer(&mixer) {
+AudioManager::AudioManager(Mixer& mixer, Options options)
+    : AudioManager(nullptr, &mixer, std::move(options)) {}
+
+AudioManager::AudioManager(std::unique_ptr<Mixer> own_mixer, Mixer* mixer, Options options)
+    : _own_mixer(std::move(own_mixer)), _mixer(mixer ? mixer : _own_mixer.get()) {
     _audio_dir = (options.assets_root.empty() ? find_assets_root() : options.assets_root) + "/audio";
     if (options.seed != 0) _rng.seed_with(options.seed);
     start();

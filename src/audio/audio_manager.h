@@ -82,6 +82,7 @@ public:
     size_t effects_bytes() const;
 
 private:
+    AudioManager(std::unique_ptr<Mixer> own_mixer, Mixer* mixer, Options options);
     void start();
     // The first of N.ogg, N.wav in the audio folder that loads; null when neither.
     SoundData load_named(std::string_view name) const;
