@@ -23,7 +23,12 @@ int as_int(const Dict& v) {
 
 }  // namespace
 
-ChessSearch::ChessSearch() {
+ChessSearch::ChessSearch() = default;
+
+// The table and the move lists (about 6 MiB) are made at the first start, once per
+// object, so that an object used only to evaluate positions stays small.
+void ChessSearch::_ensure_tables() {
+    if (!tt_key.empty()) return;
     const size_t slots = size_t{1} << TT_BITS;
     tt_key.assign(slots, 0);
     tt_val.assign(slots, 0);
@@ -31,7 +36,6 @@ ChessSearch::ChessSearch() {
         s_moves[p].assign(ChessPosition::MAX_MOVES, 0);
         s_scores[p].assign(ChessPosition::MAX_MOVES, 0);
     }
-    _hist.reserve(MAXP + 8 + 512);
 }
 
 // ---- Settings and tables ----
@@ -61,6 +65,7 @@ void ChessSearch::clear_tables() {
 
 void ChessSearch::start(const ChessPosition& position, const std::vector<int64_t>& game_hashes) {
     if (!done) _unwind();  // a running search is simply abandoned
+    _ensure_tables();
     // 1. Our own copy; the caller's position is never touched.
     pos = position.copy();
     // 2. Repetition stack: the game's keys, then one per active frame.

@@ -88,8 +88,12 @@ public:
     // no iteration is under way (after start, in on_iteration, once done).
     std::vector<int32_t> principal_variation(int max_len = 32);
     // Raw table access for tests and tools.
-    int64_t tt_key_at(int64_t hash) const { return tt_key[static_cast<size_t>(hash & _tt_mask)]; }
-    int64_t tt_val_at(int64_t hash) const { return tt_val[static_cast<size_t>(hash & _tt_mask)]; }
+    int64_t tt_key_at(int64_t hash) const {
+        return tt_key.empty() ? 0 : tt_key[static_cast<size_t>(hash & _tt_mask)];
+    }
+    int64_t tt_val_at(int64_t hash) const {
+        return tt_val.empty() ? 0 : tt_val[static_cast<size_t>(hash & _tt_mask)];
+    }
     static int tt_move(int64_t v) { return static_cast<int>(v & 524287); }
     static int tt_depth(int64_t v) { return static_cast<int>((v >> 19) & 255); }
     static int tt_kind(int64_t v) { return static_cast<int>((v >> 27) & 3); }
@@ -112,6 +116,7 @@ public:
 
 private:
     // Frame handlers.
+    void _ensure_tables();
     void _begin_iteration();
     void _enter();
     void _loop();

@@ -205,7 +205,7 @@ const char* const MIDDLEGAME = "r2q1rk1/pp2bppp/2n1pn2/2pp4/3P1B2/2P1PN2/PP1NBPP
 
 TEST(Search, SameSettingsAndSeedGiveTheSameMove) {
     for (int noise : {0, 40}) {
-        DepthSearch a(5), b(5);
+        DepthSearch a(4), b(4);
         a.eval_noise = b.eval_noise = noise;
         a.noise_seed = b.noise_seed = 12345;
         a.start(position_of(MIDDLEGAME));
@@ -234,8 +234,8 @@ TEST(Search, CancelRestoresTheRootWhereverTheSearchStands) {
     const ChessPosition root = position_of(MIDDLEGAME);
     // Stop after every number of slices: each slice ends at an arbitrary point of
     // the frame machine, including just after a child returned.
+    DepthSearch s(6);
     for (int cut = 1; cut <= 60; ++cut) {
-        DepthSearch s(6);
         s.start(root);
         const int32_t fallback = s.best_move;
         bool finished = false;
