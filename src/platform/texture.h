@@ -29,7 +29,8 @@ public:
     static const std::vector<std::string>& warnings();
     static void clear_cache_for_test();
 
-    // Renderer-private: the GPU object (0 = not uploaded yet).
+    // For the 2D canvas's GL backend (0 = not uploaded). The 3D renderer keeps its
+    // own sRGB, mipmapped, repeating copy and never touches this.
     uint32_t gpu_id = 0;
     void drop_pixels() { std::vector<uint8_t>().swap(_pixels); }
 

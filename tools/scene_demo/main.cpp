@@ -2,7 +2,7 @@
 // slowly circling. For tests and measurements:
 //   --frames=N --screenshot=PATH    draw N frames, write the last as PNG, exit
 //   --bench-frames=N                draw N frames without vsync, print frame times
-//   --size=WxH  --textures=DIR  --no-pieces  --still  --camera=PITCH,YAW,DISTANCE
+//   --size=WxH  --textures=DIR  --no-pieces  --still  --camera=PITCH,YAW,DISTANCE  --samples=N
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "scene_demo: --camera=PITCH,YAW,DISTANCE\n");
         return 2;
     }
+    if (take(args, "--samples", value)) config.samples = std::clamp(std::atoi(value.c_str()), 0, 16);
     config.title = "Torvane scene demo";
 
     auto window = open_glfw_window(config);

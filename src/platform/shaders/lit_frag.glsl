@@ -49,15 +49,15 @@ float shadow_factor() {
     vec3 s = v_shadow;
     if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0) return 1.0;
     s.z = min(s.z, 1.0);
-    // Five bilinear comparisons (each a 2x2 filter) in a rotated cross.
+    // Four bilinear comparisons (each a 2x2 filter) on a rotated grid: a soft edge
+    // about u_shadow_texel wide for 16 depth samples.
     vec2 o1 = vec2(0.7, 0.3) * u_shadow_texel;
     vec2 o2 = vec2(-0.3, 0.7) * u_shadow_texel;
-    float sum = texture(u_shadow_map, s) * 2.0;
-    sum += texture(u_shadow_map, vec3(s.xy + o1, s.z));
+    float sum = texture(u_shadow_map, vec3(s.xy + o1, s.z));
     sum += texture(u_shadow_map, vec3(s.xy - o1, s.z));
     sum += texture(u_shadow_map, vec3(s.xy + o2, s.z));
     sum += texture(u_shadow_map, vec3(s.xy - o2, s.z));
-    return sum / 6.0;
+    return sum * 0.25;
 }
 
 vec3 filmic(vec3 c) {
