@@ -17,9 +17,14 @@ constexpr int64_t TT_SCORE_BIAS = 1048576;
 constexpr int HISTORY_CAP = 500000;
 constexpr int EXTENSION_PLY_LIMIT = 40;
 
+// Truncated toward zero and kept within int, so a hostile number cannot overflow.
 int as_int(const Dict& v) {
-    return static_cast<int>(v.get<double>());
+    const double d = std::clamp(v.get<double>(), -2147483648.0, 2147483647.0);
+    return static_cast<int>(d);
 }
+
+// Noise wider than this would push static scores into the mate range.
+constexpr int MAX_EVAL_NOISE = 20000;
 
 }  // namespace
 
@@ -46,7 +51,7 @@ void ChessSearch::configure(const Dict& cfg) {
     auto flag = [&](const char* key) { return cfg.contains(key) && cfg[key].is_boolean(); };
     if (number("max_depth")) max_depth = as_int(cfg["max_depth"]);
     if (number("time_ms")) time_ms = as_int(cfg["time_ms"]);
-    if (number("eval_noise")) eval_noise = as_int(cfg["eval_noise"]);
+    if (number("eval_noise")) eval_noise = std::clamp(as_int(cfg["eval_noise"]), 0, MAX_EVAL_NOISE);
     if (number("positional")) positional = cfg["positional"].get<double>();
     if (flag("quiescence")) use_quiescence = cfg["quiescence"].get<bool>();
     if (flag("null_move")) use_null_move = cfg["null_move"].get<bool>();

@@ -290,10 +290,15 @@ TEST(Search, ConfigureKeepsAbsentKeys) {
     EXPECT_FALSE(s.use_quiescence);
     EXPECT_FALSE(s.use_null_move);
     EXPECT_FALSE(s.use_pawn_structure);
-    s.configure(Dict{{"max_depth", 7}, {"time_ms", "fast"}});
+    s.configure(Dict{{"max_depth", 7}, {"time_ms", "fast"}, {"quiescence", 1}});
     EXPECT_EQ(s.max_depth, 7);
     EXPECT_EQ(s.time_ms, 300);
     EXPECT_FALSE(s.use_quiescence);
+    // Hostile sizes are held within range rather than overflowing.
+    s.configure(Dict{{"max_depth", 1e300}, {"time_ms", -1e300}, {"eval_noise", 1e12}});
+    EXPECT_EQ(s.max_depth, 2147483647);
+    EXPECT_EQ(s.time_ms, -2147483647 - 1);
+    EXPECT_EQ(s.eval_noise, 20000);
 }
 
 TEST(Search, PrincipalVariationStartsWithTheBestMove) {
