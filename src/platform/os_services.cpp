@@ -12,29 +12,29 @@
 // Every page query tolerates a host without a browser (node runs the tests).
 // clang-format off
 EM_JS(int, torvane_user_agent_flags, (), {
-    var ua = (typeof navigator !== 'undefined' && navigator.userAgent) ? navigator.userAgent : '';
+    var ua = (typeof navigator !== "undefined" && navigator.userAgent) ? navigator.userAgent : "";
     return /Android/i.test(ua) ? 1 : 0;
 });
 EM_JS(void, torvane_vibrate, (int ms), {
-    if (typeof navigator !== 'undefined' && navigator.vibrate) navigator.vibrate(ms);
+    if (typeof navigator !== "undefined" && navigator.vibrate) navigator.vibrate(ms);
 });
 EM_JS(void, torvane_write_clipboard, (const char* text), {
     var s = UTF8ToString(text);
-    if (typeof navigator === 'undefined' || !navigator.clipboard) return;
-    navigator.clipboard.writeText(s).catch(function(e) { console.warn('clipboard: ' + e); });
+    if (typeof navigator === "undefined" || !navigator.clipboard) return;
+    navigator.clipboard.writeText(s).catch(function(e) { console.warn("clipboard: " + e); });
 });
 EM_JS(int, torvane_window_dim, (int which), {
-    if (typeof window === 'undefined') return 0;
+    if (typeof window === "undefined") return 0;
     var dpr = window.devicePixelRatio || 1;
     return Math.round((which ? window.innerHeight : window.innerWidth) * dpr);
 });
 // The insets the page may not draw under, from CSS env(safe-area-inset-*), in
 // device pixels: top, right, bottom, left by index; 0 where none is reported.
 EM_JS(int, torvane_safe_inset, (int side), {
-    if (typeof document === 'undefined' || !document.body) return 0;
-    var names = ['top', 'right', 'bottom', 'left'];
-    var probe = document.createElement('div');
-    probe.style.cssText = 'position:fixed;visibility:hidden;padding:env(safe-area-inset-' + names[side] + ')';
+    if (typeof document === "undefined" || !document.body) return 0;
+    var names = ["top", "right", "bottom", "left"];
+    var probe = document.createElement("div");
+    probe.style.cssText = "position:fixed;visibility:hidden;padding:env(safe-area-inset-" + names[side] + ")";
     document.body.appendChild(probe);
     var px = parseFloat(getComputedStyle(probe).paddingTop) || 0;
     document.body.removeChild(probe);
