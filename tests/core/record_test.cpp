@@ -1,7 +1,7 @@
 // The stored game record map and the PGN export.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <sstream>
 
 #include "common/rng.h"
@@ -133,7 +133,13 @@ TEST(Pgn, TagsInOrderWithOverridesAndSetUp) {
     ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[0], "[Event \"Casual game\"]");
     EXPECT_EQ(lines[1], "[Site \"Torvane\"]");
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(\[Date "\d{4}\.\d{2}\.\d{2}"\])"))) << lines[2];
+    // [Date "YYYY.MM.DD"]
+    const std::string date = lines[2];
+    ASSERT_EQ(date.size(), 19u) << date;
+    EXPECT_EQ(date.substr(0, 7), "[Date \"");
+    EXPECT_EQ(date.substr(17), "\"]");
+    for (size_t i = 7; i < 17; ++i)
+        EXPECT_TRUE(i == 11 || i == 14 ? date[i] == '.' : std::isdigit(date[i])) << date;
     EXPECT_EQ(lines[3], "[Round \"-\"]");
     EXPECT_EQ(lines[4], "[White \"Ann 'the rook' Lee\"]");
     EXPECT_EQ(lines[5], "[Black \"Computer (easy)\"]");
