@@ -114,11 +114,11 @@ int main(int argc, char** argv) {
     view->sync(pos);
 
     if (!last.empty()) {
-        int32_t m = pos.move_from_uci(last);  // usually not legal here: take the squares
-        if (m == 0 && last.size() >= 4)
-            m = Chess::encode_move(std::max(0, Chess::parse_square(last.substr(0, 2))),
-                                   std::max(0, Chess::parse_square(last.substr(2, 2))));
-        view->set_last_move(m);
+        // The last move is usually not legal in the position shown: take its squares.
+        const int from = last.size() >= 4 ? Chess::parse_square(last.substr(0, 2)) : -1;
+        const int to = last.size() >= 4 ? Chess::parse_square(last.substr(2, 2)) : -1;
+        if (from < 0 || to < 0) return usage("bad --last");
+        view->set_last_move(Chess::encode_move(from, to));
     }
     if (check == "auto") {
         view->set_check(pos.in_check() ? pos.king_sq[pos.side] : -1);
