@@ -152,6 +152,21 @@ void normal_matrix(const Mat4& model, float out[9]) {
         for (int r = 0; r < 3; ++r) out[c * 3 + r] = inv.at(c, r);
 }
 
+// A vertex array of interleaved position, normal and uv (locations 0, 1, 2), left bound.
+void upload_vertices(const std::vector<Vertex>& v, GLuint& vao, GLuint& vbo) {
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(Vertex)), v.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, position));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, normal));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, uv));
+}
+
 struct DrawItem {
     const Mesh* mesh = nullptr;
     const Label3D* label = nullptr;
@@ -231,9 +246,10 @@ Gles3Renderer::Impl::~Impl() {
 
 bool Gles3Renderer::Impl::init() {
     start_usec = Clock::monotonic_usec();
-    lit.id = link_program(SHADER_SCENE_VERT, SHADER_LIT_FRAG, "lit");
-    unlit.id = link_program(SHADER_SCENE_VERT, SHADER_UNLIT_FRAG, "unlit");
-    text.id = link_program(SHADER_SCENE_VERT, SHADER_TEXT_FRAG, "text");
+    const std::string inputs = SHADER_SCENE_INPUTS_FRAG;
+    lit.id = link_program(SHADER_SCENE_VERT, inputs + SHADER_LIT_FRAG, "lit");
+    unlit.id = link_program(SHADER_SCENE_VERT, inputs + SHADER_UNLIT_FRAG, "unlit");
+    text.id = link_program(SHADER_SCENE_VERT, inputs + SHADER_TEXT_FRAG, "text");
     shadow.id = link_program(SHADER_SHADOW_VERT, SHADER_SHADOW_FRAG, "shadow");
     if (!lit.id || !unlit.id || !text.id || !shadow.id) return false;
     for (Program* p : {&lit, &unlit, &text, &shadow}) p->locate();
@@ -410,17 +426,7 @@ void Gles3Renderer::Impl::bind_mesh(const Mesh& mesh) {
             gpu->ranges.emplace_back(GLint(all.size()), GLsizei(s.vertices.size()));
             all.insert(all.end(), s.vertices.begin(), s.vertices.end());
         }
-        glGenVertexArrays(1, &gpu->vao);
-        glBindVertexArray(gpu->vao);
-        glGenBuffers(1, &gpu->vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, gpu->vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(all.size() * sizeof(Vertex)), all.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, position));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, normal));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, uv));
+        upload_vertices(all, gpu->vao, gpu->vbo);
         // The mesh is const to the renderer, but its GPU copy is a cache of it.
         const_cast<Mesh&>(mesh).gpu = gpu;
         return;
@@ -457,8 +463,8 @@ Program* Gles3Renderer::Impl::custom_program(const CustomShader& s) {
     auto it = custom.find(&s);
     if (it != custom.end()) return it->second.id ? &it->second : nullptr;
     Program& p = custom[&s];
-    std::string fs =
-        std::string(SHADER_CUSTOM_FRAG) + "\n" + s.source() + "\nvoid main() { o_color = shade(); }\n";
+    std::string fs = std::string(SHADER_SCENE_INPUTS_FRAG) + SHADER_CUSTOM_FRAG + "\n" + s.source() +
+                     "\nvoid main() { o_color = shade(); }\n";
     p.id = link_program(SHADER_SCENE_VERT, fs, s.name());
     if (!p.id) return nullptr;
     p.locate();
@@ -512,17 +518,7 @@ bool Gles3Renderer::Impl::prepare_label(const Label3D& label) {
     // in both placements.
     gpu->count = GLsizei(v.size());
     if (!v.empty()) {
-        glGenVertexArrays(1, &gpu->vao);
-        glBindVertexArray(gpu->vao);
-        glGenBuffers(1, &gpu->vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, gpu->vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(Vertex)), v.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, position));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, normal));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, uv));
+        upload_vertices(v, gpu->vao, gpu->vbo);
     }
     const_cast<Label3D&>(label).gpu = gpu;
     // The atlas may have grown or gained glyphs: refresh our copy of it.

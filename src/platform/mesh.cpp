@@ -67,6 +67,21 @@ void MeshBuilder::add_flat_triangle(Vec3 a, Vec3 b, Vec3 c) {
     add_triangle({a, n, {}}, {b, n, {}}, {c, n, {}});
 }
 
+void MeshBuilder::add_box(Vec3 center, Vec3 size, float yaw) {
+    Mat4 turn = Mat4::rotation_y(yaw);
+    Vec3 h = size * 0.5f;
+    auto P = [&](float sx, float sy, float sz) {
+        return center + turn.transform_vector({sx * h.x, sy * h.y, sz * h.z});
+    };
+    auto N = [&](float x, float y, float z) { return turn.transform_vector({x, y, z}); };
+    add_quad(P(-1, 1, -1), P(1, 1, -1), P(1, 1, 1), P(-1, 1, 1), N(0, 1, 0));
+    add_quad(P(-1, -1, -1), P(1, -1, -1), P(1, -1, 1), P(-1, -1, 1), N(0, -1, 0));
+    add_quad(P(-1, -1, 1), P(1, -1, 1), P(1, 1, 1), P(-1, 1, 1), N(0, 0, 1));
+    add_quad(P(-1, -1, -1), P(1, -1, -1), P(1, 1, -1), P(-1, 1, -1), N(0, 0, -1));
+    add_quad(P(1, -1, -1), P(1, 1, -1), P(1, 1, 1), P(1, -1, 1), N(1, 0, 0));
+    add_quad(P(-1, -1, -1), P(-1, 1, -1), P(-1, 1, 1), P(-1, -1, 1), N(-1, 0, 0));
+}
+
 std::shared_ptr<Mesh> MeshBuilder::build() {
     auto mesh = std::make_shared<Mesh>(std::move(_mesh));
     _mesh = Mesh{};

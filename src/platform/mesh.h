@@ -66,6 +66,10 @@ public:
     void add_quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n);
     // A flat triangle with its geometric normal (counter-clockwise = front).
     void add_flat_triangle(Vec3 a, Vec3 b, Vec3 c);
+    // A box of `size` centred at `center`, turned by `yaw` radians about the
+    // vertical through its centre (as Node::rotation_y: +z toward +x); six flat
+    // faces with outward normals.
+    void add_box(Vec3 center, Vec3 size, float yaw = 0.0f);
 
     // ---- Finishing ----
     // Hands over the mesh (bounds computed) and starts afresh. Zero-area triangles

@@ -5,6 +5,7 @@
 extern const char* const SHADER_SHADOW_VERT;
 extern const char* const SHADER_SHADOW_FRAG;
 extern const char* const SHADER_SCENE_VERT;
+extern const char* const SHADER_SCENE_INPUTS_FRAG;  // prepended to every scene fragment shader
 extern const char* const SHADER_LIT_FRAG;
 extern const char* const SHADER_UNLIT_FRAG;
 extern const char* const SHADER_TEXT_FRAG;

@@ -71,6 +71,27 @@ TEST(MeshBuilderTest, QuadIsTwoFlatTrianglesSplitAlongTheFirstDiagonal) {
     }
 }
 
+TEST(MeshBuilderTest, BoxFacesPointOutwardAndYawTurnsIt) {
+    Vec3 c{1, 2, 3};
+    for (float yaw : {0.0f, 1.5707963f, 0.5f}) {
+        MeshBuilder mb;
+        mb.add_box(c, {2, 1, 0.5f}, yaw);
+        auto mesh = mb.build();
+        const Surface& s = mesh->surfaces[0];
+        ASSERT_EQ(s.triangle_count(), 12);
+        for (int t = 0; t < 12; ++t) {
+            const Vertex* v = &s.vertices[size_t(t) * 3];
+            Vec3 centroid = (v[0].position + v[1].position + v[2].position) / 3.0f;
+            EXPECT_GT(dot(geometric_normal(s, t), centroid - c), 0.0f) << "yaw " << yaw << " tri " << t;
+            EXPECT_GT(dot(v[0].normal, centroid - c), 0.0f);
+        }
+        if (yaw > 1.5f) {  // a quarter turn swaps the x and z extents
+            EXPECT_NEAR(mesh->bounds_max().x - mesh->bounds_min().x, 0.5f, 1e-5);
+            EXPECT_NEAR(mesh->bounds_max().z - mesh->bounds_min().z, 2.0f, 1e-5);
+        }
+    }
+}
+
 TEST(MeshBuilderTest, SurfacesBoundsAndRestart) {
     MeshBuilder mb;
     mb.add_flat_triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});  // opens surface 0 by itself

@@ -34,16 +34,7 @@ Rgb pixel_at(Vec2 screen) {
 
 std::shared_ptr<Mesh> box_mesh(Vec3 c, Vec3 size) {
     MeshBuilder b;
-    Vec3 h = size * 0.5f;
-    auto P = [&](float sx, float sy, float sz) {
-        return Vec3{c.x + sx * h.x, c.y + sy * h.y, c.z + sz * h.z};
-    };
-    b.add_quad(P(-1, 1, -1), P(1, 1, -1), P(1, 1, 1), P(-1, 1, 1), {0, 1, 0});
-    b.add_quad(P(-1, -1, -1), P(1, -1, -1), P(1, -1, 1), P(-1, -1, 1), {0, -1, 0});
-    b.add_quad(P(-1, -1, 1), P(1, -1, 1), P(1, 1, 1), P(-1, 1, 1), {0, 0, 1});
-    b.add_quad(P(-1, -1, -1), P(1, -1, -1), P(1, 1, -1), P(-1, 1, -1), {0, 0, -1});
-    b.add_quad(P(1, -1, -1), P(1, 1, -1), P(1, 1, 1), P(1, -1, 1), {1, 0, 0});
-    b.add_quad(P(-1, -1, -1), P(-1, 1, -1), P(-1, 1, 1), P(-1, -1, 1), {-1, 0, 0});
+    b.add_box(c, size);
     return b.build();
 }
 

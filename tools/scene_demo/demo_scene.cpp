@@ -9,19 +9,6 @@
 namespace {
 constexpr float PI = 3.14159265358979323846f;
 
-void add_box(MeshBuilder& b, Vec3 c, Vec3 size) {
-    Vec3 h = size * 0.5f;
-    auto P = [&](float sx, float sy, float sz) {
-        return Vec3{c.x + sx * h.x, c.y + sy * h.y, c.z + sz * h.z};
-    };
-    b.add_quad(P(-1, 1, -1), P(1, 1, -1), P(1, 1, 1), P(-1, 1, 1), {0, 1, 0});
-    b.add_quad(P(-1, -1, -1), P(1, -1, -1), P(1, -1, 1), P(-1, -1, 1), {0, -1, 0});
-    b.add_quad(P(-1, -1, 1), P(1, -1, 1), P(1, 1, 1), P(-1, 1, 1), {0, 0, 1});
-    b.add_quad(P(-1, -1, -1), P(1, -1, -1), P(1, 1, -1), P(-1, 1, -1), {0, 0, -1});
-    b.add_quad(P(1, -1, -1), P(1, 1, -1), P(1, 1, 1), P(1, -1, 1), {1, 0, 0});
-    b.add_quad(P(-1, -1, -1), P(-1, 1, -1), P(-1, 1, 1), P(-1, -1, 1), {-1, 0, 0});
-}
-
 std::shared_ptr<Material> wood(Color c, const std::string& tex, float uv, float rough) {
     auto m = Material::pbr(c);
     m->roughness = rough;
@@ -127,10 +114,10 @@ void build_demo_scene(DemoScene& demo, const std::string& tex_dir, bool with_pie
     // Frame: four rails and the body.
     b.begin_surface();
     for (int e : {-1, 1}) {
-        add_box(b, {0, -0.02f, 4.31f * float(e)}, {9.24f, 0.12f, 0.62f});
-        add_box(b, {4.31f * float(e), -0.02f, 0}, {0.62f, 0.12f, 9.24f});
+        b.add_box({0, -0.02f, 4.31f * float(e)}, {9.24f, 0.12f, 0.62f});
+        b.add_box({4.31f * float(e), -0.02f, 0}, {0.62f, 0.12f, 9.24f});
     }
-    add_box(b, {0, -0.28f, 0}, {9.24f, 0.4f, 9.24f});
+    b.add_box({0, -0.28f, 0}, {9.24f, 0.4f, 9.24f});
     auto frame = sc.root().add<MeshInstance>(b.build());
     frame->set_surface_material(0, wood(Color::hex(0x3a2415), tex_dir + "/wood_dark.png", 1.0f, 0.45f));
     demo.triangles += frame->mesh->triangle_count();

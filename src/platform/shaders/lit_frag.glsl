@@ -1,12 +1,6 @@
 // Physically based shading: GGX specular with Schlick Fresnel, Lambert diffuse,
 // rim light, a filtered shadow for one light, ambient light, reflections of a
 // gradient sky, then exposure, filmic tone mapping and sRGB encoding.
-in vec2 v_uv;
-in vec3 v_local;
-in vec3 v_world;
-in vec3 v_normal;
-in vec3 v_shadow;
-out vec4 o_color;
 
 const int MAX_LIGHTS = 4;
 const float PI = 3.14159265;

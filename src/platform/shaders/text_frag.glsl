@@ -1,10 +1,5 @@
 // Text labels: glyph coverage from a one-channel atlas times the label's colour.
-in vec2 v_uv;  // atlas texels
-in vec3 v_local;
-in vec3 v_world;
-in vec3 v_normal;
-in vec3 v_shadow;
-out vec4 o_color;
+// v_uv holds atlas texels here.
 uniform vec4 u_color;  // sRGB
 uniform sampler2D u_texture;
 uniform vec2 u_atlas_size;

@@ -1,10 +1,4 @@
 // A flat colour (optionally times a texture), written as it is: no light, no tone mapping.
-in vec2 v_uv;
-in vec3 v_local;
-in vec3 v_world;
-in vec3 v_normal;
-in vec3 v_shadow;
-out vec4 o_color;
 uniform vec4 u_color;  // sRGB
 uniform bool u_has_texture;
 uniform sampler2D u_texture;  // sRGB texture: sampled linear
