@@ -95,3 +95,56 @@ std::shared_ptr<Texture> Theme::find_icon(const std::vector<std::string>& chain,
     auto* v = _find(_icons, chain, name);
     return v ? *v : nullptr;
 }
+
+template <class V>
+const V* Theme::_entry(const Table<V>& table, std::string_view type, std::string_view name) {
+    auto t = table.find(type);
+    if (t == table.end()) return nullptr;
+    auto e = t->second.find(name);
+    return e == t->second.end() ? nullptr : &e->second;
+}
+
+// Variation chains are short; the step limit also ends a cycle.
+template <class V>
+const V* Theme::_lookup(const Table<V>& table, std::string_view variation, std::string_view type,
+                        std::string_view name) const {
+    std::string_view t = variation;
+    for (int steps = 0; !t.empty() && steps < 16; ++steps) {
+        if (const V* v = _entry(table, t, name)) return v;
+        if (t == type) return nullptr;  // the variation chain reached the control's own type
+        auto b = _bases.find(t);
+        t = b == _bases.end() ? std::string_view() : std::string_view(b->second);
+    }
+    return _entry(table, type, name);
+}
+
+std::shared_ptr<StyleBox> Theme::lookup_stylebox(std::string_view variation, std::string_view type,
+                                                 std::string_view name) const {
+    auto* v = _lookup(_styleboxes, variation, type, name);
+    return v ? *v : nullptr;
+}
+std::shared_ptr<Font> Theme::lookup_font(std::string_view variation, std::string_view type,
+                                         std::string_view name) const {
+    auto* v = _lookup(_fonts, variation, type, name);
+    return v ? *v : nullptr;
+}
+std::optional<float> Theme::lookup_font_size(std::string_view variation, std::string_view type,
+                                             std::string_view name) const {
+    auto* v = _lookup(_font_sizes, variation, type, name);
+    return v ? std::optional<float>(*v) : std::nullopt;
+}
+std::optional<Color> Theme::lookup_color(std::string_view variation, std::string_view type,
+                                         std::string_view name) const {
+    auto* v = _lookup(_colors, variation, type, name);
+    return v ? std::optional<Color>(*v) : std::nullopt;
+}
+std::optional<float> Theme::lookup_constant(std::string_view variation, std::string_view type,
+                                            std::string_view name) const {
+    auto* v = _lookup(_constants, variation, type, name);
+    return v ? std::optional<float>(*v) : std::nullopt;
+}
+std::shared_ptr<Texture> Theme::lookup_icon(std::string_view variation, std::string_view type,
+                                            std::string_view name) const {
+    auto* v = _lookup(_icons, variation, type, name);
+    return v ? *v : nullptr;
+}

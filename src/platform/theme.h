@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/canvas.h"
@@ -107,6 +108,21 @@ public:
     std::optional<float> find_constant(const std::vector<std::string>& chain, const std::string& name) const;
     std::shared_ptr<Texture> find_icon(const std::vector<std::string>& chain, const std::string& name) const;
 
+    // ---- Lookup for a control: its variation and the variation's bases, then its
+    // own type (no allocation; what controls use every frame) ----
+    std::shared_ptr<StyleBox> lookup_stylebox(std::string_view variation, std::string_view type,
+                                              std::string_view name) const;
+    std::shared_ptr<Font> lookup_font(std::string_view variation, std::string_view type,
+                                      std::string_view name) const;
+    std::optional<float> lookup_font_size(std::string_view variation, std::string_view type,
+                                          std::string_view name) const;
+    std::optional<Color> lookup_color(std::string_view variation, std::string_view type,
+                                      std::string_view name) const;
+    std::optional<float> lookup_constant(std::string_view variation, std::string_view type,
+                                         std::string_view name) const;
+    std::shared_ptr<Texture> lookup_icon(std::string_view variation, std::string_view type,
+                                         std::string_view name) const;
+
     // Reads for one type and its bases.
     std::shared_ptr<StyleBox> get_stylebox(const std::string& type, const std::string& name) const {
         return find_stylebox(type_chain(type), name);
@@ -117,10 +133,16 @@ public:
 
 private:
     template <class V>
-    using Table = std::map<std::string, std::map<std::string, V>>;
+    using Table = std::map<std::string, std::map<std::string, V, std::less<>>, std::less<>>;
     template <class V>
     static const V* _find(const Table<V>& table, const std::vector<std::string>& chain,
                           const std::string& name);
+
+    template <class V>
+    static const V* _entry(const Table<V>& table, std::string_view type, std::string_view name);
+    template <class V>
+    const V* _lookup(const Table<V>& table, std::string_view variation, std::string_view type,
+                     std::string_view name) const;
 
     Table<std::shared_ptr<StyleBox>> _styleboxes;
     Table<std::shared_ptr<Font>> _fonts;
@@ -128,5 +150,5 @@ private:
     Table<Color> _colors;
     Table<float> _constants;
     Table<std::shared_ptr<Texture>> _icons;
-    std::map<std::string, std::string> _bases;
+    std::map<std::string, std::string, std::less<>> _bases;
 };

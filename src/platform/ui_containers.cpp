@@ -295,7 +295,7 @@ std::shared_ptr<StyleBox> ScrollContainer::_bar_style(const std::string& name) c
     if (auto own = theme_stylebox(name)) return own;
     for (const Control* c = this; c; c = c->parent())
         if (c->theme)
-            if (auto v = c->theme->find_stylebox(c->theme->type_chain("VScrollBar"), name)) return v;
+            if (auto v = c->theme->lookup_stylebox("", "VScrollBar", name)) return v;
     return nullptr;
 }
 

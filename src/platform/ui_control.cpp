@@ -159,7 +159,8 @@ void Control::draw_tree(Canvas& canvas) {
     if (!_visible || _queued) return;
     Rect2 r = rect();
     bool layered = modulate != Color{} || scale != 1.0f;
-    if (layered) canvas.push_layer(1.0f, scale, r.position() + pivot, modulate);
+    if (layered)
+        canvas.push_layer(1.0f, scale, r.position() + (pivot_at_center ? r.size() * 0.5f : pivot), modulate);
     draw(canvas);
     if (custom_draw) custom_draw(canvas, r);
     if (clip_contents) canvas.push_clip(r);
@@ -197,71 +198,63 @@ void Control::_set_hovered(bool h) {
 
 // ---------------------------------------------------------------- theme
 
-std::vector<std::string> Control::_type_chain(const Theme& theme) const {
-    std::vector<std::string> chain;
-    if (!theme_type_variation.empty()) chain = theme.type_chain(theme_type_variation);
-    std::string own = type_name();
-    if (std::find(chain.begin(), chain.end(), own) == chain.end()) chain.push_back(own);
-    return chain;
-}
-
 namespace {
 template <class M>
-auto find_override(const M& m, const std::string& name) -> const typename M::mapped_type* {
+auto find_override(const M& m, std::string_view name) -> const typename M::mapped_type* {
     auto it = m.find(name);
     return it == m.end() ? nullptr : &it->second;
 }
 }  // namespace
 
-std::shared_ptr<StyleBox> Control::theme_stylebox(const std::string& name) const {
+std::shared_ptr<StyleBox> Control::theme_stylebox(std::string_view name) const {
     if (auto* o = find_override(_stylebox_overrides, name)) return *o;
     for (const Control* c = this; c; c = c->_parent)
         if (c->theme)
-            if (auto v = c->theme->find_stylebox(_type_chain(*c->theme), name)) return v;
+            if (auto v = c->theme->lookup_stylebox(theme_type_variation, type_name(), name)) return v;
     return nullptr;
 }
 
-std::shared_ptr<Font> Control::theme_font(const std::string& name) const {
+std::shared_ptr<Font> Control::theme_font(std::string_view name) const {
     if (auto* o = find_override(_font_overrides, name)) return *o;
     for (const Control* c = this; c; c = c->_parent)
         if (c->theme) {
-            if (auto v = c->theme->find_font(_type_chain(*c->theme), name)) return v;
+            if (auto v = c->theme->lookup_font(theme_type_variation, type_name(), name)) return v;
         }
     for (const Control* c = this; c; c = c->_parent)
         if (c->theme && c->theme->default_font) return c->theme->default_font;
     return Font::default_font();
 }
 
-float Control::theme_font_size(const std::string& name) const {
+float Control::theme_font_size(std::string_view name) const {
     if (auto* o = find_override(_font_size_overrides, name)) return *o;
     for (const Control* c = this; c; c = c->_parent)
         if (c->theme)
-            if (auto v = c->theme->find_font_size(_type_chain(*c->theme), name)) return *v;
+            if (auto v = c->theme->lookup_font_size(theme_type_variation, type_name(), name)) return *v;
     for (const Control* c = this; c; c = c->_parent)
         if (c->theme) return c->theme->default_font_size;
     return 16.0f;
 }
 
-Color Control::theme_color(const std::string& name) const {
+Color Control::theme_color(std::string_view name) const {
     if (auto* o = find_override(_color_overrides, name)) return *o;
     for (const Control* c = this; c; c = c->_parent)
         if (c->theme)
-            if (auto v = c->theme->find_color(_type_chain(*c->theme), name)) return *v;
-    return name.find("shadow") != std::string::npos ? Color{0, 0, 0, 0} : Color{};
+            if (auto v = c->theme->lookup_color(theme_type_variation, type_name(), name)) return *v;
+    return name.find("shadow") != std::string_view::npos ? Color{0, 0, 0, 0} : Color{};
 }
 
-float Control::theme_constant(const std::string& name) const {
+float Control::theme_constant(std::string_view name) const {
     if (auto* o = find_override(_constant_overrides, name)) return *o;
     for (const Control* c = this; c; c = c->_parent)
         if (c->theme)
-            if (auto v = c->theme->find_constant(_type_chain(*c->theme), name)) return *v;
+            if (auto v = c->theme->lookup_constant(theme_type_variation, type_name(), name)) return *v;
     return 0.0f;
 }
 
-std::shared_ptr<Texture> Control::theme_icon(const std::string& name) const {
+std::shared_ptr<Texture> Control::theme_icon(std::string_view name) const {
     for (const Control* c = this; c; c = c->_parent)
         if (c->theme)
-            if (auto v = c->theme->find_icon(_type_chain(*c->theme), name)) return v;
+            if (auto v = c->theme->lookup_icon(theme_type_variation, type_name(), name)) return v;
     return nullptr;
 }
 

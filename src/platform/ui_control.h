@@ -138,7 +138,8 @@ public:
     // layout and hit testing ignore it.
     float scale = 1.0f;
     Vec2 pivot{};
-    bool clip_contents = false;  // children drawn and hit only inside this control
+    bool pivot_at_center = false;  // true: scale about the middle, whatever the size
+    bool clip_contents = false;    // children drawn and hit only inside this control
     // Called after the control's own look, before its children.
     std::function<void(Canvas&, const Rect2&)> custom_draw;
 
@@ -167,12 +168,12 @@ public:
     // along the chain variation -> its bases -> type_name(); then a fall-back (the
     // built-in font, the theme's default size, white for colours except those named
     // "...shadow...", which are clear, 0 for constants, null style boxes and icons).
-    std::shared_ptr<StyleBox> theme_stylebox(const std::string& name) const;
-    std::shared_ptr<Font> theme_font(const std::string& name = "font") const;
-    float theme_font_size(const std::string& name = "font_size") const;
-    Color theme_color(const std::string& name) const;
-    float theme_constant(const std::string& name) const;
-    std::shared_ptr<Texture> theme_icon(const std::string& name) const;
+    std::shared_ptr<StyleBox> theme_stylebox(std::string_view name) const;
+    std::shared_ptr<Font> theme_font(std::string_view name = "font") const;
+    float theme_font_size(std::string_view name = "font_size") const;
+    Color theme_color(std::string_view name) const;
+    float theme_constant(std::string_view name) const;
+    std::shared_ptr<Texture> theme_icon(std::string_view name) const;
     void add_stylebox_override(const std::string& name, std::shared_ptr<StyleBox> box);
     void add_font_override(const std::string& name, std::shared_ptr<Font> font);
     void add_font_size_override(const std::string& name, float size);
@@ -206,8 +207,6 @@ protected:
     virtual Vec2 content_min_size() { return {}; }
     // The content's least height at `width`. Default: content_min_size().y.
     virtual float content_height_for_width(float /*width*/) { return content_min_size().y; }
-    // Theme lookup chain for this control.
-    std::vector<std::string> _type_chain(const Theme& theme) const;
     // Children that layout places (visible ones, not queued for deletion).
     std::vector<Control*> _layout_children() const;
 
@@ -232,11 +231,11 @@ private:
     uint64_t _hfw_pass = 0;
     float _hfw_width = -1.0f, _hfw_cache = 0.0f;
 
-    std::map<std::string, std::shared_ptr<StyleBox>> _stylebox_overrides;
-    std::map<std::string, std::shared_ptr<Font>> _font_overrides;
-    std::map<std::string, float> _font_size_overrides;
-    std::map<std::string, Color> _color_overrides;
-    std::map<std::string, float> _constant_overrides;
+    std::map<std::string, std::shared_ptr<StyleBox>, std::less<>> _stylebox_overrides;
+    std::map<std::string, std::shared_ptr<Font>, std::less<>> _font_overrides;
+    std::map<std::string, float, std::less<>> _font_size_overrides;
+    std::map<std::string, Color, std::less<>> _color_overrides;
+    std::map<std::string, float, std::less<>> _constant_overrides;
     Lifetime _life;
 
     static uint64_t s_layout_pass;  // odd while a layout pass runs

@@ -33,4 +33,9 @@ void TextureRect::draw(Canvas& canvas) {
     canvas.draw_image(texture.get(), r);
 }
 
+NinePatchRect::NinePatchRect(std::shared_ptr<Texture> tex, std::string name)
+    : Control(std::move(name)), texture(std::move(tex)) {
+    mouse_filter = MouseFilter::IGNORE;
+}
+
 ColorRect::ColorRect(Color c, std::string name) : Control(std::move(name)), color(c) {}

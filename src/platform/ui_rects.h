@@ -2,6 +2,7 @@
 // (ColorRect), both also usable as backdrops and spacers.
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "platform/ui_control.h"
@@ -23,6 +24,20 @@ public:
 
 protected:
     Vec2 content_min_size() override;
+};
+
+// An image drawn as a nine-slice over the whole rectangle (frames, borders).
+// Lets the pointer through by default.
+class NinePatchRect : public Control {
+public:
+    explicit NinePatchRect(std::shared_ptr<Texture> texture = nullptr, std::string name = "");
+    const char* type_name() const override { return "NinePatchRect"; }
+    std::shared_ptr<Texture> texture;
+    std::array<float, 4> margins{0, 0, 0, 0};  // image pixels: left, top, right, bottom
+    bool draw_center = true;
+    void draw(Canvas& canvas) override {
+        canvas.draw_nine_slice(texture.get(), rect(), margins, draw_center);
+    }
 };
 
 class ColorRect : public Control {
