@@ -13,6 +13,7 @@
 #include "ai/difficulty.h"
 #include "common/rng.h"
 #include "game/game_session.h"
+#include "persist/stats_store.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ TEST(SessionSoak, GamesEndOnceAndRestoredGamesContinueUnchanged) {
     Rng rng(20261230);
     const int games = games_to_play();
     std::set<std::string> ids;
+    StatsStore stats;
     int restores = 0, undos = 0, resignations = 0;
 
     for (int g = 0; g < games; ++g) {
@@ -130,7 +132,10 @@ TEST(SessionSoak, GamesEndOnceAndRestoredGamesContinueUnchanged) {
         EXPECT_EQ(tally.ended, 1);
         expect_well_formed(tally.summary, level, human);
         EXPECT_TRUE(ids.insert(tally.summary["id"].get<std::string>()).second);
+        EXPECT_TRUE(stats.record(tally.summary));
+        EXPECT_FALSE(stats.record(tally.summary)) << "a game is recorded once";
     }
+    EXPECT_EQ(stats.compute("overall")["games"], games);
     std::printf("soak: %d games, %d restores, %d undos, %d resignations\n", games, restores, undos, resignations);
     EXPECT_GT(restores, 0);
     EXPECT_GT(undos, 0);
