@@ -57,46 +57,6 @@ std::vector<std::string> Theme::type_chain(const std::string& type) const {
 }
 
 template <class V>
-const V* Theme::_find(const Table<V>& table, const std::vector<std::string>& chain, const std::string& name) {
-    for (const auto& type : chain) {
-        auto t = table.find(type);
-        if (t == table.end()) continue;
-        auto e = t->second.find(name);
-        if (e != t->second.end()) return &e->second;
-    }
-    return nullptr;
-}
-
-std::shared_ptr<StyleBox> Theme::find_stylebox(const std::vector<std::string>& chain,
-                                               const std::string& name) const {
-    auto* v = _find(_styleboxes, chain, name);
-    return v ? *v : nullptr;
-}
-std::shared_ptr<Font> Theme::find_font(const std::vector<std::string>& chain, const std::string& name) const {
-    auto* v = _find(_fonts, chain, name);
-    return v ? *v : nullptr;
-}
-std::optional<float> Theme::find_font_size(const std::vector<std::string>& chain,
-                                           const std::string& name) const {
-    auto* v = _find(_font_sizes, chain, name);
-    return v ? std::optional<float>(*v) : std::nullopt;
-}
-std::optional<Color> Theme::find_color(const std::vector<std::string>& chain, const std::string& name) const {
-    auto* v = _find(_colors, chain, name);
-    return v ? std::optional<Color>(*v) : std::nullopt;
-}
-std::optional<float> Theme::find_constant(const std::vector<std::string>& chain,
-                                          const std::string& name) const {
-    auto* v = _find(_constants, chain, name);
-    return v ? std::optional<float>(*v) : std::nullopt;
-}
-std::shared_ptr<Texture> Theme::find_icon(const std::vector<std::string>& chain,
-                                          const std::string& name) const {
-    auto* v = _find(_icons, chain, name);
-    return v ? *v : nullptr;
-}
-
-template <class V>
 const V* Theme::_entry(const Table<V>& table, std::string_view type, std::string_view name) {
     auto t = table.find(type);
     if (t == table.end()) return nullptr;

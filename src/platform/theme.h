@@ -99,15 +99,6 @@ public:
     std::shared_ptr<Font> default_font;  // null: the built-in font
     float default_font_size = 16.0f;
 
-    // ---- Lookup along a chain of types, first match wins ----
-    std::shared_ptr<StyleBox> find_stylebox(const std::vector<std::string>& chain,
-                                            const std::string& name) const;
-    std::shared_ptr<Font> find_font(const std::vector<std::string>& chain, const std::string& name) const;
-    std::optional<float> find_font_size(const std::vector<std::string>& chain, const std::string& name) const;
-    std::optional<Color> find_color(const std::vector<std::string>& chain, const std::string& name) const;
-    std::optional<float> find_constant(const std::vector<std::string>& chain, const std::string& name) const;
-    std::shared_ptr<Texture> find_icon(const std::vector<std::string>& chain, const std::string& name) const;
-
     // ---- Lookup for a control: its variation and the variation's bases, then its
     // own type (no allocation; what controls use every frame) ----
     std::shared_ptr<StyleBox> lookup_stylebox(std::string_view variation, std::string_view type,
@@ -125,18 +116,15 @@ public:
 
     // Reads for one type and its bases.
     std::shared_ptr<StyleBox> get_stylebox(const std::string& type, const std::string& name) const {
-        return find_stylebox(type_chain(type), name);
+        return lookup_stylebox(type, type, name);
     }
     std::optional<Color> get_color(const std::string& type, const std::string& name) const {
-        return find_color(type_chain(type), name);
+        return lookup_color(type, type, name);
     }
 
 private:
     template <class V>
     using Table = std::map<std::string, std::map<std::string, V, std::less<>>, std::less<>>;
-    template <class V>
-    static const V* _find(const Table<V>& table, const std::vector<std::string>& chain,
-                          const std::string& name);
 
     template <class V>
     static const V* _entry(const Table<V>& table, std::string_view type, std::string_view name);
