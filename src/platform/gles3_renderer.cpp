@@ -43,7 +43,15 @@ struct Mesh::GpuData {
 struct Label3D::GpuData {
     GLuint vao = 0, vbo = 0;
     GLsizei count = 0;
-    std::string key;  // text, font and size the quads were laid out for
+    // What the quads were laid out for; a change to any of it lays them out again.
+    std::string text, font_path;
+    int font_size = 0;
+    float pixel_size = 0.0f;
+    bool flat = true;
+    bool matches(const Label3D& l) const {
+        return l.text == text && l.font_path == font_path && l.font_size == font_size &&
+               l.pixel_size == pixel_size && l.flat == flat;
+    }
     FontAtlas* atlas = nullptr;
     std::shared_ptr<Font> font;
     ~GpuData() {
@@ -230,6 +238,7 @@ struct Gles3Renderer::Impl {
     GLuint texture_of(const std::shared_ptr<Texture>& t);
     Program* custom_program(const CustomShader& s);
     bool prepare_label(const Label3D& label);
+    GLuint atlas_texture(const FontAtlas& atlas);
 };
 
 Gles3Renderer::Impl::~Impl() {
@@ -472,13 +481,15 @@ Program* Gles3Renderer::Impl::custom_program(const CustomShader& s) {
 }
 
 bool Gles3Renderer::Impl::prepare_label(const Label3D& label) {
-    std::string key = label.text + '\x1f' + label.font_path + '\x1f' + std::to_string(label.font_size) +
-                      '\x1f' + std::to_string(label.pixel_size) + (label.flat ? "f" : "u");
-    if (label.gpu && label.gpu->key == key) return label.gpu->count > 0;
+    if (label.gpu && label.gpu->matches(label)) return label.gpu->count > 0;
     auto& font = fonts[label.font_path];
     if (!font) font = label.font_path.empty() ? Font::default_font() : Font::load_or_default(label.font_path);
     auto gpu = std::make_shared<Label3D::GpuData>();
-    gpu->key = key;
+    gpu->text = label.text;
+    gpu->font_path = label.font_path;
+    gpu->font_size = label.font_size;
+    gpu->pixel_size = label.pixel_size;
+    gpu->flat = label.flat;
     gpu->font = font;
     FontAtlas& atlas = font->atlas(label.font_size);
     gpu->atlas = &atlas;
@@ -521,7 +532,12 @@ bool Gles3Renderer::Impl::prepare_label(const Label3D& label) {
         upload_vertices(v, gpu->vao, gpu->vbo);
     }
     const_cast<Label3D&>(label).gpu = gpu;
-    // The atlas may have grown or gained glyphs: refresh our copy of it.
+    return gpu->count > 0;
+}
+
+GLuint Gles3Renderer::Impl::atlas_texture(const FontAtlas& atlas) {
+    // Checked at every draw: anyone using the same font and size (the 2D interface
+    // too) may add glyphs or grow the atlas, and our copy must follow.
     AtlasEntry& e = atlases[&atlas];
     if (e.version != atlas.version()) {
         if (!e.id) glGenTextures(1, &e.id);
@@ -536,7 +552,7 @@ bool Gles3Renderer::Impl::prepare_label(const Label3D& label) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         e.version = atlas.version();
     }
-    return gpu->count > 0;
+    return e.id;
 }
 
 // ---- 3 and 4. Drawing ----
@@ -595,7 +611,7 @@ void Gles3Renderer::Impl::draw_item(const DrawItem& it, const Scene& scene) {
         FontAtlas* atlas = label.gpu->atlas;
         glUniform2f(text.atlas_size, float(atlas->width()), float(atlas->height()));
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, atlases[atlas].id);
+        glBindTexture(GL_TEXTURE_2D, atlas_texture(*atlas));
         glBindVertexArray(label.gpu->vao);
         glDrawArrays(GL_TRIANGLES, 0, label.gpu->count);
         ++stats.draw_calls;

@@ -1,8 +1,10 @@
 // GLFW backend: context creation, event translation, high-DPI sizes, screenshots.
 // The browser needs three fixes GLFW doesn't make itself: the canvas follows the
-// page's size times the device pixel ratio, GLFW's own touch listeners (which
-// click at a stale point) are removed so that the browser's emulated mouse events
-// arrive alone, and page visibility becomes pause/resume.
+// page's size times the device pixel ratio; touches are taken from the page
+// directly (GLFW's own touch listeners click at a stale point and never move, and
+// the browser's emulated mouse events come only on release, so a drag could not
+// work): the first finger down acts as the primary button; and page visibility
+// becomes pause/resume.
 #include "platform/glfw_window.h"
 
 #define GLFW_INCLUDE_NONE
@@ -51,6 +53,33 @@ struct GlfwBrowserHooks {
     static EM_BOOL on_resize(int, const EmscriptenUiEvent*, void* user) {
         fit_canvas(static_cast<GlfwWindow*>(user));
         return EM_FALSE;
+    }
+    static EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void* user) {
+        auto* self = static_cast<GlfwWindow*>(user);
+        double css_w = 0, css_h = 0;
+        emscripten_get_element_css_size("#canvas", &css_w, &css_h);
+        float sx = css_w > 0 ? float(self->_fb_width / css_w) : 1.0f;
+        float sy = css_h > 0 ? float(self->_fb_height / css_h) : 1.0f;
+        for (int i = 0; i < e->numTouches; ++i) {
+            const EmscriptenTouchPoint& t = e->touches[i];
+            if (!t.isChanged) continue;
+            float x = float(t.targetX) * sx, y = float(t.targetY) * sy;
+            if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+                if (self->_touch_id >= 0) continue;  // a second finger: ignored
+                self->_touch_id = int(t.identifier);
+                self->_button_down = true;
+                self->_push(InputEvent::press(x, y));
+            } else if (int(t.identifier) == self->_touch_id) {
+                if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+                    self->_push(InputEvent::motion(x, y, true));
+                } else {  // end or cancel
+                    self->_touch_id = -1;
+                    self->_button_down = false;
+                    self->_push(InputEvent::release(x, y));
+                }
+            }
+        }
+        return EM_TRUE;  // no emulated mouse events after it
     }
     static EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
         auto* self = static_cast<GlfwWindow*>(user);
@@ -119,6 +148,10 @@ std::unique_ptr<GlfwWindow> GlfwWindow::open(const WindowConfig& config) {
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self.get(), EM_FALSE,
                                    GlfwBrowserHooks::on_resize);
     emscripten_set_visibilitychange_callback(self.get(), EM_FALSE, GlfwBrowserHooks::on_visibility);
+    emscripten_set_touchstart_callback("#canvas", self.get(), EM_TRUE, GlfwBrowserHooks::on_touch);
+    emscripten_set_touchmove_callback("#canvas", self.get(), EM_TRUE, GlfwBrowserHooks::on_touch);
+    emscripten_set_touchend_callback("#canvas", self.get(), EM_TRUE, GlfwBrowserHooks::on_touch);
+    emscripten_set_touchcancel_callback("#canvas", self.get(), EM_TRUE, GlfwBrowserHooks::on_touch);
     GlfwBrowserHooks::fit_canvas(self.get());
 #endif
     self->_queue.clear();  // the size the app starts with is not a change
@@ -129,6 +162,10 @@ GlfwWindow::~GlfwWindow() {
 #ifdef __EMSCRIPTEN__
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, nullptr);
+    emscripten_set_touchstart_callback("#canvas", nullptr, EM_TRUE, nullptr);
+    emscripten_set_touchmove_callback("#canvas", nullptr, EM_TRUE, nullptr);
+    emscripten_set_touchend_callback("#canvas", nullptr, EM_TRUE, nullptr);
+    emscripten_set_touchcancel_callback("#canvas", nullptr, EM_TRUE, nullptr);
 #endif
     if (_win) glfwDestroyWindow(_win);
     if (--g_open_windows == 0) glfwTerminate();

@@ -47,6 +47,7 @@ private:
     GLFWwindow* _win = nullptr;
     int _fb_width = 0, _fb_height = 0;
     bool _button_down = false;
+    int _touch_id = -1;  // browser: the touch acting as the primary button, -1 none
     std::vector<InputEvent> _queue;
 
     friend struct GlfwBrowserHooks;

@@ -3,6 +3,7 @@
 //   --frames=N --screenshot=PATH    draw N frames, write the last as PNG, exit
 //   --bench-frames=N                draw N frames without vsync, print frame times
 //   --size=WxH  --textures=DIR  --no-pieces  --still  --camera=PITCH,YAW,DISTANCE  --samples=N
+//   --log-events                    print every event on stdout
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     WindowConfig config;
     int bench_frames = 0;
     bool still = take(args, "--still", value);
+    bool log_events = take(args, "--log-events", value);
     bool pieces = !take(args, "--no-pieces", value);
     std::string textures = std::string(TORVANE_SOURCE_DIR) + "/assets/textures";
     if (take(args, "--textures", value)) textures = value;
@@ -88,6 +90,13 @@ int main(int argc, char** argv) {
 
     AppLoop loop(*window, options);
     loop.on_event = [&](const InputEvent& e) {
+        if (log_events) {
+            static const char* const NAMES[] = {"press",        "release", "motion", "wheel",
+                                                "escape",       "back",    "close",  "focus-lost",
+                                                "focus-gained", "resized", "pause",  "resume"};
+            std::printf("event %s %.0f %.0f %d %d\n", NAMES[int(e.type)], e.x, e.y, e.width, e.height);
+            std::fflush(stdout);
+        }
         if (e.type == EventType::CLOSE_REQUEST || e.type == EventType::KEY_ESCAPE) loop.quit();
     };
     loop.on_frame = [&](double dt) {
