@@ -384,7 +384,9 @@ void ScrollContainer::draw(Canvas& canvas) {
 }
 
 bool ScrollContainer::wants_drag(Vec2 press, Vec2 pos) {
-    return max_scroll() > 0.0f && std::abs(pos.y - press.y) > drag_threshold;
+    // Mostly vertical only: a slider inside may be dragged sideways with some wobble.
+    float dy = std::abs(pos.y - press.y), dx = std::abs(pos.x - press.x);
+    return max_scroll() > 0.0f && dy > drag_threshold && dy > dx;
 }
 
 bool ScrollContainer::on_pointer(const PointerEvent& e) {

@@ -126,7 +126,8 @@ protected:
 // Shows its first visible child at the child's full height for the view's width
 // (or the view's height, when taller), scrolled vertically; no horizontal
 // scrolling. The wheel, a drag anywhere (also one starting on a button inside,
-// once it moves past drag_threshold) and the scroll bar's grabber move it. The bar,
+// once it moves mostly up or down past drag_threshold) and the scroll bar's
+// grabber move it. The bar,
 // drawn with style boxes "scroll" (track) and "grabber" / "grabber_highlight" /
 // "grabber_pressed" of the theme type "VScrollBar", appears only when the content
 // is taller than the view and takes room at the right edge.

@@ -8,6 +8,7 @@
 
 #include "platform/timer.h"
 #include "platform/tween.h"
+#include "platform/ui_root.h"
 
 namespace {
 
@@ -169,6 +170,32 @@ TEST(UiAnim, ATimerMadeByATimerWaitsForTheNextStep) {
     EXPECT_EQ(zero, 0);
     timers.process(0);
     EXPECT_EQ(zero, 1);
+}
+
+TEST(UiAnim, AControlsFadeAndTimerEndWithTheControl) {
+    UiRoot ui;
+    auto* dialog = ui.top().add<Control>("Dialog");
+    dialog->modulate.a = 0;
+    dialog->scale = 0.96f;
+    dialog->pivot_at_center = true;
+    float* alpha = &dialog->modulate.a;
+    ui.tweens()
+        .create(dialog->lifetime())
+        .value<float>(alpha, 0.0f, 1.0f, 0.12)
+        .parallel()
+        .value<float>(&dialog->scale, 0.96f, 1.0f, 0.14, Ease::SINE_IN_OUT);
+    bool fired = false;
+    ui.timers().after(0.5, dialog->lifetime(), [&] { fired = true; });
+    ui.process(0.06);
+    EXPECT_NEAR(dialog->modulate.a, 0.5f, 1e-5);
+    EXPECT_NEAR(dialog->scale, 0.96f + 0.04f * ease(Ease::SINE_IN_OUT, 0.06f / 0.14f), 1e-5);
+    dialog->queue_free();
+    ui.process(0.01);  // freed here; the tween and the timer go with it
+    EXPECT_EQ(ui.top().find("Dialog"), nullptr);
+    ui.process(1.0);
+    EXPECT_FALSE(fired);
+    EXPECT_EQ(ui.tweens().count(), 0u);
+    EXPECT_EQ(ui.timers().pending(), 0u);
 }
 
 }  // namespace

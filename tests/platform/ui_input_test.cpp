@@ -294,6 +294,20 @@ TEST_F(ScrollFixture, DragFromAButtonScrollsAndDoesNotPressIt) {
     EXPECT_TRUE(ui.passed.empty());
 }
 
+TEST_F(ScrollFixture, SidewaysDragOfASliderInsideIsNotTakenOver) {
+    auto* slider = list->add<HSlider>("vol");
+    slider->set_min_size({0, 64});
+    list->move_child(slider, 0);
+    ui.root.layout();
+    ui.press(12, 130);
+    ui.move(200, 145);  // sideways with a wobble past the threshold
+    ui.move(300, 150);
+    EXPECT_EQ(ui.root.captured(), slider);
+    EXPECT_GT(slider->value(), 0.5);
+    EXPECT_FLOAT_EQ(scroll->scroll(), 0);
+    ui.release(300, 150);
+}
+
 TEST_F(ScrollFixture, GrabberDragMovesInProportion) {
     ui.root.layout();
     // The grabber is 500 * 500 / 2000 = 125 long; it travels 375 for 1500 of scroll.
