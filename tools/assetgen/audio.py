@@ -413,6 +413,28 @@ def encode(wav, ogg, quality, serial):
                    check=True)
 
 
+def join_report(ogg):
+    """Decodes the theme and compares the energy above 8 kHz in a 512-sample window
+    across the loop point with the same window elsewhere. The rendering itself joins
+    exactly; after lossy coding the two edges carry independent coding noise, which
+    puts the join a few dB above the rest (a step of about the noise's own size, near
+    -56 dBFS). A break in the rendering would stand out by 20 dB or more."""
+    raw = subprocess.run(["sox", ogg, "-t", "raw", "-e", "signed", "-b", "16", "-c", "1",
+                          "-"], check=True, capture_output=True).stdout
+    x = np.frombuffer(raw, dtype="<i2").astype(np.float64) / 32768.0
+
+    def hf_db(seg):
+        spec = np.abs(np.fft.rfft(seg * np.hanning(len(seg))))
+        f = np.fft.rfftfreq(len(seg), 1.0 / RATE)
+        return 20 * np.log10(np.sqrt(np.sum(spec[f > 8000.0] ** 2)) + 1e-12)
+
+    join = hf_db(np.concatenate([x[-256:], x[:256]]))
+    others = [hf_db(x[i:i + 512]) for i in range(RATE, len(x) - RATE, RATE)]
+    print("music loop: high band at the join %.1f dB, elsewhere median %.1f, max %.1f"
+          % (join, np.median(others), np.max(others)))
+    return join <= np.max(others) + 6.0
+
+
 def main():
     out = os.path.join(sys.argv[1], "audio")
     work = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="torvane-audio-")
@@ -424,7 +446,10 @@ def main():
         encode(wav, os.path.join(out, name + ".ogg"), 4, 7000 + i)
     wav = os.path.join(work, "music_theme.wav")
     write_wav(wav, music(), 2000)
-    encode(wav, os.path.join(out, "music_theme.ogg"), 2, 7100)
+    theme = os.path.join(out, "music_theme.ogg")
+    encode(wav, theme, 3, 7100)
+    if not join_report(theme):
+        print("music loop: the join is louder in the highs than the rest; check it")
 
 
 if __name__ == "__main__":
