@@ -108,8 +108,11 @@ Rect2 Canvas::clip_rect() const {
             (_clip.y1 - _clip.y0) * k};
 }
 
+// Clamped like the atlases are, so absurd sizes can't overflow the conversion.
 int Canvas::text_pixel_size(float size) const {
-    return std::max(1, int(std::lround(size * _base_scale)));
+    float px = size * _base_scale;
+    if (!(px >= 1.0f)) return 1;  // also NaN
+    return int(std::lround(std::min(px, 512.0f)));
 }
 
 Color Canvas::_tint(Color c) const {

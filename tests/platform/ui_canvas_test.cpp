@@ -3,6 +3,8 @@
 // the primitives that must draw nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/canvas.h"
 #include "platform/font.h"
 #include "platform/texture.h"
@@ -111,6 +113,9 @@ TEST(UiCanvas, DegenerateAndInvalidShapesDrawNothing) {
     c.draw_polyline({{5, 5}, {5, 5}}, 3, {1, 1, 1, 1});
     c.draw_text(*Font::default_font(), 20, {0, 0}, "", {1, 1, 1, 1});
     c.pop_clip();  // unbalanced pops are harmless
+    EXPECT_EQ(c.text_pixel_size(1e30f), 512);
+    EXPECT_EQ(c.text_pixel_size(-5), 1);
+    EXPECT_EQ(c.text_pixel_size(std::nanf("")), 1);
     c.pop_layer();
     EXPECT_TRUE(c.vertices().empty());
     EXPECT_TRUE(c.indices().empty());
