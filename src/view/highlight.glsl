@@ -40,10 +40,11 @@ vec4 shade() {
         vec3 c = mix(vec3(0.12, 0.07, 0.03), color.rgb, max(ring, corner) / max(max(ring, corner) + shadow, 0.001));
         return vec4(c, a);
     }
-    // kind 3: check
-    float glow = 1.0 - smoothstep(0.0, 0.55, r);
+    // kind 3: check. The king hides the middle of its square, so the glow reaches
+    // out to the corners and a bright rim rings the piece's foot.
+    float glow = 1.0 - smoothstep(0.0, 0.72, r);
     glow = glow * glow;
-    float rim = band(r, 0.4, 0.47, aa) * 0.8;
-    vec3 c = mix(color.rgb, vec3(1.0, 0.55, 0.35), rim);
-    return vec4(c, color.a * max(glow, rim));
+    float rim = band(r, 0.37, 0.47, aa);
+    vec3 c = mix(color.rgb, vec3(1.0, 0.45, 0.25), rim * 0.7);
+    return vec4(c, color.a * max(glow, rim * 0.95));
 }

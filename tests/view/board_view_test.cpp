@@ -399,3 +399,30 @@ TEST_F(ViewFixture, CoordinateLabelsTurnWithTheBoard) {
     view.set_show_coordinates(true);
     EXPECT_TRUE(labels[0]->is_visible_in_tree());
 }
+
+TEST_F(ViewFixture, OutOfRangeInputsChangeNothingHarmful) {
+    view.sync(board_of({{sq("e2"), C::W_PAWN}, {sq("e4"), C::B_QUEEN}}));
+    // Squares beyond the board mark nothing.
+    view.set_selection(99, {{-5, false}, {64, true}, {sq("e3"), false}});
+    view.set_check(200);
+    EXPECT_EQ(view.marks().size(), 1u);
+    view.set_selection(-1, {});
+    view.set_check(-1);
+    // A "quiet" move onto an occupied square: the piece there doesn't linger unseen.
+    view.animations = false;
+    view.animate_move(C::encode_move(sq("e2"), sq("e4")), 0, C::W_PAWN);
+    EXPECT_EQ(view.piece_at(sq("e4")), C::W_PAWN);
+    int holders = 0;
+    for (auto& ch : view.piece_node(sq("e4"))->parent()->children()) holders += ch != nullptr;
+    EXPECT_EQ(holders, 1);
+    // Odd codes and promotion fields: shown with some shape, never a crash.
+    view.animations = true;
+    view.animate_move(C::encode_move(sq("e4"), sq("e8"), 7), 0, 31);
+    run(1.0);
+    EXPECT_EQ(view.piece_at(sq("e8")), 31);
+    view.anim_speed = 0.0f;  // no division by zero: the slowest speed is bounded
+    float d = view.animate_move(C::encode_move(sq("e8"), sq("e7")), 0, C::W_KING);
+    EXPECT_TRUE(std::isfinite(d));
+    view.process(-1.0);  // a negative frame time is no frame
+    EXPECT_TRUE(view.is_animating());
+}
