@@ -311,6 +311,7 @@ Vec2 ScrollContainer::content_min_size() {
 }
 
 void ScrollContainer::set_scroll(float y) {
+    if (!std::isfinite(y)) return;
     float s = std::clamp(y, 0.0f, max_scroll());
     if (s == _scroll) return;
     _scroll = s;

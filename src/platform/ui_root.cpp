@@ -1,6 +1,7 @@
 #include "platform/ui_root.h"
 
 #include <algorithm>
+#include <cmath>
 
 UiRoot::UiRoot() : _top("UiRoot") {
     _top._root = this;
@@ -88,6 +89,10 @@ bool UiRoot::_dispatch_up(Control* from, const PointerEvent& e, Control** taker)
 }
 
 bool UiRoot::feed_pointer(const PointerEvent& e) {
+    // A broken backend or page could send NaN or infinite coordinates: drop them.
+    if (!std::isfinite(e.position.x) || !std::isfinite(e.position.y) || !std::isfinite(e.wheel.x) ||
+        !std::isfinite(e.wheel.y))
+        return false;
     bool taken = false;
     if (e.kind != PointerEvent::WHEEL && e.kind != PointerEvent::CANCEL) _set_hovered(hit_test(e.position));
     switch (e.kind) {

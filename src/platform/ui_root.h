@@ -62,6 +62,7 @@ public:
     // and release. A press no control takes is announced on unhandled_pointer, and
     // so are that press's motions and its release (the board view's drags). A wheel
     // goes up to the first control that handles it; STOP alone doesn't end it.
+    // Events with non-finite coordinates are dropped.
     bool feed_pointer(const PointerEvent& event);
     // Pointer events that no control took, in UI units.
     Signal<const PointerEvent&> unhandled_pointer;

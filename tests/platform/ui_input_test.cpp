@@ -4,8 +4,11 @@
 // control from its own handler, and introspection of the tree.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
+#include "common/rng.h"
 #include "platform/ui_button.h"
 #include "platform/ui_containers.h"
 #include "platform/ui_label.h"
@@ -316,6 +319,44 @@ TEST_F(ScrollFixture, GrabberDragMovesInProportion) {
     EXPECT_FLOAT_EQ(scroll->scroll(), 300);
     ui.release(395, 235);
     EXPECT_EQ(presses, 0);
+}
+
+TEST_F(ScrollFixture, RandomEventStormsLeaveTheUiConsistent) {
+    // Buttons that free and replace themselves, a slider, the scroll view, and events in
+    // any order, including releases without presses and coordinates that are garbage.
+    auto* slider = list->add<HSlider>("vol");
+    slider->step = 0.1;
+    for (int i = 0; i < 5; ++i)
+        conns.push_back(rows[size_t(i)]->pressed.connect([this, i] {
+            rows[size_t(i)]->queue_free();
+            list->add<Button>("again")->set_min_size({0, 100});
+        }));
+    Rng rng(7);
+    const float NaN = std::numeric_limits<float>::quiet_NaN(), INF = std::numeric_limits<float>::infinity();
+    for (int step = 0; step < 3000; ++step) {
+        PointerEvent e;
+        e.kind = PointerEvent::Kind(rng.range(0, 4));
+        e.position = {float(rng.range(-100, 800)), float(rng.range(-100, 1400))};
+        e.held = rng.range(0, 1) == 1;
+        e.wheel = {0, float(rng.range(-3, 3))};
+        int odd = rng.range(0, 60);
+        if (odd == 0) e.position.x = NaN;
+        if (odd == 1) e.position.y = INF;
+        if (odd == 2) e.wheel.y = NaN;
+        ui.root.feed_pointer(e);
+        if (step % 50 == 0) {
+            ui.root.process(0.016);
+            ui.root.layout();
+        }
+        ASSERT_GE(scroll->scroll(), 0.0f);
+        ASSERT_LE(scroll->scroll(), scroll->max_scroll() + 1e-3f);
+        ASSERT_TRUE(std::isfinite(slider->value()));
+    }
+    ui.release(10, 10);
+    EXPECT_EQ(ui.root.captured(), nullptr);
+    ui.root.process(0.016);
+    ui.root.layout();
+    EXPECT_FALSE(ui.root.introspect().empty());
 }
 
 TEST(UiInput, IntrospectionListsControlsInInterfaceOrder) {
