@@ -29,6 +29,12 @@ float BoardView::PITCH(const std::string& mode) {
 
 // ---- Placement and fitting ----
 
+bool BoardView::_viewport_ok() const {
+    // Written so that NaN sizes fail too.
+    return _viewport.x >= 2.0f && _viewport.y >= 2.0f && std::isfinite(_viewport.x) &&
+           std::isfinite(_viewport.y);
+}
+
 void BoardView::_place_camera(float distance) {
     const float pitch = radians(PITCH(camera_mode) < 0.0f ? PITCH_ANGLED : PITCH(camera_mode));
     const float yaw = radians(_yaw);
@@ -37,13 +43,15 @@ void BoardView::_place_camera(float distance) {
 }
 
 Rect2 BoardView::_target_rect() const {
-    if (_fit_rect.w > 10.0f) return _fit_rect;
+    const Rect2& r = _fit_rect;
+    const bool finite = std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.w) && std::isfinite(r.h);
+    if (finite && r.w > 10.0f && r.h > 0.0f) return r;
     return {0.0f, 0.0f, _viewport.x, _viewport.y};
 }
 
 void BoardView::_update_camera() {
     // 1. Not in the running scene yet, or a viewport too small to fit into.
-    if (_scene == nullptr || _viewport.x < 2.0f || _viewport.y < 2.0f) return;
+    if (_scene == nullptr || !_viewport_ok()) return;
     // 2-4. The rectangle and the points to keep in it. A portrait rectangle may cut
     // into the frame; a landscape or square one shows all of it.
     const Rect2 rect = _target_rect();
@@ -167,7 +175,7 @@ int BoardView::_plane_square(Vec3 o, Vec3 d) {
 }
 
 int BoardView::square_at(Vec2 screen) const {
-    if (_viewport.x < 2.0f || _viewport.y < 2.0f) return -1;
+    if (!_viewport_ok()) return -1;
     const Ray ray = camera.pick_ray(screen, _viewport);
     // Pieces stand for the squares they belong to, wherever they are drawn.
     float best = std::numeric_limits<float>::infinity();

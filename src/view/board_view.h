@@ -187,6 +187,7 @@ private:
     void _place_camera(float distance);
     void _update_camera();
     Rect2 _target_rect() const;
+    bool _viewport_ok() const;
     void _end_drag();
 
     std::string _asset_dir;

@@ -102,6 +102,16 @@ TEST_F(CameraFixture, ModesAndTooSmallViewports) {
     view.set_viewport_size({1.0f, 500.0f});
     EXPECT_EQ(view.camera.eye(), before);
     EXPECT_EQ(view.square_at({0.5f, 250.0f}), -1);
+    view.set_viewport_size({NAN, 500.0f});
+    EXPECT_EQ(view.camera.eye(), before);
+    // A rectangle that is no rectangle stands for the whole viewport.
+    view.set_viewport_size({1280, 720});
+    view.fit_to_rect({});
+    const Vec3 whole = view.camera.eye();
+    for (Rect2 bad : {Rect2{NAN, 0, 500, 500}, Rect2{0, 0, INFINITY, 500}, Rect2{0, 0, 500, -3}}) {
+        view.fit_to_rect(bad);
+        EXPECT_EQ(view.camera.eye(), whole);
+    }
 }
 
 TEST_F(CameraFixture, OrientationSwingsByTheHFileSide) {
