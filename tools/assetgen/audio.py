@@ -39,19 +39,19 @@ def midi(m):
 def band_noise(n, seed, lo, hi):
     """White noise limited to lo..hi Hz (brick-wall in the frequency domain, softened
     by a raised-cosine edge)."""
-    spec = np.fft.rfft(rng(seed).standard_normal(n))
+    spectrum = np.fft.rfft(rng(seed).standard_normal(n))
     f = np.fft.rfftfreq(n, 1.0 / RATE)
     edge = 0.15
     gain = np.clip((f - lo * (1 - edge)) / (lo * edge * 2 + 1e-9), 0, 1)
     gain *= np.clip((hi * (1 + edge) - f) / (hi * edge * 2 + 1e-9), 0, 1)
-    out = np.fft.irfft(spec * gain, n)
+    out = np.fft.irfft(spectrum * gain, n)
     return out / (np.abs(out).max() + 1e-12)
 
 
 def lowpass(x, cutoff):
-    spec = np.fft.rfft(x)
+    spectrum = np.fft.rfft(x)
     f = np.fft.rfftfreq(len(x), 1.0 / RATE)
-    return np.fft.irfft(spec / np.sqrt(1.0 + (f / cutoff) ** 4), len(x))
+    return np.fft.irfft(spectrum / np.sqrt(1.0 + (f / cutoff) ** 4), len(x))
 
 
 def place(buf, sound, at):
@@ -424,9 +424,9 @@ def join_report(ogg):
     x = np.frombuffer(raw, dtype="<i2").astype(np.float64) / 32768.0
 
     def hf_db(seg):
-        spec = np.abs(np.fft.rfft(seg * np.hanning(len(seg))))
+        spectrum = np.abs(np.fft.rfft(seg * np.hanning(len(seg))))
         f = np.fft.rfftfreq(len(seg), 1.0 / RATE)
-        return 20 * np.log10(np.sqrt(np.sum(spec[f > 8000.0] ** 2)) + 1e-12)
+        return 20 * np.log10(np.sqrt(np.sum(spectrum[f > 8000.0] ** 2)) + 1e-12)
 
     join = hf_db(np.concatenate([x[-256:], x[:256]]))
     others = [hf_db(x[i:i + 512]) for i in range(RATE, len(x) - RATE, RATE)]

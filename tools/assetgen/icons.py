@@ -47,14 +47,14 @@ def _radius_table(points, ys):
 
 def _shade(nx, ny, nz):
     diffuse = np.clip(nx * LIGHT[0] + ny * LIGHT[1] + nz * LIGHT[2], 0.0, 1.0)
-    spec = np.clip(nx * HALF[0] + ny * HALF[1] + nz * HALF[2], 0.0, 1.0) ** 36
+    specular = np.clip(nx * HALF[0] + ny * HALF[1] + nz * HALF[2], 0.0, 1.0) ** 36
     # Metal: it mirrors its room, so a bright window streak on the lit side and a
     # dark band beyond the middle give the polished look; a warm fill from below.
     window = np.exp(-((nx + 0.42) / 0.16) ** 2) * np.clip(nz, 0.0, 1.0)
     dark_band = np.exp(-((nx - 0.45) / 0.22) ** 2)
     fill = 0.10 * np.clip(-ny, 0.0, 1.0) + 0.06 * np.clip(nz, 0.0, 1.0)
     v = 0.08 + 0.62 * diffuse + fill + 0.22 * window - 0.18 * dark_band
-    return v, spec
+    return v, specular
 
 
 def _sd_box(ux, uy, cx, cy, w, h):
@@ -95,7 +95,7 @@ def render_king(px_height, ss=4, brightness=1.0):
     cos_phi = np.sqrt(1.0 - sin_phi ** 2)
     norm = np.sqrt(1.0 + S * S)
     nr, ny = 1.0 / norm, -S / norm
-    v, spec = _shade(nr * sin_phi, ny, nr * cos_phi)
+    v, specular = _shade(nr * sin_phi, ny, nr * cos_phi)
 
     # Cross: bevelled boxes, flat in front with rounded edges.
     sd = np.minimum(*[_sd_box(UX, UY, *b) for b in CROSS])
@@ -106,18 +106,18 @@ def render_king(px_height, ss=4, brightness=1.0):
     cnx = gx / gl * tilt
     cny = -gy / gl * tilt
     cnz = np.sqrt(np.clip(1.0 - cnx ** 2 - cny ** 2, 0.0, 1.0))
-    cv, cspec = _shade(cnx, cny, cnz)
+    cv, cross_specular = _shade(cnx, cny, cnz)
 
     inside = body | cross
     v = np.where(cross & ~body, cv, v)
-    spec = np.where(cross & ~body, cspec, spec)
+    specular = np.where(cross & ~body, cross_specular, specular)
     # Accents are a touch brighter than the body, as the gold parts of the pieces are.
     accent = band | (cross & ~body)
     v = v * np.where(accent, 1.12, 1.0) * brightness
     # A faint sheen of wear so the metal isn't flat.
     wear = periodic_noise(w, h, 7, 30.0, 30.0)
     v = v * (1.0 + 0.03 * wear)
-    rgb = gold_shade(np.clip(v, 0.0, 1.0), 0.8 * spec)
+    rgb = gold_shade(np.clip(v, 0.0, 1.0), 0.8 * specular)
 
     # Dark line where the body turns sharply (the creases of the profile) and at the
     # band's edges, so the forms read at small sizes.
@@ -204,8 +204,8 @@ def ring_disc(size, ss, outer, inner, ground_top, ground_bottom):
     nx = -dx / np.maximum(d, 1e-6) * tilt * 0.8
     ny = dy / np.maximum(d, 1e-6) * tilt * 0.8
     nz = np.sqrt(np.clip(1 - nx * nx - ny * ny, 0, 1))
-    v, spec = _shade(nx, ny, nz)
-    gold = gold_shade(np.clip(v, 0, 1), 0.7 * spec)
+    v, specular = _shade(nx, ny, nz)
+    gold = gold_shade(np.clip(v, 0, 1), 0.7 * specular)
     rgba[..., :3] = np.where(ring[..., None], gold, rgba[..., :3])
     rgba[..., 3] = np.where(ring, 255.0, rgba[..., 3])
     # A thin dark groove inside the ring.
