@@ -120,7 +120,7 @@ void ChessPosition::init_tables() {
 
 ChessPosition::ChessPosition() {
     init_tables();
-    _stack.resize(256);
+    _stack.resize(static_cast<size_t>(_capacity));
 }
 
 std::optional<ChessPosition> ChessPosition::from_fen(std::string_view fen) {
@@ -165,9 +165,11 @@ inline void ChessPosition::_place(int sq, int code) {
     board[sq] = code;
     const PieceSquare& e = PSQ[code * 64 + sq];
     const PieceValue& v = VALUE[code];
-    if constexpr (Keys) hash ^= e.z;
-    psq_mg += e.mg;
-    psq_eg += e.eg;
+    if constexpr (Keys) {
+        hash ^= e.z;
+        psq_mg += e.mg;
+        psq_eg += e.eg;
+    }
     mat_mg += v.mat_mg;
     mat_eg += v.mat_eg;
     phase += v.phase;
@@ -184,9 +186,11 @@ inline int ChessPosition::_remove(int sq) {
     board[sq] = 0;
     const PieceSquare& e = PSQ[code * 64 + sq];
     const PieceValue& v = VALUE[code];
-    if constexpr (Keys) hash ^= e.z;
-    psq_mg -= e.mg;
-    psq_eg -= e.eg;
+    if constexpr (Keys) {
+        hash ^= e.z;
+        psq_mg -= e.mg;
+        psq_eg -= e.eg;
+    }
     mat_mg -= v.mat_mg;
     mat_eg -= v.mat_eg;
     phase -= v.phase;
@@ -205,11 +209,11 @@ inline void ChessPosition::_move_piece(int from, int to) {
     const int code = board[from];
     board[from] = 0;
     board[to] = code;
-    const PieceSquare& a = PSQ[code * 64 + from];
-    const PieceSquare& b = PSQ[code * 64 + to];
-    psq_mg += b.mg - a.mg;
-    psq_eg += b.eg - a.eg;
     if constexpr (Keys) {
+        const PieceSquare& a = PSQ[code * 64 + from];
+        const PieceSquare& b = PSQ[code * 64 + to];
+        psq_mg += b.mg - a.mg;
+        psq_eg += b.eg - a.eg;
         const int64_t dz = a.z ^ b.z;
         hash ^= dz;
         if (VALUE[code].is_pawn) pawn_hash ^= dz;
@@ -437,7 +441,10 @@ std::string ChessPosition::to_fen() const {
 // ---- Making and unmaking moves ----
 
 inline void ChessPosition::_grow_if_full() {
-    if (_sp == static_cast<int>(_stack.size())) _stack.resize(_stack.size() * 2);
+    if (_sp == _capacity) {
+        _capacity *= 2;
+        _stack.resize(static_cast<size_t>(_capacity));
+    }
 }
 
 void ChessPosition::make_move(int32_t m) {
@@ -452,6 +459,8 @@ void ChessPosition::make_move(int32_t m) {
     u.halfmove = halfmove;
     u.hash = hash;
     u.pawn_hash = pawn_hash;
+    u.psq_mg = psq_mg;
+    u.psq_eg = psq_eg;
 
     if (ep >= 0 && _ep_capturable()) hash ^= Z_EP[ep & 7];
 
@@ -494,10 +503,12 @@ void ChessPosition::make_move(int32_t m) {
         }
     }
 
-    const int rights = castling & CASTLE_MASK[from] & CASTLE_MASK[to];
-    if (rights != castling) {
-        hash ^= Z_CASTLE[castling] ^ Z_CASTLE[rights];
-        castling = rights;
+    if (castling) {
+        const int rights = castling & CASTLE_MASK[from] & CASTLE_MASK[to];
+        if (rights != castling) {
+            hash ^= Z_CASTLE[castling] ^ Z_CASTLE[rights];
+            castling = rights;
+        }
     }
 
     if ((moving & 7) == Chess::PAWN || captured) {
@@ -566,6 +577,8 @@ void ChessPosition::unmake_move() {
     halfmove = u.halfmove;
     hash = u.hash;
     pawn_hash = u.pawn_hash;
+    psq_mg = u.psq_mg;
+    psq_eg = u.psq_eg;
     assert(is_consistent());
 }
 
@@ -579,6 +592,8 @@ void ChessPosition::make_null() {
     u.halfmove = halfmove;
     u.hash = hash;
     u.pawn_hash = pawn_hash;
+    u.psq_mg = psq_mg;
+    u.psq_eg = psq_eg;
     if (ep >= 0 && _ep_capturable()) hash ^= Z_EP[ep & 7];
     ep = -1;
     ++halfmove;
@@ -611,12 +626,19 @@ bool ChessPosition::is_attacked(int sq, int by) const {
     if (PAWN_ATTACKS[by ^ 1][sq] & _bb[base | Chess::PAWN]) return true;
     if (KNIGHT_BB[sq] & _bb[base | Chess::KNIGHT]) return true;
     if (KING_BB[sq] & _bb[base | Chess::KING]) return true;
+    // Sliders: only the rays that hold one are walked, to their first blocker.
     const uint64_t occ = _occ[0] | _occ[1];
     const uint64_t queens = _bb[base | Chess::QUEEN];
     const uint64_t rq = _bb[base | Chess::ROOK] | queens;
-    if ((rq & ROOK_LINES[sq]) && (rook_attacks(sq, occ) & rq)) return true;
+    if (rq & ROOK_LINES[sq]) {
+        for (int d = 0; d < 4; ++d)
+            if (first_on_ray_is(d, sq, occ, rq)) return true;
+    }
     const uint64_t bq = _bb[base | Chess::BISHOP] | queens;
-    if ((bq & BISHOP_LINES[sq]) && (bishop_attacks(sq, occ) & bq)) return true;
+    if (bq & BISHOP_LINES[sq]) {
+        for (int d = 4; d < 8; ++d)
+            if (first_on_ray_is(d, sq, occ, bq)) return true;
+    }
     return false;
 }
 

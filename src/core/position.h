@@ -20,9 +20,10 @@
 //
 // Undo stack. One entry per move or null move made and not yet taken back: the move
 // (0 for a null move), the captured piece code, and the castling rights, en-passant
-// square, halfmove clock, hash and pawn hash from before the move. It starts with
-// room for 256 entries and doubles when full; making a move allocates nothing while
-// there is room. Fullmove, king squares and sums are recomputed when unmaking.
+// square, halfmove clock, hash and pawn hash from before the move (and, as a
+// shortcut for unmaking, the two piece-square sums). It starts with room for 256
+// entries and doubles when full; making a move allocates nothing while there is
+// room. Fullmove, king squares, counts and material are recomputed when unmaking.
 class ChessPosition {
 public:
     // Colour aliases.
@@ -147,13 +148,15 @@ private:
         int32_t castling;
         int32_t ep;
         int32_t halfmove;
+        int32_t psq_mg;  // kept so that unmaking skips the piece-square lookups
+        int32_t psq_eg;
         int64_t hash;
         int64_t pawn_hash;
     };
 
     void _clear();
-    // Keys = false leaves hash and pawn_hash alone: unmaking restores them from the
-    // undo entry instead.
+    // Keys = false leaves hash, pawn_hash and the piece-square sums alone:
+    // unmaking restores them from the undo entry instead.
     template <bool Keys = true>
     void _place(int sq, int code);
     template <bool Keys = true>
@@ -167,5 +170,6 @@ private:
     std::array<uint64_t, 16> _bb{};  // per piece code
     std::array<uint64_t, 2> _occ{};  // per colour
     std::vector<Undo> _stack;
+    int _capacity = 256;  // _stack.size(), kept as an int for the hot path
     int _sp = 0;
 };

@@ -53,6 +53,16 @@ inline uint64_t ray_attacks(int d, int s, uint64_t occ) {
     return ray;
 }
 
+// True when the first piece met along direction d from s is one of `sliders`.
+inline bool first_on_ray_is(int d, int s, uint64_t occ, uint64_t sliders) {
+    const uint64_t ray = RAY_BB[d][s];
+    if (!(ray & sliders)) return false;
+    const uint64_t blockers = ray & occ;
+    const bool up = d == 0 || d == 2 || d == 4 || d == 5;
+    const int first = up ? lsb(blockers) : msb(blockers);
+    return (sliders >> first) & 1;
+}
+
 inline uint64_t rook_attacks(int s, uint64_t occ) {
     return ray_attacks(0, s, occ) | ray_attacks(1, s, occ) | ray_attacks(2, s, occ) | ray_attacks(3, s, occ);
 }
