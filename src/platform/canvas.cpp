@@ -268,8 +268,11 @@ void Canvas::draw_text(Font& font, float size, Vec2 origin, std::string_view tex
     if (text.empty() || size <= 0.0f) return;
     float exact_px = size * _layer.scale;
     int px = text_pixel_size(size);
-    float k = exact_px / float(px);
-    bool snap = std::abs(k - 1.0f) < 1e-4f;
+    // Outside a scaled layer, bitmaps are drawn 1:1 on whole pixels (sharp), while the
+    // pen still advances by the exact size so widths match what layout measured. A
+    // scaled layer (a dialog growing in) stretches the bitmaps instead.
+    bool snap = std::abs(_layer.scale - _base_scale) <= 1e-6f * _base_scale;
+    float k = snap ? 1.0f : exact_px / float(px);
     Vec2 start = _px(origin);
     if (snap) start = {std::round(start.x), std::round(start.y)};
 

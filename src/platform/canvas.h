@@ -118,8 +118,8 @@ public:
     void draw_nine_slice(const Texture* texture, const Rect2& rect, std::array<float, 4> margins,
                          bool draw_center = true, Color modulate = {});
     // One line of text with its pen starting at `origin` (left end of the baseline).
-    // Glyphs are rasterised at the size in window pixels, so text stays sharp; the
-    // layer's own scale only stretches them.
+    // Glyphs are rasterised at the size in window pixels (rounded) and placed on
+    // whole pixels, so text stays sharp; a layer's own scale only stretches them.
     void draw_text(Font& font, float size, Vec2 origin, std::string_view text, Color color,
                    const TextShadow* shadow = nullptr);
     // A filled simple polygon (antialiased edge); skipped when it crosses itself.

@@ -54,8 +54,8 @@ TEST(UiCanvas, TextIsRasterisedOnceAtTheWindowPixelSize) {
         EXPECT_EQ(c.batches()[0].atlas, atlas);
     }
     EXPECT_EQ(atlas->rasterised(), count);
-    // At scale 1 the pen and the glyph quads sit on whole pixels.
-    c.begin(720, 1280, 1.0f);
+    // Without a scaled layer the glyph quads sit on whole pixels, also at odd scales.
+    c.begin(1280, 720, 0.5625f);
     c.draw_text(*font, 30, {10.3f, 40.6f}, "Hi", {1, 1, 1, 1});
     for (auto& v : c.vertices()) {
         EXPECT_FLOAT_EQ(v.x, std::round(v.x));
