@@ -52,7 +52,7 @@ public:
 
     // Called after every completed iteration, with `pos` back at the root (the
     // engine front end prints its progress line here). Optional.
-    std::function<void(const ChessSearch&)> on_iteration;
+    std::function<void(ChessSearch&)> on_iteration;
 
     // ---- Use ----
     // Takes "max_depth", "time_ms", "eval_noise" (integers, reals truncated),
