@@ -48,21 +48,29 @@ TEST(Search, DepthZeroStillRunsTheFirstIteration) {
     EXPECT_GT(s.nodes, 20);
 }
 
-struct MateCase {
+// Positions whose outcome is known: the move ("" when several are equally good),
+// the score for the side to move, at the given depth.
+struct Outcome {
     const char* name;
     const char* fen;
+    int depth;
     const char* move;
     int score;
 };
 
-TEST(Search, MateScoresCountTheDistance) {
-    const MateCase cases[] = {
-        {"back rank mate in one", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", MATE - 1},
+TEST(Search, KnownOutcomes) {
+    const Outcome cases[] = {
+        {"back rank mate in one", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 8, "a1a8", MATE - 1},
         // Ra7 and Rb7 both mate next move.
-        {"rook ladder mate in two", "7k/8/8/8/8/8/R7/1R4K1 w - - 0 1", "", MATE - 3},
+        {"rook ladder mate in two", "7k/8/8/8/8/8/R7/1R4K1 w - - 0 1", 8, "", MATE - 3},
+        // A queen and rook down with mate threatened, White holds by Qe8+ Kh7 Qh5+ Kg8:
+        // the searched line comes back to a position it has already passed through.
+        {"perpetual check", "6k1/6p1/8/8/8/8/rq3PPP/4Q1K1 w - - 0 1", 6, "e1e8", 0},
+        // Black is four pawns up but frozen; only Kf8 keeps it stalemated.
+        {"stalemate below the root", "7k/p4K1p/p6P/p7/p7/p7/P7/8 w - - 0 1", 2, "f7f8", 0},
     };
-    for (const MateCase& c : cases) {
-        DepthSearch s(8);
+    for (const Outcome& c : cases) {
+        DepthSearch s(c.depth);
         s.start(position_of(c.fen));
         s.run_blocking();
         if (*c.move) {
@@ -70,7 +78,9 @@ TEST(Search, MateScoresCountTheDistance) {
         }
         EXPECT_EQ(s.best_score, c.score) << c.name;
         // A mate ends the search at the iteration that found it.
-        EXPECT_LT(s.depth_reached, 8) << c.name;
+        if (std::abs(c.score) >= ChessSearch::MATE_BOUND) {
+            EXPECT_LT(s.depth_reached, c.depth) << c.name;
+        }
     }
 }
 
@@ -130,16 +140,6 @@ TEST(Search, TheRootIsNeverScoredAsARepetition) {
     EXPECT_GT(s.best_score, 0);
 }
 
-TEST(Search, PerpetualCheckRepeatsOnTheSearchedLine) {
-    // A queen and rook down with mate threatened, White holds by Qe8+ Kh7 Qh5+ Kg8:
-    // the line comes back to a position it has already passed through.
-    DepthSearch s(6);
-    s.start(position_of("6k1/6p1/8/8/8/8/rq3PPP/4Q1K1 w - - 0 1"));
-    s.run_blocking();
-    EXPECT_EQ(Chess::move_to_uci(s.best_move), "e1e8");
-    EXPECT_EQ(s.best_score, 0);
-}
-
 TEST(Search, QuiescenceInCheckTriesQuietEvasions) {
     // Black's Rxe1+ is a capture that checks. Only after a pawn move that gives the
     // king air is there an escape, and a quiet one (Kg2 or Kh2): quiescence must
@@ -151,15 +151,6 @@ TEST(Search, QuiescenceInCheckTriesQuietEvasions) {
     EXPECT_TRUE(move == "g2g3" || move == "g2g4" || move == "h2h3" || move == "h2h4") << move;
     EXPECT_GT(s.best_score, -ChessSearch::MATE_BOUND);
     EXPECT_LT(s.best_score, -300);
-}
-
-TEST(Search, StalemateBelowTheRootScoresZero) {
-    // Black is four pawns up but frozen; only Kf8 keeps it stalemated.
-    DepthSearch s(2);
-    s.start(position_of("7k/p4K1p/p6P/p7/p7/p7/P7/8 w - - 0 1"));
-    s.run_blocking();
-    EXPECT_EQ(Chess::move_to_uci(s.best_move), "f7f8");
-    EXPECT_EQ(s.best_score, 0);
 }
 
 TEST(Search, TableReplacement) {
