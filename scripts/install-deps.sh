@@ -7,7 +7,7 @@ mode=${1:-test}
 run_pkgs=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libstb-dev libglfw3-dev libopenal-dev
           libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0)
 test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-           xvfb xauth mesa-utils emscripten nodejs npm chromium)
+           xvfb xauth mesa-utils emscripten chromium)
 
 pkgs=("${run_pkgs[@]}")
 [ "$mode" = test ] && pkgs+=("${test_pkgs[@]}")
@@ -16,6 +16,12 @@ missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Node.js and npm may come from another Debian-compatible build that bundles npm:
+# ask for the commands, not the package names.
+if [ "$mode" = test ]; then
+  command -v node >/dev/null 2>&1 || missing+=(nodejs)
+  command -v npm >/dev/null 2>&1 || missing+=(npm)
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
   SUDO=""
