@@ -135,7 +135,7 @@ void Button::_activate() {
         bool next = (_group && _pressed) ? true : !_pressed;
         bool changed = next != _pressed;
         set_pressed(next);
-        if (changed) toggled.emit(next);
+        if (changed && !_emit(toggled, next)) return;
     }
-    pressed.emit();
+    _emit(pressed);
 }

@@ -61,7 +61,7 @@ public:
 
     // ---- Events ----
     // On activation: toggled(new state) first (toggle mode only), then pressed.
-    // Listeners may free the button (with queue_free()).
+    // A listener may free the button, even destroy it outright.
     Signal<> pressed;
     Signal<bool> toggled;
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/signal.h"
 #include "platform/canvas.h"
 #include "platform/theme.h"
 #include "platform/timer.h"
@@ -203,6 +204,16 @@ public:
     void draw_tree(Canvas& canvas);
 
 protected:
+    // Announces `signal` so that a listener may destroy this control outright (say,
+    // by replacing the screen that holds it): the listeners run from a copy, and the
+    // answer tells whether the control is still alive; when false, touch nothing.
+    template <class... Args>
+    bool _emit(Signal<Args...>& signal, Args... args) {
+        std::weak_ptr<void> alive = _life.token();
+        Signal<Args...> copy = signal;
+        copy.emit(args...);
+        return !alive.expired();
+    }
     // The content's least size (a container's children, a label's text). Default: none.
     virtual Vec2 content_min_size() { return {}; }
     // The content's least height at `width`. Default: content_min_size().y.

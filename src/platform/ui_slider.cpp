@@ -25,7 +25,7 @@ void HSlider::set_value(double v) {
     double s = snapped(v);
     if (s == _value) return;
     _value = s;
-    value_changed.emit(s);
+    _emit(value_changed, s);
 }
 
 void HSlider::set_value_no_signal(double v) {
@@ -92,8 +92,7 @@ bool HSlider::on_pointer(const PointerEvent& e) {
             if (!editable) return true;
             _dragging = true;
             _drag_start_value = _value;
-            drag_started.emit();
-            set_value(_value_at(e.position.x));
+            if (_emit(drag_started)) set_value(_value_at(e.position.x));
             return true;
         case PointerEvent::MOTION:
             if (!_dragging) return false;
@@ -103,7 +102,7 @@ bool HSlider::on_pointer(const PointerEvent& e) {
         case PointerEvent::CANCEL:
             if (!_dragging) return false;
             _dragging = false;
-            drag_ended.emit(_value != _drag_start_value);
+            _emit(drag_ended, _value != _drag_start_value);
             return true;
         case PointerEvent::WHEEL:
             return false;

@@ -210,6 +210,22 @@ TEST(UiInput, AButtonMayFreeItselfFromItsHandler) {
     EXPECT_FALSE(ui.tap(50, 50));  // nothing left there
 }
 
+TEST(UiInput, AHandlerMayDestroyTheButtonsScreenOutright) {
+    // Navigation replaces the screen from inside a button's handler.
+    Ui ui;
+    auto* screen = ui.place(std::make_unique<Control>("Menu"), {0, 0, 720, 1280});
+    auto* b = screen->add<Button>("Settings", "Settings");
+    b->toggle_mode = true;  // both of its events run
+    b->set_size({200, 100});
+    int later = 0;
+    auto c1 = b->toggled.connect([&](bool) { ui.root.top().remove_child(screen); });
+    auto c2 = b->pressed.connect([&] { ++later; });
+    ui.tap(50, 50);
+    EXPECT_EQ(ui.root.top().find("Menu"), nullptr);
+    EXPECT_EQ(later, 0);  // the button was gone before its second event
+    EXPECT_FALSE(ui.tap(50, 50));
+}
+
 TEST(UiInput, SliderSnapsToStepsAndReportsDrags) {
     Ui ui;
     auto* s = static_cast<HSlider*>(ui.place(std::make_unique<HSlider>("vol"), {0, 0, 424, 64}));
