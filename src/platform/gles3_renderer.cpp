@@ -296,10 +296,11 @@ bool Gles3Renderer::Impl::init() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 0);
 
+    // A desktop core context has no extension string (GL_INVALID_ENUM, cleared below).
     const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (ext && std::strstr(ext, "texture_filter_anisotropic")) {
+    if (ext && std::strstr(ext, "texture_filter_anisotropic"))
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_aniso);
-        glGetError();  // some contexts list it and still refuse the query
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
     }
     default_material.albedo = Color::hex(0x9a9a9a);
     return true;
@@ -428,6 +429,9 @@ void Gles3Renderer::Impl::shadow_pass() {
 
 // ---- GPU resources, made on first use ----
 void Gles3Renderer::Impl::bind_mesh(const Mesh& mesh) {
+    // Surfaces added after the upload without mark_changed(): upload again rather
+    // than draw ranges that don't exist.
+    if (mesh.gpu && mesh.gpu->ranges.size() != mesh.surfaces.size()) const_cast<Mesh&>(mesh).gpu.reset();
     if (!mesh.gpu) {
         auto gpu = std::make_shared<Mesh::GpuData>();
         std::vector<Vertex> all;

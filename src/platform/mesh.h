@@ -28,7 +28,8 @@ public:
 
     int surface_count() const { return int(surfaces.size()); }
     int triangle_count() const;
-    // Bounds of every vertex (both zero for an empty mesh).
+    // Bounds of every vertex (both zero for an empty mesh), as of the last
+    // update_bounds(); build() and mark_changed() update them.
     Vec3 bounds_min() const { return _min; }
     Vec3 bounds_max() const { return _max; }
     void update_bounds();
