@@ -143,7 +143,8 @@ bool Tween::step(double delta) {
         ++_group;
     }
     _done = true;
-    finished.emit();
+    Signal<> copy = finished;  // a listener may clear the tweens, this one included
+    copy.emit();
     return false;
 }
 
