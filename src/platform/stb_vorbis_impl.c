@@ -1,3 +1,4 @@
-// The one translation unit that compiles stb_vorbis. Every other file includes it
-// with STB_VORBIS_HEADER_ONLY defined.
-#include <stb/stb_vorbis.h>
+// The one translation unit that compiles stb_vorbis, in its size-checked form
+// (stb_vorbis_checked.cmake). Every other file includes <stb/stb_vorbis.h> with
+// STB_VORBIS_HEADER_ONLY defined.
+#include "stb_vorbis_checked.c"

@@ -2,6 +2,7 @@
 // cleanly ("no sound") on cut, garbage and unsupported input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -247,4 +248,35 @@ TEST(SoundDecode, GarbageMissingAndEmptyFilesAreNoSound) {
     const std::string empty = testing::TempDir() + "/empty_sound.wav";
     std::ofstream(empty).close();
     EXPECT_FALSE(load_sound_file(empty));
+}
+
+// Regression: stb_vorbis trusted the vendor length and comment count of the comment
+// header, and a value near 2^31 or 2^32 made it write outside its memory.
+TEST(SoundDecode, HostileCommentHeaderCountsAreRefused) {
+    const std::vector<uint8_t> ogg = read_bytes(fixture("tone_mono_22050.ogg"));
+    const uint8_t tag[] = {3, 'v', 'o', 'r', 'b', 'i', 's'};
+    auto at = std::search(ogg.begin(), ogg.end(), std::begin(tag), std::end(tag));
+    ASSERT_NE(at, ogg.end());
+    const size_t vendor_at = static_cast<size_t>(at - ogg.begin()) + sizeof tag;
+    uint32_t vendor_len;
+    std::memcpy(&vendor_len, &ogg[vendor_at], 4);
+    const size_t count_at = vendor_at + 4 + vendor_len;
+    struct Case {
+        const char* what;
+        size_t at;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"vendor length -1", vendor_at, 0xFFFFFFFFu},
+        {"vendor length 2^31-1", vendor_at, 0x7FFFFFFFu},
+        {"comment count wrapping the pointer array", count_at, 0x20000001u},
+        {"comment count wrapping on 32-bit", count_at, 0x40000001u},
+        {"negative comment count", count_at, 0x80000001u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad = ogg;
+        std::memcpy(&bad[c.at], &c.value, 4);
+        EXPECT_FALSE(decode_vorbis(bad));
+    }
 }
