@@ -37,6 +37,11 @@ torvane_stb_vorbis_fix("sizeof(char*) * (f->comment_list_length)"
 torvane_stb_vorbis_fix("setup_malloc(f, sizeof(c->multiplicands[0]) * c->"
   "setup_malloc(f, (unsigned long long) sizeof(c->multiplicands[0]) * c->")
 
+# A codebook's entries x dimensions (up to 2^40) overflowed an int.
+torvane_stb_vorbis_fix("c->lookup_values = c->entries * c->dimensions;"
+  "unsigned long long n = (unsigned long long) c->entries * (unsigned) c->dimensions;\n            c->lookup_values = n > 0x7fffffffull ? 0 : (uint32) n;")
+torvane_stb_vorbis_fix("setup_temp_malloc(f, sizeof(mults[0]) * c->lookup_values)"
+  "setup_temp_malloc(f, (unsigned long long) sizeof(mults[0]) * c->lookup_values)")
 # Freeing a comment list whose allocation failed walks a null pointer.
 torvane_stb_vorbis_fix("for (i=0; i < p->comment_list_length; ++i) {"
   "for (i=0; p->comment_list && i < p->comment_list_length; ++i) {")
