@@ -394,6 +394,11 @@ TEST_F(ViewFixture, CoordinateLabelsTurnWithTheBoard) {
     }
     view.set_orientation(false);
     for (auto* l : labels) EXPECT_NEAR(l->rotation_y, 3.14159265f, 1e-5f);
+    // The same side again, without animation: labels are turned to match once more.
+    labels[5]->rotation_y = 1.0f;
+    view.set_orientation(false);
+    EXPECT_NEAR(labels[5]->rotation_y, 3.14159265f, 1e-5f);
+    EXPECT_FLOAT_EQ(view.yaw(), 180.0f);
     view.set_show_coordinates(false);
     EXPECT_FALSE(labels[0]->is_visible_in_tree());
     view.set_show_coordinates(true);
