@@ -149,7 +149,8 @@ public:
     bool is_hovered() const { return _hovered; }
     // Called with pointer events that hit this control (or that it captured by
     // taking their press). Return true when handled: the event then goes no further.
-    // A control with MouseFilter::STOP ends the event even when it returns false.
+    // A control with MouseFilter::STOP ends the event even when it returns false
+    // (wheels excepted: they go on up to a control that uses them).
     virtual bool on_pointer(const PointerEvent& event);
     // While this control holds a press taken by a descendant, a motion of that press
     // arrives here first; returning true takes the press over (the holder gets CANCEL).
