@@ -327,7 +327,7 @@ bool BoardView::_advance(std::vector<Tween>& list, double delta) {
 }
 
 void BoardView::process(double delta) {
-    if (delta < 0.0) delta = 0.0;
+    if (!(delta >= 0.0)) delta = 0.0;  // negative or NaN: no time passes
     _advance(_tweens, delta);
     _advance(_lifts, delta);
     _advance(_swing, delta);

@@ -56,7 +56,7 @@ public:
     explicit BoardView(std::string asset_dir = "");
     ~BoardView() override;
 
-    // ---- Fields (Part of the contract with the game screen and the root node) ----
+    // ---- Fields read and set by the game screen and the root node ----
     bool animations = true;        // moves, lifts and swings animate; false: at once
     float anim_speed = 1.0f;       // divisor of the move, rook and capture durations
     bool show_last_move = true;    // takes effect at the next highlight refresh
