@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "persist/settings_store.h"
+#include "platform/silent_backend.h"
 
 namespace {
 
@@ -30,10 +31,14 @@ bool bool_setting(const SettingsStore& settings, std::string_view key) {
     return !v.is_boolean() || v.get<bool>();
 }
 
+std::unique_ptr<Mixer> open_mixer(bool silent) {
+    if (silent) return std::make_unique<Mixer>(std::make_unique<SilentBackend>());
+    return Mixer::open_default();
+}
+
 }  // namespace
 
-AudioManager::AudioManager(Options options)
-    : AudioManager(Mixer::open_default(), nullptr, std::move(options)) {}
+AudioManager::AudioManager(Options options) : AudioManager(open_mixer(options.silent), nullptr, options) {}
 
 AudioManager::AudioManager(Mixer& mixer, Options options)
     : AudioManager(nullptr, &mixer, std::move(options)) {}

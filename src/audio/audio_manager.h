@@ -37,10 +37,13 @@ public:
         std::string assets_root;
         // Seeds the pitch variation; 0 seeds unpredictably.
         uint64_t seed = 0;
+        // Opens no sound device and plays on the silent backend (headless runs).
+        // Used only by the constructor that makes its own mixer.
+        bool silent = false;
     };
 
-    // Starts the manager on the system's sound device (silence when there is none);
-    // the manager owns that mixer.
+    // Starts the manager on the system's sound device (silence when there is none,
+    // or when options.silent asks for it); the manager owns that mixer.
     explicit AudioManager(Options options);
     AudioManager() : AudioManager(Options{}) {}
     // Starts the manager on a mixer that outlives it.

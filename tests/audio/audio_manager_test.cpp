@@ -245,6 +245,16 @@ TEST(AudioManagerNoFiles, MissingAssetsMeanSilenceNotFailure) {
     EXPECT_EQ(mixer.bus_count(), 3);
 }
 
+TEST(AudioManagerSilent, HeadlessRunsAskForTheSilentBackend) {
+    AudioManager::Options options;
+    options.assets_root = make_game_assets("silent");
+    options.silent = true;
+    AudioManager audio(options);
+    EXPECT_STREQ(audio.mixer().backend().name(), "silent");
+    audio.play("move");
+    EXPECT_TRUE(audio.mixer().is_playing(audio.effect_player(0)));
+}
+
 TEST(AudioManagerNoFiles, AnUndecodableFileIsSilentLikeAMissingOne) {
     fs::path root = fs::path(testing::TempDir()) / "torvane_audio_broken";
     fs::remove_all(root);
