@@ -1,7 +1,7 @@
 // Draws a small lit, shadowed scene through the real window, GL context and
 // renderer (run under Xvfb) and checks pixels: the background where nothing is
 // drawn, a shadow where the box hides the light, lit faces brighter than faces
-// turned away, unlit and custom-shader colours written as they are. The frame is
+// turned away, unlit, text and custom-shader colours written as they are. The frame is
 // also saved as platform_render_test.png beside the test for a look.
 #include <gtest/gtest.h>
 
@@ -97,6 +97,23 @@ TEST(RenderTest, LitShadowedSceneHasTheExpectedPixels) {
     red->position = {-2, 0.01f, -1.5f};
     red->set_surface_material(0, tint);
 
+    // A flat unlit label on the ground, and one facing away from the camera
+    // (single-sided: not drawn).
+    auto* label = scene.root().add<Label3D>();
+    label->text = "HH";
+    label->font_size = 48;
+    label->pixel_size = 0.012f;
+    label->color = Color(0, 1, 0);
+    label->position = {1.5f, 0.01f, 2.0f};
+    auto* hidden = scene.root().add<Label3D>();
+    hidden->text = "HH";
+    hidden->font_size = 48;
+    hidden->pixel_size = 0.012f;
+    hidden->color = Color(1, 0, 1);
+    hidden->flat = false;
+    hidden->rotation_y = 3.14159265f;  // faces -z, away from the camera
+    hidden->position = {-1.0f, 0.5f, 2.2f};
+
     for (int frame = 0; frame < 2; ++frame) {
         renderer->draw(scene, W, H);
         if (frame == 0) window->swap_buffers();
@@ -134,6 +151,18 @@ TEST(RenderTest, LitShadowedSceneHasTheExpectedPixels) {
     EXPECT_GE(r.r, r_next.r);
     EXPECT_NEAR(r.g, r_next.g / 2, 12);
     EXPECT_NEAR(r.b, r_next.b / 2, 12);
+
+    // Some of the label's pixels are its own pure green; none of the hidden one's show.
+    auto count_near = [&](Vec3 p, auto pred) {
+        Vec2 c = cam.project(p, view);
+        int n = 0;
+        for (int dy = -12; dy <= 12; ++dy)
+            for (int dx = -20; dx <= 20; ++dx)
+                if (pred(pixel_at({c.x + float(dx), c.y + float(dy)}))) ++n;
+        return n;
+    };
+    EXPECT_GT(count_near(label->position, [](Rgb p) { return p.g > 230 && p.r < 40 && p.b < 40; }), 10);
+    EXPECT_EQ(count_near(hidden->position, [](Rgb p) { return p.r > 200 && p.b > 200 && p.g < 60; }), 0);
 
     EXPECT_TRUE(window->screenshot("platform_render_test.png"));
 }
