@@ -76,11 +76,13 @@ TEST(BoardRender, DrawsTheBoardInsideItsRectangle) {
         const unsigned char* p = px + 3 * (y * w + x);
         return Pixel{p[0], p[1], p[2]};
     };
-    // Left half: the table or the background, dark wood tones only.
-    Pixel left = at(20, 120);
-    EXPECT_LT(left.r + left.g + left.b, 200);
-    // An empty light square (e4 is light? d4 is dark; e4 light) seen from above in the
-    // middle of the right half is bright wood.
+    // Left half, up to the rectangle's edge: the table, dark wood only.
+    for (int x : {20, 150}) {
+        Pixel left = at(x, 120);
+        EXPECT_LT(left.r + left.g + left.b, 200) << "x " << x;
+    }
+    EXPECT_NEAR(view->square_to_screen(Chess::parse_square("e5")).x, 240.0f + 10.0f, 12.0f);
+    // The empty light square e4 in the middle of the right half is bright wood.
     Vec2 e4 = view->square_to_screen(Chess::parse_square("e4"));
     Pixel sq = at(int(e4.x), int(e4.y));
     EXPECT_GT(sq.r, sq.b) << "warm wood";
