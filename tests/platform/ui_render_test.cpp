@@ -11,6 +11,7 @@
 
 #include "platform/font.h"
 #include "platform/gl_canvas.h"
+#include "platform/texture.h"
 #include "platform/ui_button.h"
 #include "platform/ui_containers.h"
 #include "platform/ui_label.h"
@@ -116,6 +117,38 @@ TEST_F(GlFixture, BoxesTextClipsLayersAndPolygonsHaveTheirPixels) {
     expect_near(pixel(270, 500), BACKGROUND, 2, "self-crossing polygon is skipped");
     expect_near(pixel(90, 500), {1, 1, 1, 1}, 2, "polyline core");
     expect_near(pixel(90, 510), BACKGROUND, 2, "beside the polyline");
+}
+
+TEST_F(GlFixture, NineSlicesKeepTheirCornersAndStretchTheRest) {
+    // A 30 x 30 image: 10-pixel red corners, green edges, a blue middle.
+    std::vector<uint8_t> px(30 * 30 * 4);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) {
+            bool ex = x < 10 || x >= 20, ey = y < 10 || y >= 20;
+            uint8_t* p = &px[size_t(y * 30 + x) * 4];
+            p[0] = ex && ey ? 255 : 0;
+            p[1] = ex != ey ? 255 : 0;
+            p[2] = !ex && !ey ? 255 : 0;
+            p[3] = 255;
+        }
+    auto tex = Texture::from_pixels(30, 30, std::move(px));
+    ASSERT_TRUE(tex);
+    Canvas c;
+    c.begin(W, H, 1.0f);
+    c.draw_nine_slice(tex.get(), {20, 20, 200, 100}, {10, 10, 10, 10});
+    c.draw_nine_slice(tex.get(), {20, 200, 200, 100}, {10, 10, 10, 10}, false);  // no middle
+    c.draw_image(tex.get(), {250, 20, 60, 60}, {1, 1, 1, 1},
+                 {0.34f, 0.34f, 0.32f, 0.32f});  // the middle only
+    gl.draw(c);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    expect_near(pixel(24, 24), {1, 0, 0, 1}, 2, "corner");
+    expect_near(pixel(215, 115), {1, 0, 0, 1}, 2, "far corner");
+    expect_near(pixel(120, 24), {0, 1, 0, 1}, 2, "top edge, stretched");
+    expect_near(pixel(24, 70), {0, 1, 0, 1}, 2, "left edge, stretched");
+    expect_near(pixel(120, 70), {0, 0, 1, 1}, 2, "middle");
+    expect_near(pixel(40, 70), {0, 0, 1, 1}, 2, "middle starts 10 in");
+    expect_near(pixel(120, 250), BACKGROUND, 2, "middle left out");
+    expect_near(pixel(280, 50), {0, 0, 1, 1}, 2, "image part");
 }
 
 TEST_F(GlFixture, ThemedTreeDrawsThroughTheRoot) {
