@@ -147,6 +147,7 @@ std::vector<Vec2> PieceMeshes::knight_outline() {
 // ---- Shapes ----
 
 std::shared_ptr<Mesh> PieceMeshes::get_mesh(int type) {
+    if (type < 1 || type > 6) type = 0;  // every unknown code shares the one empty mesh
     auto it = _cache.find(type);
     if (it == _cache.end()) it = _cache.emplace(type, _build(type)).first;
     return it->second;

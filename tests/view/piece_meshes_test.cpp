@@ -78,6 +78,8 @@ TEST(PieceMeshes, TriangleCountsPerType) {
     auto empty = PieceMeshes::get_mesh(0);
     EXPECT_EQ(empty->surface_count(), 2);
     EXPECT_EQ(empty->triangle_count(), 0);
+    EXPECT_EQ(PieceMeshes::get_mesh(-3).get(), empty.get());
+    EXPECT_EQ(PieceMeshes::get_mesh(1 << 20).get(), empty.get());
 }
 
 TEST(PieceMeshes, CacheReturnsTheSameMesh) {
