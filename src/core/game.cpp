@@ -40,6 +40,7 @@ std::vector<std::string> ChessGame::uci_moves() const {
 }
 
 int ChessGame::repetition_count() const {
+    if (rep_keys.empty()) return 0;  // only a moved-from record
     const int64_t key = rep_keys.back();
     const size_t window = std::min(rep_keys.size(), static_cast<size_t>(pos.halfmove) + 1);
     return static_cast<int>(

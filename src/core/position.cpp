@@ -440,18 +440,13 @@ std::string ChessPosition::to_fen() const {
 
 // ---- Making and unmaking moves ----
 
-inline void ChessPosition::_grow_if_full() {
+// Pushes an entry with the state from before move m (growing the stack when full)
+// and takes the en-passant key out of the hash; the caller fills in the capture.
+inline ChessPosition::Undo& ChessPosition::_push_undo(int32_t m) {
     if (_sp == _capacity) {
         _capacity *= 2;
         _stack.resize(static_cast<size_t>(_capacity));
     }
-}
-
-void ChessPosition::make_move(int32_t m) {
-    _grow_if_full();
-    const int us = side;
-    const int from = m & 63;
-    const int to = (m >> 6) & 63;
     Undo& u = _stack[_sp++];
     u.move = m;
     u.castling = castling;
@@ -461,8 +456,15 @@ void ChessPosition::make_move(int32_t m) {
     u.pawn_hash = pawn_hash;
     u.psq_mg = psq_mg;
     u.psq_eg = psq_eg;
-
     if (ep >= 0 && _ep_capturable()) hash ^= Z_EP[ep & 7];
+    return u;
+}
+
+void ChessPosition::make_move(int32_t m) {
+    const int us = side;
+    const int from = m & 63;
+    const int to = (m >> 6) & 63;
+    Undo& u = _push_undo(m);
 
     int captured = 0;
     if (m & Chess::FLAG_EP) {
@@ -583,18 +585,8 @@ void ChessPosition::unmake_move() {
 }
 
 void ChessPosition::make_null() {
-    _grow_if_full();
-    Undo& u = _stack[_sp++];
-    u.move = 0;
+    Undo& u = _push_undo(0);
     u.captured = 0;
-    u.castling = castling;
-    u.ep = ep;
-    u.halfmove = halfmove;
-    u.hash = hash;
-    u.pawn_hash = pawn_hash;
-    u.psq_mg = psq_mg;
-    u.psq_eg = psq_eg;
-    if (ep >= 0 && _ep_capturable()) hash ^= Z_EP[ep & 7];
     ep = -1;
     ++halfmove;
     side ^= 1;

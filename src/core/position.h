@@ -164,8 +164,7 @@ private:
     template <bool Keys = true>
     void _move_piece(int from, int to);
     bool _ep_capturable() const;
-    void _grow_if_full();
-    void _gen_castling(int32_t*& out) const;
+    Undo& _push_undo(int32_t m);
 
     std::array<uint64_t, 16> _bb{};  // per piece code
     std::array<uint64_t, 2> _occ{};  // per colour

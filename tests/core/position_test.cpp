@@ -146,6 +146,8 @@ TEST(PositionKeys, DrawnFromTheFixedSeedInOrder) {
     for (int i = 1; i < 16; ++i) EXPECT_EQ(ChessPosition::Z_CASTLE[i], key());
     for (int i = 0; i < 8; ++i) EXPECT_EQ(ChessPosition::Z_EP[i], key());
     EXPECT_EQ(ChessPosition::Z_SIDE, key());
+    // The same keys on every platform (the browser build included).
+    EXPECT_EQ(static_cast<uint64_t>(ChessPosition::start().hash), 0x7631097DAE704B89ULL);
 }
 
 TEST(PositionMoves, RandomWalksRestoreEveryField) {
