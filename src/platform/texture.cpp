@@ -36,7 +36,10 @@ std::shared_ptr<Texture> Texture::load(const std::string& path) {
         return nullptr;
     }
     int w = 0, h = 0, n = 0;
-    unsigned char* data = stbi_load_from_file(f, &w, &h, &n, 4);
+    // Refuse absurd sizes from the header alone, before decoding allocates for them.
+    unsigned char* data = nullptr;
+    if (stbi_info_from_file(f, &w, &h, &n) && w > 0 && h > 0 && w <= MAX_SIZE && h <= MAX_SIZE)
+        data = stbi_load_from_file(f, &w, &h, &n, 4);
     std::fclose(f);
     if (!data) {
         warn_once(path, "can't be decoded");
@@ -52,7 +55,7 @@ std::shared_ptr<Texture> Texture::load(const std::string& path) {
 }
 
 std::shared_ptr<Texture> Texture::from_pixels(int width, int height, std::vector<uint8_t> rgba) {
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return nullptr;
+    if (width <= 0 || height <= 0 || width > MAX_SIZE || height > MAX_SIZE) return nullptr;
     if (rgba.size() != size_t(width) * size_t(height) * 4) return nullptr;
     auto t = std::make_shared<Texture>();
     t->_width = width;

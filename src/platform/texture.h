@@ -10,19 +10,23 @@
 
 class Texture {
 public:
+    static constexpr int MAX_SIZE = 16384;  // texels along either side
+
     // ---- Making one ----
     // Decodes an image file (PNG, JPEG...) into RGBA8. The same path answers the same
-    // shared texture on every call. Null when the file is missing or unreadable; the
-    // warning is written to stderr once per path and kept in warnings().
+    // shared texture on every call. Null when the file is missing, unreadable or
+    // larger than MAX_SIZE; the warning is written to stderr once per path and kept
+    // in warnings().
     static std::shared_ptr<Texture> load(const std::string& path);
-    // A texture from RGBA8 pixels, rows top to bottom. Null on a bad size.
+    // A texture from RGBA8 pixels, rows top to bottom. Null on a bad size (not
+    // width x height x 4 bytes, or a side outside 1..MAX_SIZE).
     static std::shared_ptr<Texture> from_pixels(int width, int height, std::vector<uint8_t> rgba);
 
     // ---- Reading it ----
     int width() const { return _width; }
     int height() const { return _height; }
     const std::string& path() const { return _path; }
-    // The decoded pixels; empty once the renderer has uploaded and dropped them.
+    // The decoded pixels (kept: a lost GL context or a second drawer may need them).
     const std::vector<uint8_t>& pixels() const { return _pixels; }
 
     // ---- Warnings (for tests) ----

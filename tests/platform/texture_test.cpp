@@ -47,6 +47,22 @@ TEST(TextureTest, UndecodableFileIsNullToo) {
     std::filesystem::remove(path);
 }
 
+TEST(TextureTest, HugeImageIsRefusedFromItsHeader) {
+    Texture::clear_cache_for_test();
+    auto path = (std::filesystem::temp_directory_path() / "torvane_texture_huge.png").string();
+    // A PNG signature and an IHDR claiming 20000 x 20000 RGB, nothing after it.
+    const unsigned char png[] = {0x89, 'P',  'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0,    0, 0,
+                                 13,   'I',  'H', 'D', 'R',  0,    0,    0x4e, 0x20, 0, 0,
+                                 0x4e, 0x20, 8,   2,   0,    0,    0,    0,    0,    0, 0};
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(png, 1, sizeof png, f);
+    std::fclose(f);
+    EXPECT_EQ(Texture::load(path), nullptr);
+    EXPECT_EQ(Texture::warnings().size(), 1u);
+    std::filesystem::remove(path);
+}
+
 TEST(TextureTest, FromPixelsChecksTheSize) {
     EXPECT_NE(Texture::from_pixels(1, 1, {1, 2, 3, 4}), nullptr);
     EXPECT_EQ(Texture::from_pixels(2, 1, {1, 2, 3, 4}), nullptr);
