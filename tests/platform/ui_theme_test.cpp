@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/font.h"
+#include "platform/texture.h"
 #include "platform/ui_button.h"
 #include "platform/ui_containers.h"
 #include "platform/ui_label.h"
@@ -116,6 +117,15 @@ TEST(UiTheme, ButtonMinimumSizeComesFromItsStyleAndText) {
     EXPECT_FLOAT_EQ(m.y, 28 + font->line_height(32));
     b.text_overrun = true;  // a text that may be cut asks for no width
     EXPECT_FLOAT_EQ(b.combined_min_size().x, 52);
+    // An icon adds its width and the theme's separation, and may set the height.
+    b.text_overrun = false;
+    theme->set_constant("Button", "h_separation", 12);
+    b.icon = Texture::from_pixels(40, 120, std::vector<uint8_t>(40 * 120 * 4, 255));
+    EXPECT_FLOAT_EQ(b.combined_min_size().x, 52 + std::ceil(font->measure("Begin", 32)) + 40 + 12);
+    EXPECT_FLOAT_EQ(b.combined_min_size().y, 28 + 120);
+    b.icon_size = {20, 20};
+    b.set_text("");
+    EXPECT_EQ(b.combined_min_size(), Vec2(52 + 20, 28 + 20));
 }
 
 }  // namespace
