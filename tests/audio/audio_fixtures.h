@@ -3,12 +3,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -21,12 +23,32 @@ inline std::vector<uint8_t> read_bytes(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// Removes the scratch folders when the test program ends.
+struct ScratchFolders {
+    std::vector<std::filesystem::path> made;
+    ~ScratchFolders() {
+        std::error_code ec;
+        for (const auto& dir : made) std::filesystem::remove_all(dir, ec);
+    }
+};
+
+// A folder of its own under the test temp dir for this process, so that builds
+// running their tests at the same time do not share files.
+inline std::filesystem::path scratch_dir(const std::string& tag) {
+    static ScratchFolders folders;
+    std::filesystem::path dir =
+        std::filesystem::path(testing::TempDir()) /
+        ("torvane_audio_" + tag + "_" + std::to_string(static_cast<long long>(getpid())));
+    folders.made.push_back(dir);
+    return dir;
+}
+
 // A fresh assets root named after `tag` whose audio/ holds each fixture `from`
 // copied under the name `as`; answers the root.
 inline std::string make_assets(const std::string& tag,
                                const std::vector<std::pair<std::string, std::string>>& files) {
     namespace fs = std::filesystem;
-    fs::path root = fs::path(testing::TempDir()) / ("torvane_audio_" + tag);
+    fs::path root = scratch_dir(tag);
     fs::remove_all(root);
     fs::create_directories(root / "audio");
     for (const auto& [from, as] : files) fs::copy_file(fixture(from), root / "audio" / as);

@@ -256,9 +256,7 @@ TEST(AudioManagerSilent, HeadlessRunsAskForTheSilentBackend) {
 }
 
 TEST(AudioManagerNoFiles, AnUndecodableFileIsSilentLikeAMissingOne) {
-    fs::path root = fs::path(testing::TempDir()) / "torvane_audio_broken";
-    fs::remove_all(root);
-    fs::create_directories(root / "audio");
+    fs::path root = make_assets("broken", {});
     std::ofstream(root / "audio" / "move.ogg") << "OggS but not really";
     std::ofstream(root / "audio" / "music_theme.ogg") << "nothing";
     TestClock clock;

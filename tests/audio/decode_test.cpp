@@ -245,7 +245,8 @@ TEST(SoundDecode, GarbageMissingAndEmptyFilesAreNoSound) {
 
     EXPECT_FALSE(load_sound_file(fixture("no_such_file.ogg")));
     EXPECT_FALSE(load_sound_file(fixture("")));  // a directory
-    const std::string empty = testing::TempDir() + "/empty_sound.wav";
+    std::filesystem::create_directories(scratch_dir("decode"));
+    const std::string empty = (scratch_dir("decode") / "empty.wav").string();
     std::ofstream(empty).close();
     EXPECT_FALSE(load_sound_file(empty));
 }
