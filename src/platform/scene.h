@@ -104,14 +104,14 @@ public:
     std::shared_ptr<GpuData> gpu;
 };
 
-// Parallel light travelling along `direction`.
+// Parallel light travelling along `direction`. At most four lights are used.
 class DirectionalLight : public Node {
 public:
     NodeKind kind() const override { return NodeKind::LIGHT; }
 
     Color color{1.0f, 1.0f, 1.0f, 1.0f};
     float energy = 1.0f;
-    Vec3 direction{0.0f, -1.0f, 0.0f};  // of travel; need not be unit length
+    Vec3 direction{0.0f, -1.0f, 0.0f};  // of travel, in world space (the node's turn is ignored); any length
     bool shadows = false;               // only the first visible light with shadows gets a shadow map
     float shadow_reach = 30.0f;         // casters farther than this from the eye cast nothing
     float shadow_bias = 0.03f;          // world units the receiver is moved toward the light
