@@ -16,7 +16,7 @@ enum class EventType : uint8_t {
     FOCUS_LOST,
     FOCUS_GAINED,
     RESIZED,  // the drawable size changed to (width, height)
-    PAUSE,    // the app went to the background (browser page hidden)
+    PAUSE,    // the app went to the background (page hidden, window minimised)
     RESUME,   // the app came back
 };
 
