@@ -27,6 +27,7 @@ std::array<std::array<uint64_t, 64>, 2> PAWN_ATTACKS{};
 std::array<uint64_t, 64> KNIGHT_BB{};
 std::array<uint64_t, 64> KING_BB{};
 std::array<std::array<uint64_t, 64>, 8> RAY_BB{};
+std::array<std::array<uint64_t, 64>, 64> BETWEEN{};
 std::array<uint64_t, 64> ROOK_LINES{};
 std::array<uint64_t, 64> BISHOP_LINES{};
 }  // namespace position_detail
@@ -83,6 +84,11 @@ void ChessPosition::init_tables() {
                 RAY_BB[d][sq] |= 1ULL << t;
             }
             (d < 4 ? ROOK_LINES : BISHOP_LINES)[sq] |= RAY_BB[d][sq];
+            uint64_t between = 0;
+            for (int t : ray) {
+                BETWEEN[sq][t] = between;
+                between |= 1ULL << t;
+            }
         }
         for (int df : {-1, 1}) {
             if (on_board(f + df, r + 1)) PAWN_ATTACKS[W][sq] |= 1ULL << ((r + 1) * 8 + f + df);
@@ -618,19 +624,13 @@ bool ChessPosition::is_attacked(int sq, int by) const {
     if (PAWN_ATTACKS[by ^ 1][sq] & _bb[base | Chess::PAWN]) return true;
     if (KNIGHT_BB[sq] & _bb[base | Chess::KNIGHT]) return true;
     if (KING_BB[sq] & _bb[base | Chess::KING]) return true;
-    // Sliders: only the rays that hold one are walked, to their first blocker.
+    // Sliders: a rook, bishop or queen on one of its lines with nothing between.
     const uint64_t occ = _occ[0] | _occ[1];
     const uint64_t queens = _bb[base | Chess::QUEEN];
     const uint64_t rq = _bb[base | Chess::ROOK] | queens;
-    if (rq & ROOK_LINES[sq]) {
-        for (int d = 0; d < 4; ++d)
-            if (first_on_ray_is(d, sq, occ, rq)) return true;
-    }
     const uint64_t bq = _bb[base | Chess::BISHOP] | queens;
-    if (bq & BISHOP_LINES[sq]) {
-        for (int d = 4; d < 8; ++d)
-            if (first_on_ray_is(d, sq, occ, bq)) return true;
-    }
+    for (uint64_t c = (rq & ROOK_LINES[sq]) | (bq & BISHOP_LINES[sq]); c; c &= c - 1)
+        if (!(BETWEEN[sq][lsb(c)] & occ)) return true;
     return false;
 }
 

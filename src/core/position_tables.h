@@ -29,6 +29,9 @@ extern std::array<uint64_t, 64> KNIGHT_BB;
 extern std::array<uint64_t, 64> KING_BB;
 // Per direction and square, the squares of the ray as a set.
 extern std::array<std::array<uint64_t, 64>, 8> RAY_BB;
+// Squares strictly between two squares on one line, 0 when not on a line:
+// BETWEEN[a][b].
+extern std::array<std::array<uint64_t, 64>, 64> BETWEEN;
 // Rook-line and bishop-line squares (all four rays each) per square.
 extern std::array<uint64_t, 64> ROOK_LINES;
 extern std::array<uint64_t, 64> BISHOP_LINES;
@@ -51,16 +54,6 @@ inline uint64_t ray_attacks(int d, int s, uint64_t occ) {
         ray ^= RAY_BB[d][first];
     }
     return ray;
-}
-
-// True when the first piece met along direction d from s is one of `sliders`.
-inline bool first_on_ray_is(int d, int s, uint64_t occ, uint64_t sliders) {
-    const uint64_t ray = RAY_BB[d][s];
-    if (!(ray & sliders)) return false;
-    const uint64_t blockers = ray & occ;
-    const bool up = d == 0 || d == 2 || d == 4 || d == 5;
-    const int first = up ? lsb(blockers) : msb(blockers);
-    return (sliders >> first) & 1;
 }
 
 inline uint64_t rook_attacks(int s, uint64_t occ) {
