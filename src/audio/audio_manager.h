@@ -87,7 +87,8 @@ public:
 private:
     AudioManager(std::unique_ptr<Mixer> own_mixer, Mixer* mixer, Options options);
     void start();
-    // The first of N.ogg, N.wav in the audio folder that loads; null when neither.
+    // The first of N.ogg, N.wav in the audio folder that exists, decoded; null when
+    // neither exists or that file does not decode.
     SoundData load_named(std::string_view name) const;
     // Readies a sound on the device and drops the manager's copy of its PCM.
     SoundPtr hand_over(SoundData sound);

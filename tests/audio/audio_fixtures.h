@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -36,9 +37,11 @@ struct ScratchFolders {
 // running their tests at the same time do not share files.
 inline std::filesystem::path scratch_dir(const std::string& tag) {
     static ScratchFolders folders;
+    // The browser build's pid is always the same: a random part keeps runs apart.
+    static const std::string run = std::to_string(static_cast<long long>(getpid())) + "_" +
+                                   std::to_string(std::random_device{}() & 0xffffff);
     std::filesystem::path dir =
-        std::filesystem::path(testing::TempDir()) /
-        ("torvane_audio_" + tag + "_" + std::to_string(static_cast<long long>(getpid())));
+        std::filesystem::path(testing::TempDir()) / ("torvane_audio_" + tag + "_" + run);
     folders.made.push_back(dir);
     return dir;
 }
