@@ -16,7 +16,8 @@
 // orders (generation, FEN) are read from. Beside it the position keeps one bitboard
 // per piece code and per colour, used only to answer attack questions quickly; all
 // derived state (bitboards, hash, pawn_hash, counts, sums) changes only through the
-// two private steps _place and _remove, so it never drifts from the board.
+// private placement steps (_place, _remove, _move_piece), so it never drifts from
+// the board; debug builds assert is_consistent() after every unmake.
 //
 // Undo stack. One entry per move or null move made and not yet taken back: the move
 // (0 for a null move), the captured piece code, and the castling rights, en-passant
