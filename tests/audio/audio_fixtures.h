@@ -24,25 +24,27 @@ inline std::vector<uint8_t> read_bytes(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// Removes the scratch folders when the test program ends.
-struct ScratchFolders {
+// Removes the scratch folders once every test has run (also under node, where
+// static destructors never run).
+struct ScratchFolders : testing::Environment {
     std::vector<std::filesystem::path> made;
-    ~ScratchFolders() {
+    void TearDown() override {
         std::error_code ec;
         for (const auto& dir : made) std::filesystem::remove_all(dir, ec);
     }
 };
+inline ScratchFolders* const SCRATCH_FOLDERS =
+    static_cast<ScratchFolders*>(testing::AddGlobalTestEnvironment(new ScratchFolders));
 
 // A folder of its own under the test temp dir for this process, so that builds
 // running their tests at the same time do not share files.
 inline std::filesystem::path scratch_dir(const std::string& tag) {
-    static ScratchFolders folders;
     // The browser build's pid is always the same: a random part keeps runs apart.
     static const std::string run = std::to_string(static_cast<long long>(getpid())) + "_" +
                                    std::to_string(std::random_device{}() & 0xffffff);
     std::filesystem::path dir =
         std::filesystem::path(testing::TempDir()) / ("torvane_audio_" + tag + "_" + run);
-    folders.made.push_back(dir);
+    SCRATCH_FOLDERS->made.push_back(dir);
     return dir;
 }
 
