@@ -71,6 +71,7 @@ void UciEngine::add_command(const std::string& name, Handler handler) {
 }
 
 void UciEngine::send(std::string_view line) {
+    std::lock_guard<std::mutex> lock(_send_mutex);
     _out << line << '\n';
     _out.flush();
 }
@@ -78,6 +79,7 @@ void UciEngine::send(std::string_view line) {
 void UciEngine::_uci() {
     send("id name Torvane");
     send("id author the Torvane developers");
+    for (const std::string& option : _options) send(option);
     send("uciok");
 }
 

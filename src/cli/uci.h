@@ -6,6 +6,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,8 @@ public:
     // ---- Extension points ----
     // Registers (or replaces) the handler of a command, e.g. "setoption" or "stop".
     void add_command(const std::string& name, Handler handler);
+    // Adds an "option ..." line that "uci" lists before "uciok".
+    void add_option(std::string line) { _options.push_back(std::move(line)); }
     // Receives every "go" form other than "go perft <depth>", with the words after
     // "go". Without a handler such forms are ignored.
     void set_go_handler(Handler handler) { _go_handler = std::move(handler); }
@@ -38,7 +41,8 @@ public:
     ChessGame& game() { return _game; }
     const ChessGame& game() const { return _game; }
 
-    // Writes one line and flushes it.
+    // Writes one line and flushes it. Safe to call from a search thread while the
+    // command loop writes too: whole lines never interleave.
     void send(std::string_view line);
 
     // The deepest "go perft" accepted; deeper requests would run for hours.
@@ -56,4 +60,6 @@ private:
     ChessGame _game;
     std::map<std::string, Handler> _commands;
     Handler _go_handler;
+    std::vector<std::string> _options;
+    std::mutex _send_mutex;
 };
