@@ -17,9 +17,12 @@ const std::string AUDIO_DIR = std::string(TORVANE_SOURCE_DIR) + "/assets/audio";
 
 std::unique_ptr<AudioBackend> make_backend(int kind) {
     switch (kind) {
-        case 1: return OpenAlBackend::open_loopback(44100);
-        case 2: return OpenAlBackend::open_default();
-        default: return std::make_unique<SilentBackend>();
+        case 1:
+            return OpenAlBackend::open_loopback(44100);
+        case 2:
+            return OpenAlBackend::open_default();
+        default:
+            return std::make_unique<SilentBackend>();
     }
 }
 
