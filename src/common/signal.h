@@ -54,6 +54,11 @@ class Signal {
 public:
     using Slot = std::function<void(Args...)>;
 
+    Signal() = default;
+    Signal(const Signal&) = delete;
+    Signal& operator=(const Signal&) = delete;
+    ~Signal() { *_alive = false; }
+
     // The returned Connection must be kept for as long as the listener lives.
     [[nodiscard]] Connection connect(Slot slot) {
         auto alive = std::make_shared<bool>(true);
@@ -63,10 +68,15 @@ public:
 
     // Calls every connected listener. Listeners may connect or disconnect
     // others (or themselves) while it runs; new listeners wait for the next emit.
+    // A listener may even destroy the signal's owner: the remaining listeners are
+    // then skipped and the signal is not touched again.
     void emit(Args... args) {
-        auto snapshot = _slots;
-        for (auto& entry : snapshot)
+        const auto alive = _alive;
+        const auto snapshot = _slots;
+        for (const auto& entry : snapshot) {
             if (*entry.alive) entry.slot(args...);
+            if (!*alive) return;
+        }
         std::erase_if(_slots, [](const Entry& e) { return !*e.alive; });
     }
 
@@ -82,4 +92,5 @@ private:
         Slot slot;
     };
     std::vector<Entry> _slots;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -143,8 +143,7 @@ bool Tween::step(double delta) {
         ++_group;
     }
     _done = true;
-    Signal<> copy = finished;  // a listener may clear the tweens, this one included
-    copy.emit();
+    finished.emit();  // a listener may clear the tweens, this one included
     return false;
 }
 

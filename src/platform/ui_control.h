@@ -206,13 +206,12 @@ public:
 
 protected:
     // Announces `signal` so that a listener may destroy this control outright (say,
-    // by replacing the screen that holds it): the listeners run from a copy, and the
-    // answer tells whether the control is still alive; when false, touch nothing.
+    // by replacing the screen that holds it; Signal tolerates that). The answer
+    // tells whether the control is still alive; when false, touch nothing.
     template <class... Args>
     bool _emit(Signal<Args...>& signal, Args... args) {
         std::weak_ptr<void> alive = _life.token();
-        Signal<Args...> copy = signal;
-        copy.emit(args...);
+        signal.emit(args...);
         return !alive.expired();
     }
     // The content's least size (a container's children, a label's text). Default: none.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 TEST(Signal, ListenersRunInOrderAndStopWhenTheirConnectionEnds) {
     Signal<int> s;
     std::vector<int> seen;
@@ -38,4 +40,17 @@ TEST(Signal, MovedConnectionKeepsTheSubscription) {
     }
     s.emit();
     EXPECT_EQ(calls, 1);
+}
+
+TEST(Signal, ListenerMayDestroyTheSignalsOwner) {
+    struct Owner {
+        Signal<> pressed;
+    };
+    auto owner = std::make_unique<Owner>();
+    int later = 0;
+    Connection a = owner->pressed.connect([&] { owner.reset(); });
+    Connection b = owner->pressed.connect([&] { ++later; });
+    owner->pressed.emit();  // must not touch the destroyed signal (ASan checks)
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_EQ(later, 0);
 }
