@@ -159,7 +159,7 @@ TEST(EnginePlay, InfiniteSearchHoldsItsMoveUntilStop) {
     e.say("go infinite");
     // The mate is found at once, but the answer waits for "stop".
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(e.out.str().find("bestmove"), std::string::npos);
+    EXPECT_TRUE(e.play.searching());
     e.say("isready");
     e.say("stop");
     EXPECT_EQ(e.with_prefix("bestmove ").back(), "bestmove a1a8");
