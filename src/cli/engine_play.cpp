@@ -198,10 +198,9 @@ void EnginePlay::new_game() {
 
 void EnginePlay::go(const ChessGame& game, const GoLimits& limits) {
     stop();
-    // The level's (or full strength's) settings first, then the command's limits,
-    // which can only narrow them.
-    // A fresh search object's settings, so that a key the level lacks plays its
-    // built-in default rather than whatever the previous command left.
+    // A new search object's settings, then the level's (or full strength's), then the
+    // command's limits, which can only narrow them. Starting from the defaults means
+    // a key the level lacks plays its built-in value, not what the last "go" left.
     ChessSearch& s = _ai.search;
     s.max_depth = 4;
     s.time_ms = 1000;
