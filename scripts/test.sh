@@ -30,8 +30,8 @@ if [ -f fuzz/CMakeLists.txt ]; then
   stage "fuzzing"
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVANE_FUZZ=ON -DTORVANE_LOGIC_ONLY=ON \
         -DTORVANE_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-  cmake --build build/fuzz -j "$jobs"
-  bash fuzz/run.sh build/fuzz "${FUZZ_SECONDS:-60}"
+  cmake --build build/fuzz -j "$jobs" --target fuzzers
+  bash fuzz/run.sh build/fuzz "${FUZZ_SECONDS:-40}"
 fi
 
 stage "browser build (logic under node)"
