@@ -34,11 +34,11 @@ if [ -f fuzz/CMakeLists.txt ]; then
   bash fuzz/run.sh build/fuzz "${FUZZ_SECONDS:-40}"
 fi
 
-stage "browser build (logic under node)"
+stage "browser build (emscripten)"
 emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release \
       "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch"
 cmake --build build/web -j "$jobs"
-stage "browser build tests"
+stage "browser build tests (under node)"
 (cd build/web && ctest -j "$jobs" --output-on-failure --timeout 1800)
 
 if [ -f tests/web/run.sh ]; then
