@@ -96,6 +96,16 @@ TEST(Search, FiftyMoveClockDrawsBelowTheRootEvenWhenMating) {
     EXPECT_EQ(late.best_score, 0);
 }
 
+TEST(Search, InsufficientMaterialBelowTheRootIsADraw) {
+    // Nxe5 wins the last pawn but leaves a lone knight, which cannot mate: a draw,
+    // worse than keeping the extra piece with the pawn still on the board.
+    DepthSearch s(3);
+    s.start(position_of("7k/8/8/4p3/8/5N2/8/4K3 w - - 0 1"));
+    s.run_blocking();
+    EXPECT_NE(Chess::move_to_uci(s.best_move), "f3e5");
+    EXPECT_GT(s.best_score, 100);
+}
+
 TEST(Search, OneEarlierOccurrenceIsADraw) {
     // A queen up, but every move leads to a position the game has seen once.
     ChessPosition root = position_of("k7/8/8/8/8/8/8/KQ6 w - - 60 80");
