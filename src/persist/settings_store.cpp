@@ -44,7 +44,12 @@ Dict SettingsStore::repair(Dict document) {
             else
                 same_kind = it->is_string();
         }
-        out[key] = same_kind ? std::move(*it) : fallback;
+        if (!same_kind)
+            out[key] = fallback;
+        else if (fallback.is_number_float())
+            out[key] = it->get<double>();  // a whole number read for a volume is still a real
+        else
+            out[key] = std::move(*it);
     }
     auto version = document.find("version");
     if (version != document.end()) out["version"] = std::move(*version);

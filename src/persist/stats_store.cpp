@@ -134,7 +134,9 @@ Dict StatsStore::compute(std::string_view category) const {
                 ++draws;
             continue;
         }
-        ++(text_field(*g, "color", "white") == "white" ? as_white : as_black);
+        // Only an absent side defaults to White; a side of another kind is not "white".
+        const bool white = !g->contains("color") || text_field(*g, "color") == "white";
+        ++(white ? as_white : as_black);
         if (outcome == "win") {
             ++wins;
             best = std::max(best, ++current);

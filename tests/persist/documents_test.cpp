@@ -107,6 +107,9 @@ TEST(Settings, WrongKindsFallBackOneKeyAtATime) {
         EXPECT_EQ(s.get_value(c.key), c.value);
     }
     EXPECT_DOUBLE_EQ(s.get_value("master_volume").get<double>(), 1.0);
+    // A whole number read for a volume is a real like any other volume: it goes
+    // back to the file (and to the web page state) as 1.0.
+    EXPECT_TRUE(s.get_value("master_volume").is_number_float());
     EXPECT_FALSE(s.data.contains("unknown"));
     EXPECT_EQ(s.data.size(), SettingsStore::defaults().size() + 1);  // + "version"
 }
@@ -243,6 +246,12 @@ TEST(Stats, ComputeFigures) {
          "medium",
          {{"games", 4}, {"wins", 2}, {"losses", 1}, {"draws", 1}, {"win_pct", 50.0}, {"best_streak", 2},
           {"as_white", 2}, {"as_black", 2}, {"assisted", 1}, {"unassisted", 3}, {"unassisted_wins", 1}}},
+        {"a side that is present but no text is not White",
+         {game("a", "easy", "win", 1, {{"color", nullptr}}), game("b", "easy", "loss", 2, {{"color", 0}}),
+          game("c", "easy", "draw", 3, {{"color", ""}}), game("d", "easy", "draw", 4)},
+         "easy",
+         {{"games", 4}, {"wins", 1}, {"losses", 1}, {"draws", 2}, {"win_pct", 25.0}, {"best_streak", 1},
+          {"as_white", 1}, {"as_black", 3}, {"unassisted", 4}, {"unassisted_wins", 1}}},
         {"two-player games count only their own figures",
          {game("a", "local", "white", 1, {{"seconds", 30}, {"moves", 20}}),
           game("b", "local", "black", 2, {{"seconds", 31}, {"moves", 5}, {"color", "black"}}),
