@@ -180,10 +180,14 @@ std::optional<ChessGame> ChessGame::from_dict(const Dict& map) {
             if (!m.is_string() || !game.play_uci(m.get_ref<const std::string&>())) return std::nullopt;
     }
 
+    // A replayed end stands, and a stored result of "" takes nothing from the end
+    // fields: only otherwise are they read at all.
+    if (game.is_over()) return game;
     const std::optional<std::string> stored_result = text_field(map, "result", "");
+    if (!stored_result) return std::nullopt;
+    if (stored_result->empty()) return game;
     const std::optional<std::string> stored_reason = text_field(map, "reason", "");
-    if (!stored_result || !stored_reason) return std::nullopt;
-    if (game.is_over() || stored_result->empty()) return game;
+    if (!stored_reason) return std::nullopt;
 
     // The replay goes on but the record says it ended: only an end on request can
     // explain that.

@@ -85,6 +85,27 @@ TEST(GameRecord, EndsComeFromTheReplayOrFromARequest) {
     EXPECT_EQ(claimed->reason, "threefold_repetition");
 }
 
+// Regression: the end fields of a record were read (and refused when not text)
+// even where the rules do not consult them: after a replay that ends by itself,
+// and the reason when the stored result is "".
+TEST(GameRecord, EndFieldsTheReplayDoesNotNeedAreNotRead) {
+    struct Case {
+        const char* json;
+        const char* reason;  // of the rebuilt game
+    };
+    const Case cases[] = {
+        {R"({"moves":["f2f3","e7e5","g2g4","d8h4"],"result":null,"reason":5,"winner":"x"})", "checkmate"},
+        {R"({"moves":["f2f3","e7e5","g2g4","d8h4"],"result":7})", "checkmate"},
+        {R"({"moves":["e2e4"],"result":"","reason":null,"winner":[]})", ""},
+        {R"({"moves":["e2e4"],"reason":3})", ""},
+    };
+    for (const Case& c : cases) {
+        const std::optional<ChessGame> g = ChessGame::from_dict(parse_dict(c.json));
+        ASSERT_TRUE(g.has_value()) << c.json;
+        EXPECT_EQ(g->reason, c.reason) << c.json;
+    }
+}
+
 TEST(GameRecord, RejectsEveryFlawedRecord) {
     const std::vector<std::string> mate(std::begin(FOOLS_MATE), std::end(FOOLS_MATE));
     std::vector<std::string> after_mate = mate;
