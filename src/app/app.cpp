@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/app_audio.h"
 
 #include <cassert>
 #include <utility>
@@ -16,6 +17,7 @@
 
 namespace {
 App* g_app = nullptr;
+bool g_make_audio = true;
 App::TourAttach& tour_attach() {
     static App::TourAttach attach;
     return attach;
@@ -35,6 +37,8 @@ App::~App() {
 App* App::get() {
     return g_app;
 }
+
+void App::set_make_audio(bool on) { g_make_audio = on; }
 
 void App::set_audio(std::unique_ptr<AudioPort> port) {
     audio = std::move(port);
@@ -67,6 +71,7 @@ void App::start(const std::vector<std::string>& user_args) {
     stats.load();
 
     // 3. The audio takes over the settings.
+    if (!audio && g_make_audio) audio = make_audio_manager();
     if (audio) audio->apply(settings);
     _started = true;
 

@@ -34,6 +34,9 @@ public:
     // after every change; set_audio after start applies them at once.
     std::unique_ptr<AudioPort> audio;
     void set_audio(std::unique_ptr<AudioPort> port);
+    // Whether start() makes the AudioManager on the system's sound device when no
+    // audio was set before it. On by default; headless tests turn it off.
+    static void set_make_audio(bool on);
 
     // Announced after every set_setting, once the value is saved and applied.
     Signal<std::string> settings_changed;

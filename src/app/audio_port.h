@@ -1,12 +1,21 @@
-// What App needs of the sound system: take over the sound settings. The audio
-// manager implements it; App owns one and calls apply at start and after every
-// change of a setting.
+// What the rest of the app needs of the sound system: take over the sound
+// settings, play an effect by name, start the music. The audio manager implements
+// it; App owns one, calls apply at start and after every change of a setting, and
+// screens reach it as App::get()->audio.
 #pragma once
+
+#include <string_view>
 
 class SettingsStore;
 
 class AudioPort {
 public:
+    static constexpr float DEFAULT_PITCH_JITTER = 0.04f;
+
     virtual ~AudioPort() = default;
     virtual void apply(const SettingsStore& settings) = 0;
+    // Plays the effect `name` ("move", "check", ...); unknown names are silence.
+    virtual void play(std::string_view name, float pitch_jitter = DEFAULT_PITCH_JITTER) = 0;
+    // Allows the music from now on (nothing plays before the first call).
+    virtual void start_music() = 0;
 };

@@ -25,7 +25,6 @@ public:
     // Announcements that must sound the same every time: always played at pitch 1.
     static constexpr std::array<std::string_view, 4> FIXED_PITCH = {"check", "victory", "defeat", "draw"};
     static constexpr int EFFECT_PLAYERS = 6;
-    static constexpr float DEFAULT_PITCH_JITTER = 0.04f;
     static constexpr const char* MUSIC_BUS = "Music";
     static constexpr const char* SFX_BUS = "SFX";
     static constexpr const char* MUSIC_NAME = "music_theme";
@@ -54,14 +53,14 @@ public:
     // "sfx_enabled": bus volumes, mutes, and the music started or stopped.
     void apply(const SettingsStore& settings) override;
     // Allows the music from now on and starts it when it is enabled and not playing.
-    void start_music();
+    void start_music() override;
 
     // ---- Effects ----
     // Plays one effect at pitch 1 +- pitch_jitter (uniform); the FIXED_PITCH names
     // always at 1. Silent when effects are off or `name` has no loaded sound. With
     // all six players busy, the first one is taken over and starts again with the
     // new sound.
-    void play(std::string_view name, float pitch_jitter = DEFAULT_PITCH_JITTER);
+    void play(std::string_view name, float pitch_jitter = DEFAULT_PITCH_JITTER) override;
 
     // A linear volume in decibels: 20 log10(max(linear, 0.0001)), so 0 gives -80 dB.
     static float _db(float linear);

@@ -24,6 +24,8 @@ class FakeAudio : public AudioPort {
 public:
     explicit FakeAudio(std::vector<Dict>* log) : _log(log) {}
     void apply(const SettingsStore& s) override { _log->push_back(s.data); }
+    void play(std::string_view, float) override {}
+    void start_music() override {}
 
 private:
     std::vector<Dict>* _log;
@@ -37,8 +39,10 @@ protected:
         root = templ;
         Os::clear_device_override();
         App::register_ui_tour(nullptr);
+        App::set_make_audio(false);  // most cases watch a fake, or need no sound
     }
     void TearDown() override {
+        App::set_make_audio(true);
         Os::clear_device_override();
         App::register_ui_tour(nullptr);
         Storage::set_after_write(nullptr);
@@ -241,3 +245,13 @@ TEST_F(AppTest, NameAndVersionComeFromTheBuild) {
 }
 
 }  // namespace
+
+TEST_F(AppTest, StartMakesTheAudioManagerAndAppliesTheSettings) {
+    App::set_make_audio(true);
+    App app;
+    app.start({arg("d")});
+    ASSERT_NE(app.audio, nullptr);
+    app.audio->play("move");  // silence or sound, never a failure
+    app.set_setting("music_enabled", false);
+    EXPECT_NE(app.audio, nullptr);
+}
