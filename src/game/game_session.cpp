@@ -1,6 +1,7 @@
 #include "game/game_session.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "ai/search.h"
@@ -17,6 +18,35 @@ bool is_level_key(const std::string& s) { return s == "easy" || s == "medium" ||
 std::string text_or(const Dict& d, const char* key, const std::string& fallback) {
     auto it = d.find(key);
     return it != d.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+// Reals below 2^63 in magnitude convert to int64_t without overflow.
+constexpr double INT64_LIMIT = 9223372036854775808.0;
+
+// An integer field: integers as stored, reals truncated; `fallback` when the key is
+// missing, holds no number, or a number outside the 64-bit range.
+int64_t integer_or(const Dict& d, const char* key, int64_t fallback) {
+    auto it = d.find(key);
+    if (it == d.end()) return fallback;
+    if (it->is_number_unsigned()) {
+        const uint64_t v = it->get<uint64_t>();
+        return v <= static_cast<uint64_t>(INT64_MAX) ? static_cast<int64_t>(v) : fallback;
+    }
+    if (it->is_number_integer()) return it->get<int64_t>();
+    if (it->is_number_float()) {
+        const double v = it->get<double>();
+        if (v > -INT64_LIMIT && v < INT64_LIMIT) return static_cast<int64_t>(v);
+    }
+    return fallback;
+}
+
+// Seconds rounded to the nearest whole one, halves upward, saturating at the
+// 64-bit range (a restored clock may hold any real).
+int64_t whole_seconds(double seconds) {
+    const double r = std::floor(seconds + 0.5);
+    if (r >= INT64_LIMIT) return INT64_MAX;
+    if (r <= -INT64_LIMIT) return INT64_MIN;
+    return std::isnan(r) ? 0 : static_cast<int64_t>(r);
 }
 
 }  // namespace
@@ -72,17 +102,13 @@ bool GameSession::restore(const Dict& record) {
     mode = new_mode;
     difficulty = text_or(record, "difficulty", "medium");
     if (mode == MODE_AI && !is_level_key(difficulty)) difficulty = "medium";
-    human_color = Chess::WHITE;
-    if (auto it = record.find("human_color"); it != record.end() && it->is_number())
-        human_color = static_cast<int>(static_cast<int64_t>(it->get<double>())) & 1;
+    human_color = static_cast<int>(integer_or(record, "human_color", Chess::WHITE) & 1);
 
     // 4. The game and its bookkeeping.
     game = std::move(*rebuilt);
     game_id = text_or(record, "game_id", "");
     if (auto it = record.find("game_id"); it == record.end() || !it->is_string()) game_id = new_id();
-    started_at = Clock::unix_time();
-    if (auto it = record.find("started_at"); it != record.end() && it->is_number())
-        started_at = static_cast<int64_t>(it->get<double>());
+    started_at = integer_or(record, "started_at", Clock::unix_time());
     play_seconds = 0.0;
     if (auto it = record.find("play_seconds"); it != record.end() && it->is_number())
         play_seconds = it->get<double>();
@@ -279,7 +305,7 @@ Dict GameSession::summary() const {
     d["color"] = human_color == Chess::WHITE ? "white" : "black";
     d["moves"] = game.full_move_count();
     d["plies"] = static_cast<int64_t>(game.moves.size());
-    d["seconds"] = static_cast<int64_t>(std::floor(play_seconds + 0.5));
+    d["seconds"] = whole_seconds(play_seconds);
     d["assisted"] = undo_used;
     d["started_at"] = started_at;
     d["ended_at"] = Clock::unix_time();

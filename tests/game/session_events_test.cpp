@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/clock.h"
 #include "core/chess.h"
 #include "game/computer_controller.h"
 #include "game/game_session.h"
@@ -260,6 +261,41 @@ TEST(GameSession, RestoreContinuesTheSameGame) {
     EXPECT_EQ(b.play_seconds, 12.25);
     EXPECT_TRUE(b.is_computer_thinking()) << "the computer to move begins in the same call";
     EXPECT_EQ(log.lines, (std::vector<std::string>{"thinking on", "turn 1"}));
+}
+
+// Regression: numbers beyond the 64-bit range in a session record were converted
+// to integers unchecked (undefined behaviour; on x86 a start time of INT64_MIN and
+// a negative "seconds" in the summary).
+TEST(GameSession, RestoreAndSummaryStayInRangeForHugeNumbers) {
+    constexpr int64_t NOW = 1;  // marks "the time of the restore": unreadable, as if missing
+    struct Case {
+        const char* json;
+        int64_t started_at;
+        int human_color;
+        int64_t seconds;
+    };
+    const Case cases[] = {
+        {R"({"mode":"local","started_at":1e300,"human_color":1e300,"play_seconds":1e300})", NOW, Chess::WHITE,
+         INT64_MAX},
+        {R"({"mode":"local","started_at":18446744073709551615,"human_color":-1e300,"play_seconds":-1e300})",
+         NOW, Chess::WHITE, INT64_MIN},
+        {R"({"mode":"local","started_at":-9e18,"human_color":3,"play_seconds":2.5})", -9000000000000000000,
+         Chess::BLACK, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        GameSession s;
+        const int64_t before = Clock::unix_time();
+        ASSERT_TRUE(s.restore(parse_dict(c.json)));
+        if (c.started_at == NOW) {
+            EXPECT_GE(s.started_at, before);
+            EXPECT_LE(s.started_at, Clock::unix_time());
+        } else {
+            EXPECT_EQ(s.started_at, c.started_at);
+        }
+        EXPECT_EQ(s.human_color, c.human_color);
+        EXPECT_EQ(s.summary()["seconds"].get<int64_t>(), c.seconds);
+    }
 }
 
 TEST(GameSession, NewIdHasTheDocumentedShape) {
