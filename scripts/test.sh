@@ -10,7 +10,7 @@ jobs=$(nproc)
 export NODE_PATH=/usr/share/nodejs
 export ALSOFT_DRIVERS=null
 
-stage() { echo; echo "==== $* ===="; }
+stage() { echo; echo "==== $* ==== ($(date +%T))"; }
 
 stage "native build"
 cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Release
