@@ -174,8 +174,7 @@ bool GameSession::_computer_should_claim() const {
     // The built-in evaluation (full positional weight, pawn structure, no noise)
     // from the side to move, which is the computer's side.
     ChessSearch judge;
-    judge.pos = game.pos;
-    return judge.evaluate() <= 0;
+    return judge.evaluate(game.pos) <= 0;
 }
 
 void GameSession::_on_move_ready(int color, int32_t m) {
