@@ -25,6 +25,9 @@ int as_int(const Dict& v) {
 
 // Noise wider than this would push static scores into the mate range.
 constexpr int MAX_EVAL_NOISE = 20000;
+// The lowest piece-square weight taken: a larger negative weight would scale the
+// sums past the search's bounds (or overflow them) instead of merely inverting them.
+constexpr double MIN_POSITIONAL = -1.0;
 
 }  // namespace
 
@@ -52,7 +55,7 @@ void ChessSearch::configure(const Dict& cfg) {
     if (number("max_depth")) max_depth = as_int(cfg["max_depth"]);
     if (number("time_ms")) time_ms = as_int(cfg["time_ms"]);
     if (number("eval_noise")) eval_noise = std::clamp(as_int(cfg["eval_noise"]), 0, MAX_EVAL_NOISE);
-    if (number("positional")) positional = cfg["positional"].get<double>();
+    if (number("positional")) positional = std::max(cfg["positional"].get<double>(), MIN_POSITIONAL);
     if (flag("quiescence")) use_quiescence = cfg["quiescence"].get<bool>();
     if (flag("null_move")) use_null_move = cfg["null_move"].get<bool>();
     if (flag("pawn_structure")) use_pawn_structure = cfg["pawn_structure"].get<bool>();

@@ -64,6 +64,18 @@ TEST(Evaluate, PawnStructureTerms) {
     }
 }
 
+TEST(Evaluate, HostilePositionalWeightKeepsScoresInRange) {
+    // Material is level after 1.e4, so any weighting of the piece-square sums stays
+    // far from the search's bounds; a huge negative weight from a level file must not
+    // overflow the sums or push the score past them.
+    const ChessPosition p = position_of("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    for (double weight : {-1e300, -1e6, -1000.0}) {
+        ChessSearch s;
+        s.configure(Dict{{"positional", weight}});
+        EXPECT_LT(std::abs(s.evaluate(p)), 1000) << weight;
+    }
+}
+
 TEST(Evaluate, NoiseIsRepeatableAndBounded) {
     const ChessPosition p =
         position_of("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
