@@ -4,6 +4,12 @@
 
 const int MAX_LIGHTS = 4;
 const float PI = 3.14159265;
+// The lights stand for lamps of some size rather than points: a highlight can be
+// no narrower than the lamp it mirrors, so the lights' GGX lobe is at least this
+// wide (alpha). A point's lobe on a glossy material is so narrow and tall that a
+// flat face seen at the mirror angle turns white whatever its colour; lobes
+// already wider than the lamp (rough wood) are left as they are.
+const float LAMP_ALPHA = 0.25;
 
 uniform vec3 u_eye;
 uniform vec4 u_albedo;  // linear
@@ -76,7 +82,8 @@ void main() {
     float nv = max(dot(n, v), 1e-4);
     float rough = clamp(u_roughness, 0.03, 1.0);
     float a = rough * rough;
-    float a2 = a * a;
+    float al = max(a, LAMP_ALPHA);
+    float al2 = al * al;
     vec3 f0 = mix(vec3(0.16 * u_specular * u_specular), albedo.rgb, u_metallic);
     vec3 diffuse_color = albedo.rgb * (1.0 - u_metallic);
     float k = (rough + 1.0) * (rough + 1.0) / 8.0;
@@ -96,8 +103,8 @@ void main() {
         vec3 h = normalize(l + v);
         float nh = max(dot(n, h), 0.0);
         float vh = max(dot(v, h), 0.0);
-        float d = nh * nh * (a2 - 1.0) + 1.0;
-        float D = a2 / (PI * d * d);
+        float d = nh * nh * (al2 - 1.0) + 1.0;
+        float D = al2 / (PI * d * d);
         float G = (nl / (nl * (1.0 - k) + k)) * (nv / (nv * (1.0 - k) + k));
         vec3 F = f0 + (1.0 - f0) * pow(1.0 - vh, 5.0);
         specular += radiance * D * G * F / (4.0 * nv) * PI;
