@@ -94,6 +94,32 @@ TEST(Evaluate, NoiseIsRepeatableAndBounded) {
     EXPECT_TRUE(varied);
 }
 
+TEST(Evaluate, NoiseUsesTheSignedShiftAndANonNegativeRemainder) {
+    // The noise is ((hash >> 17, sign kept) ^ seed) mod 2n + 1 taken in 0 .. 2n,
+    // minus n. Negative keys show both the shift's sign and the remainder's.
+    struct NoiseCase {
+        int64_t hash;
+        int64_t seed;
+        int expected;  // with n = 25
+    };
+    const NoiseCase cases[] = {
+        {-1, 0, 25},                              // -1 >> 17 = -1; -1 mod 51 = 50
+        {-(int64_t{1} << 17) - 1, 0, 24},         // floor shift: -2; -2 mod 51 = 49
+        {int64_t{51} << 17, 0, -25},              // 51 mod 51 = 0
+        {int64_t{60} << 17, 3, -25 + (63 % 51)},  // seed mixed in by XOR: 60 ^ 3 = 63
+    };
+    const ChessPosition start = ChessPosition::start();
+    ChessSearch plain, noisy;
+    noisy.eval_noise = 25;
+    const int base = plain.evaluate(start);
+    for (const NoiseCase& c : cases) {
+        ChessPosition p = start.copy();
+        p.hash = c.hash;
+        noisy.noise_seed = c.seed;
+        EXPECT_EQ(noisy.evaluate(p) - base, c.expected) << c.hash;
+    }
+}
+
 TEST(Evaluate, PawnCacheEmptiedWhenFull) {
     ChessSearch s;
     // The cache keys on the pawn hash alone, so distinct hashes stand for distinct

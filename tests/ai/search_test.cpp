@@ -163,6 +163,44 @@ TEST(Search, QuiescenceInCheckTriesQuietEvasions) {
     EXPECT_LT(s.best_score, -300);
 }
 
+TEST(Search, RootMoveOrderingScores) {
+    // A fresh object at depth 1: no killers or history yet, and the root's first
+    // move is the first legal one. Captures rank by victim, then attacker and any
+    // promotion piece; en passant takes a pawn; quiet promotions come next.
+    const ChessPosition root = position_of("r3k2r/1P6/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1");
+    DepthSearch s(1);
+    s.start(root);
+    const int32_t first = s.best_move;
+    s.run_blocking();
+    const struct {
+        const char* move;
+        int score;
+    } cases[] = {
+        {"b7a8q", 1000000 + 400 - 1 + 50},
+        {"b7a8n", 1000000 + 400 - 1 + 20},
+        {"h1h8", 1000000 + 400 - 4},
+        {"e5d6", 1000000 + 100 - 1},
+        {"b7b8q", 900000 + 5},
+        {"b7b8n", 900000 + 2},
+        {"e1g1", 0},
+        {"e5e6", 0},
+    };
+    auto score_of = [&](const std::string& uci) {
+        for (int i = 0; i < s.s_count[0]; ++i) {
+            if (Chess::move_to_uci(s.s_moves[0][static_cast<size_t>(i)]) == uci)
+                return s.s_scores[0][static_cast<size_t>(i)];
+        }
+        return -1;
+    };
+    const std::string first_uci = Chess::move_to_uci(first);
+    for (const auto& c : cases) {
+        if (c.move != first_uci) {
+            EXPECT_EQ(score_of(c.move), c.score) << c.move;
+        }
+    }
+    EXPECT_EQ(score_of(first_uci), 2000000);
+}
+
 TEST(Search, TableReplacement) {
     ChessSearch s;
     s.start(position_of("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"));
