@@ -57,7 +57,8 @@ public:
     // ---- Use ----
     // Takes "max_depth", "time_ms", "eval_noise" (integers, reals truncated),
     // "positional" (real), "quiescence", "null_move", "pawn_structure" (booleans).
-    // Absent keys keep the current value. Only while idle.
+    // Absent keys keep the current value. Hostile numbers are held in range: integers
+    // within int, the noise within 0 .. 20000, the weight at -1 or above. Only while idle.
     void configure(const Dict& cfg);
     // Empties the transposition table, the history counters and the pawn cache.
     void clear_tables();
