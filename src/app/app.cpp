@@ -1,9 +1,9 @@
 #include "app/app.h"
-#include "app/app_audio.h"
 
 #include <cassert>
 #include <utility>
 
+#include "app/app_audio.h"
 #include "persist/storage.h"
 #include "platform/data_dir.h"
 #include "platform/os_services.h"
@@ -38,7 +38,9 @@ App* App::get() {
     return g_app;
 }
 
-void App::set_make_audio(bool on) { g_make_audio = on; }
+void App::set_make_audio(bool on) {
+    g_make_audio = on;
+}
 
 void App::set_audio(std::unique_ptr<AudioPort> port) {
     audio = std::move(port);

@@ -12,11 +12,15 @@ uint64_t splitmix64(uint64_t& x) {
     return z ^ (z >> 31);
 }
 
-uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+uint64_t rotl(uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 
 }  // namespace
 
-Rng::Rng() { seed_unpredictably(); }
+Rng::Rng() {
+    seed_unpredictably();
+}
 
 void Rng::seed_with(uint64_t seed) {
     uint64_t x = seed;
@@ -25,8 +29,8 @@ void Rng::seed_with(uint64_t seed) {
 
 void Rng::seed_unpredictably() {
     static uint64_t counter = 0;
-    uint64_t entropy = static_cast<uint64_t>(
-        std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    uint64_t entropy =
+        static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
     entropy ^= reinterpret_cast<uintptr_t>(this) * 0x9e3779b97f4a7c15ULL;
     entropy ^= ++counter * 0xd1b54a32d192ed03ULL;
     std::random_device rd;

@@ -33,4 +33,6 @@ void ComputerController::cancel() {
     }
 }
 
-std::string ComputerController::display_name() const { return "Computer (" + Difficulty::label(ai.level) + ")"; }
+std::string ComputerController::display_name() const {
+    return "Computer (" + Difficulty::label(ai.level) + ")";
+}

@@ -13,7 +13,8 @@ public:
     static constexpr int64_t SLICE_USEC = 8000;
     static constexpr int64_t MIN_THINK_MS = 350;
 
-    explicit ComputerController(int color = Chess::BLACK, const std::string& level = "medium", int64_t seed = -1);
+    explicit ComputerController(int color = Chess::BLACK, const std::string& level = "medium",
+                                int64_t seed = -1);
 
     ChessAI ai;
     int64_t slice_usec = SLICE_USEC;

@@ -13,7 +13,9 @@
 
 namespace {
 
-bool is_level_key(const std::string& s) { return s == "easy" || s == "medium" || s == "hard"; }
+bool is_level_key(const std::string& s) {
+    return s == "easy" || s == "medium" || s == "hard";
+}
 
 std::string text_or(const Dict& d, const char* key, const std::string& fallback) {
     auto it = d.find(key);
@@ -53,7 +55,9 @@ int64_t whole_seconds(double seconds) {
 
 GameSession::GameSession() = default;
 
-GameSession::~GameSession() { _tear_down(); }
+GameSession::~GameSession() {
+    _tear_down();
+}
 
 // ---- Starting games ----
 
@@ -113,7 +117,8 @@ bool GameSession::restore(const Dict& record) {
     if (auto it = record.find("play_seconds"); it != record.end() && it->is_number())
         play_seconds = it->get<double>();
     undo_used = false;
-    if (auto it = record.find("undo_used"); it != record.end() && it->is_boolean()) undo_used = it->get<bool>();
+    if (auto it = record.find("undo_used"); it != record.end() && it->is_boolean())
+        undo_used = it->get<bool>();
     paused = false;
     _end_announced = false;
 
@@ -123,7 +128,9 @@ bool GameSession::restore(const Dict& record) {
     return true;
 }
 
-void GameSession::stop() { _tear_down(); }
+void GameSession::stop() {
+    _tear_down();
+}
 
 void GameSession::_tear_down() {
     for (auto& c : controllers)
@@ -137,7 +144,8 @@ void GameSession::_make_controllers(int64_t seed) {
         std::unique_ptr<PlayerController> c;
         if (mode == MODE_AI && color != human_color) {
             auto computer = std::make_unique<ComputerController>(color, difficulty, seed);
-            _controller_links += computer->thinking_changed.connect([this](bool t) { thinking_changed.emit(t); });
+            _controller_links +=
+                computer->thinking_changed.connect([this](bool t) { thinking_changed.emit(t); });
             c = std::move(computer);
         } else {
             std::string name = mode == MODE_AI ? "You" : (color == Chess::WHITE ? "White" : "Black");
@@ -329,6 +337,7 @@ std::string GameSession::new_id() {
     const uint32_t a = rng.next_u32();
     const uint32_t b = rng.next_u32();
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%llx-%08x%08x", static_cast<unsigned long long>(Clock::unix_time()), a, b);
+    std::snprintf(buf, sizeof buf, "%llx-%08x%08x", static_cast<unsigned long long>(Clock::unix_time()), a,
+                  b);
     return buf;
 }

@@ -7,7 +7,9 @@ void HumanController::begin_turn(ChessGame& game) {
     _active = true;
 }
 
-void HumanController::cancel() { _active = false; }
+void HumanController::cancel() {
+    _active = false;
+}
 
 std::string HumanController::display_name() const {
     return name.empty() ? PlayerController::display_name() : name;

@@ -35,12 +35,15 @@ struct EventLog {
     void clear() { lines.clear(); }
 };
 
-int32_t find(GameSession& s, const char* uci) { return s.game.pos.move_from_uci(uci); }
+int32_t find(GameSession& s, const char* uci) {
+    return s.game.pos.move_from_uci(uci);
+}
 
 // Steps frames until the computer has moved or the limit is reached.
 void run_computer(GameSession& s, int max_frames = 2000) {
     const size_t before = s.game.moves.size();
-    for (int i = 0; i < max_frames && s.game.moves.size() == before && !s.game.is_over(); ++i) s.process(0.05);
+    for (int i = 0; i < max_frames && s.game.moves.size() == before && !s.game.is_over(); ++i)
+        s.process(0.05);
 }
 
 }  // namespace
@@ -180,10 +183,15 @@ TEST(GameSession, ComputerClaimsARepetitionOnlyWhenNotAhead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
         GameSession s;
-        Dict record = {{"game", {{"start_fen", c.fen},
-                                 {"moves", {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8", "g1f3"}},
-                                 {"result", ""}, {"reason", ""}, {"winner", -1}}},
-                       {"mode", "ai"}, {"difficulty", "easy"}, {"human_color", 0}};
+        Dict record = {{"game",
+                        {{"start_fen", c.fen},
+                         {"moves", {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8", "g1f3"}},
+                         {"result", ""},
+                         {"reason", ""},
+                         {"winner", -1}}},
+                       {"mode", "ai"},
+                       {"difficulty", "easy"},
+                       {"human_color", 0}};
         EventLog log(s);
         ASSERT_TRUE(s.restore(record));
         if (c.claims) {
@@ -217,8 +225,9 @@ TEST(GameSession, SummaryRoundsSecondsHalfUp) {
     Dict d = s.summary();
     EXPECT_EQ(d["seconds"], 3);
     EXPECT_EQ(d["moves"], 2);
-    const std::vector<std::string> keys = {"id", "category", "mode", "outcome", "result", "reason", "color",
-                                           "moves", "plies", "seconds", "assisted", "started_at", "ended_at"};
+    const std::vector<std::string> keys = {"id",       "category",   "mode",    "outcome", "result",
+                                           "reason",   "color",      "moves",   "plies",   "seconds",
+                                           "assisted", "started_at", "ended_at"};
     std::vector<std::string> got;
     for (auto& [k, v] : d.items()) got.push_back(k);
     EXPECT_EQ(got, keys);
@@ -315,7 +324,8 @@ TEST(Controllers, HumanRefusesOutOfTurnAndSecondMoves) {
     const int32_t e4 = game.pos.move_from_uci("e2e4");
     EXPECT_FALSE(h.submit(e4)) << "before begin_turn";
     h.begin_turn(game);
-    EXPECT_FALSE(h.submit(Chess::encode_move(12, 28))) << "without the double-step flag it is another integer";
+    EXPECT_FALSE(h.submit(Chess::encode_move(12, 28)))
+        << "without the double-step flag it is another integer";
     EXPECT_TRUE(h.submit(e4));
     EXPECT_FALSE(h.submit(e4)) << "second move in the turn";
     h.begin_turn(game);

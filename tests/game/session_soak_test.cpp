@@ -136,7 +136,8 @@ TEST(SessionSoak, GamesEndOnceAndRestoredGamesContinueUnchanged) {
         EXPECT_FALSE(stats.record(tally.summary)) << "a game is recorded once";
     }
     EXPECT_EQ(stats.compute("overall")["games"], games);
-    std::printf("soak: %d games, %d restores, %d undos, %d resignations\n", games, restores, undos, resignations);
+    std::printf("soak: %d games, %d restores, %d undos, %d resignations\n", games, restores, undos,
+                resignations);
     EXPECT_GT(restores, 0);
     EXPECT_GT(undos, 0);
 }
