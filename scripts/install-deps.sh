@@ -16,11 +16,10 @@ missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-# Node.js and npm may come from another Debian-compatible build that bundles npm:
-# ask for the commands, not the package names.
+# Node.js (the browser build's tests run under it) may come from another
+# Debian-compatible build: ask for the command, not the package name.
 if [ "$mode" = test ]; then
   command -v node >/dev/null 2>&1 || missing+=(nodejs)
-  command -v npm >/dev/null 2>&1 || missing+=(npm)
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
