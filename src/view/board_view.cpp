@@ -505,32 +505,27 @@ float BoardView::animate_move(int32_t m, int captured_piece, int moving_piece) {
         mover->position = lerp(a, b, smooth(t)) + Vec3{0.0f, std::sin(PI * t) * hop, 0.0f};
     };
     if (promo != 0) {
-        mv.done = [this, mover, shown, gen] {
-            if (gen != _move_gen) return;
-            _set_piece_type(mover, shown);
-            Tween grow;
-            grow.node = mover;
-            grow.duration = 0.1;
-            grow.step = [mover](float t) {
-                float s = 1.0f + 0.15f * t;
-                mover->scale = {s, s, s};
-            };
-            grow.done = [this, mover, gen] {
-                if (gen != _move_gen) return;
-                Tween back;
-                back.node = mover;
-                back.duration = 0.12;
-                back.step = [mover](float t) {
-                    float s = 1.15f - 0.15f * t;
-                    mover->scale = {s, s, s};
-                };
-                back.done = [this, gen] {
-                    if (gen == _move_gen) _finish_move();
-                };
-                _tweens.push_back(std::move(back));
-            };
-            _tweens.push_back(std::move(grow));
+        // The pop is timed from the move's start (it waits out the mover), so no frame's
+        // overshoot is lost between the arrival and the pop and the end comes at the
+        // returned time.
+        Tween pop;
+        pop.node = mover;
+        pop.delay = dur;
+        pop.duration = 0.22;
+        pop.step = [this, mover, shown, changed = false](float t) mutable {
+            if (!changed) {
+                _set_piece_type(mover, shown);
+                changed = true;
+            }
+            const float tau = 0.22f * t;  // 0.1 growing to 1.15, then 0.12 back to 1
+            float s = tau < 0.1f ? 1.0f + 0.15f * (tau / 0.1f) : 1.15f - 0.15f * ((tau - 0.1f) / 0.12f);
+            if (t >= 1.0f) s = 1.0f;
+            mover->scale = {s, s, s};
         };
+        pop.done = [this, gen] {
+            if (gen == _move_gen) _finish_move();
+        };
+        _tweens.push_back(std::move(pop));
     } else {
         mv.done = [this, gen] {
             if (gen == _move_gen) _finish_move();

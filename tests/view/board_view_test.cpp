@@ -281,6 +281,26 @@ TEST_F(ViewFixture, PromotionPopsAndCanBeCutShort) {
     EXPECT_EQ(finished, 2);
 }
 
+TEST_F(ViewFixture, PromotionEndsAtTheReturnedTimeWhateverTheFrameRate) {
+    // The pop follows the arrival without losing the time a frame overshoots by, so
+    // the end is announced within one frame of the returned duration.
+    for (double dt : {1.0 / 60.0, 0.045, 0.07}) {
+        SCOPED_TRACE(dt);
+        finished = 0;
+        view.sync(board_of({{sq("b7"), C::W_PAWN}, {sq("h2"), C::W_KING}}));
+        const float dur = view.animate_move(C::encode_move(sq("b7"), sq("b8"), C::QUEEN), 0, C::W_PAWN);
+        double t = 0.0;
+        while (finished == 0 && t < 1.0) {
+            view.process(dt);
+            t += dt;
+        }
+        EXPECT_EQ(finished, 1);
+        EXPECT_GE(t, dur - 1e-6);
+        EXPECT_LT(t, dur + dt + 1e-6);
+        EXPECT_FLOAT_EQ(view.piece_node(sq("b8"))->scale.x, 1.0f);
+    }
+}
+
 TEST_F(ViewFixture, ListenerStartingTheNextMoveFromTheEvent) {
     // The finish event may start another move synchronously (the game screen does).
     view.sync(board_of({{sq("e2"), C::W_PAWN}, {sq("e7"), C::B_PAWN}, {sq("d3"), C::B_KNIGHT}}));
