@@ -15,6 +15,7 @@ target_sources(torvane_platform PRIVATE
   ${_gfx}/app_loop.cpp
   ${_gfx}/glfw_window.cpp
   ${_gfx}/renderer.cpp
+  ${_gfx}/gl_program.cpp
   ${_gfx}/gles3_renderer.cpp)
 
 # Shaders as C++ string constants: shaders/<name>.glsl -> SHADER_<NAME>.

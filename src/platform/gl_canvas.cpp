@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/font.h"
+#include "platform/gl_program.h"
 #include "platform/texture.h"
 
 namespace {
@@ -99,22 +100,6 @@ void main() {
 }
 )glsl";
 
-GLuint compile(GLenum kind, const char* src) {
-    GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        std::fprintf(stderr, "CANVAS: shader failed: %s\n", log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 GLuint make_sampler(GLint min_filter) {
     GLuint s = 0;
     glGenSamplers(1, &s);
@@ -141,24 +126,8 @@ GlCanvas::~GlCanvas() {
 
 bool GlCanvas::init() {
     if (_program) return true;
-    GLuint vs = compile(GL_VERTEX_SHADER, VERTEX), fs = compile(GL_FRAGMENT_SHADER, FRAGMENT);
-    if (!vs || !fs) return false;
-    _program = glCreateProgram();
-    glAttachShader(_program, vs);
-    glAttachShader(_program, fs);
-    glLinkProgram(_program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(_program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(_program, sizeof log, nullptr, log);
-        std::fprintf(stderr, "CANVAS: program failed: %s\n", log);
-        glDeleteProgram(_program);
-        _program = 0;
-        return false;
-    }
+    _program = gl_link_program(VERTEX, FRAGMENT, "canvas");
+    if (!_program) return false;
     _u_screen = glGetUniformLocation(_program, "u_screen");
     _u_tex = glGetUniformLocation(_program, "u_tex");
 

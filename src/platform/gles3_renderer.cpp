@@ -23,6 +23,7 @@
 
 #include "common/clock.h"
 #include "platform/font.h"
+#include "platform/gl_program.h"
 #include "platform/shader_sources.h"
 
 #ifndef GL_TEXTURE_MAX_ANISOTROPY_EXT
@@ -110,47 +111,8 @@ struct Program {
     }
 };
 
-GLuint compile_stage(GLenum type, const std::string& src, const std::string& what) {
-    GLuint s = glCreateShader(type);
-    const char* p = src.c_str();
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {0};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        std::fprintf(stderr, "SHADER: [%s] doesn't compile: %s\n", what.c_str(), log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 GLuint link_program(const std::string& vs, const std::string& fs, const std::string& what) {
-    GLuint v = compile_stage(GL_VERTEX_SHADER, PREFIX + vs, what + " (vertex)");
-    GLuint f = compile_stage(GL_FRAGMENT_SHADER, PREFIX + fs, what + " (fragment)");
-    if (!v || !f) {
-        if (v) glDeleteShader(v);
-        if (f) glDeleteShader(f);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {0};
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        std::fprintf(stderr, "SHADER: [%s] doesn't link: %s\n", what.c_str(), log);
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
+    return gl_link_program(PREFIX + vs, PREFIX + fs, what);
 }
 
 // Upper 3x3 of the inverse transpose, column-major.

@@ -1,0 +1,9 @@
+// Compiling and linking one GLSL ES 3.00 program, shared by the 3D renderer and the
+// 2D canvas. Needs a current GL context.
+#pragma once
+
+#include <string>
+
+// The linked program, or 0 when a stage does not compile or the program does not
+// link; the driver's log is written once with the tag "SHADER: [what]".
+unsigned int gl_link_program(const std::string& vertex, const std::string& fragment, const std::string& what);
