@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "../tests/view/scene_resources.h"
 #include "common/clock.h"
 #include "core/chess.h"
 #include "core/position.h"
@@ -48,21 +49,6 @@ void BM_SyncAndAnimateHeadless(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncAndAnimateHeadless)->Unit(benchmark::kMicrosecond);
 
-struct Resources {
-    std::map<const Mesh*, const void*> meshes;
-    std::set<const Material*> materials;
-};
-
-void collect(const Node& n, Resources& out) {
-    if (n.kind() == NodeKind::MESH) {
-        const auto& mi = static_cast<const MeshInstance&>(n);
-        if (mi.mesh) out.meshes[mi.mesh.get()] = mi.mesh->gpu.get();
-        for (int s = 0; mi.mesh && s < mi.mesh->surface_count(); ++s)
-            if (mi.material(s)) out.materials.insert(mi.material(s).get());
-    }
-    for (const auto& c : n.children()) collect(*c, out);
-}
-
 // One frame of the board scene: a middlegame with a selection, targets, the last
 // move and a check, a move animating now and then. Skipped without a display.
 void BM_BoardFrame(benchmark::State& state) {
@@ -92,8 +78,8 @@ void BM_BoardFrame(benchmark::State& state) {
         renderer->draw(scene, window->width(), window->height());
         window->swap_buffers();
     }
-    Resources first;
-    collect(scene.root(), first);
+    SceneResources first;
+    collect_scene_resources(scene.root(), first);
     const int materials0 = view->materials_made(), meshes0 = view->meshes_made();
 
     std::vector<double> ms;
@@ -110,8 +96,8 @@ void BM_BoardFrame(benchmark::State& state) {
         ms.push_back(double(Clock::monotonic_usec() - t0) / 1000.0);
         ++frame;
     }
-    Resources later;
-    collect(scene.root(), later);
+    SceneResources later;
+    collect_scene_resources(scene.root(), later);
     int new_gpu = 0;
     for (const auto& [mesh, gpu] : later.meshes)
         if (!first.meshes.count(mesh) || first.meshes.at(mesh) != gpu) ++new_gpu;

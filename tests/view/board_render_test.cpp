@@ -12,6 +12,7 @@
 #include "core/position.h"
 #include "platform/renderer.h"
 #include "platform/window.h"
+#include "scene_resources.h"
 #include "view/board_view.h"
 
 namespace {
@@ -19,22 +20,6 @@ namespace {
 struct Pixel {
     int r, g, b;
 };
-
-// Every mesh with its GPU data and every material the scene draws with.
-struct Resources {
-    std::map<const Mesh*, const void*> meshes;
-    std::set<const Material*> materials;
-};
-
-void collect(const Node& n, Resources& out) {
-    if (n.kind() == NodeKind::MESH) {
-        const auto& mi = static_cast<const MeshInstance&>(n);
-        if (mi.mesh) out.meshes[mi.mesh.get()] = mi.mesh->gpu.get();
-        for (int s = 0; mi.mesh && s < mi.mesh->surface_count(); ++s)
-            if (mi.material(s)) out.materials.insert(mi.material(s).get());
-    }
-    for (const auto& c : n.children()) collect(*c, out);
-}
 
 }  // namespace
 
@@ -63,7 +48,9 @@ TEST(BoardRender, DrawsTheBoardInsideItsRectangle) {
     for (int f = 0; f < 3; ++f) {
         scene.process(1.0 / 60.0);
         renderer->draw(scene, window->width(), window->height());
-        if (f == 2) ASSERT_TRUE(window->screenshot(path));
+        if (f == 2) {
+            ASSERT_TRUE(window->screenshot(path));
+        }
         window->swap_buffers();
     }
     EXPECT_GT(renderer->stats().triangles, 20000);
@@ -96,8 +83,8 @@ TEST(BoardRender, DrawsTheBoardInsideItsRectangle) {
 
     // A new position, a move and new marks after the first frames: drawn with the
     // meshes, GPU buffers and materials made for the first position.
-    Resources first;
-    collect(scene.root(), first);
+    SceneResources first;
+    collect_scene_resources(scene.root(), first);
     for (const auto& [mesh, gpu] : first.meshes) EXPECT_NE(gpu, nullptr) << "uploaded by the first frame";
     auto mid =
         ChessPosition::from_fen("r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
@@ -111,8 +98,8 @@ TEST(BoardRender, DrawsTheBoardInsideItsRectangle) {
         renderer->draw(scene, window->width(), window->height());
         window->swap_buffers();
     }
-    Resources later;
-    collect(scene.root(), later);
+    SceneResources later;
+    collect_scene_resources(scene.root(), later);
     for (const auto& [mesh, gpu] : later.meshes) {
         ASSERT_TRUE(first.meshes.count(mesh)) << "a new mesh appeared";
         EXPECT_EQ(first.meshes.at(mesh), gpu) << "a mesh was uploaded again";
