@@ -14,7 +14,10 @@ int main(int argc, char** argv) {
     std::istringstream args_input;
     if (argc > 1) {
         std::string line;
-        for (int i = 1; i < argc; ++i) line += (i > 1 ? " " : "") + std::string(argv[i]);
+        for (int i = 1; i < argc; ++i) {
+            if (i > 1) line += ' ';
+            line += argv[i];
+        }
         args_input.str(line + "\n");
     }
     UciEngine engine(argc > 1 ? static_cast<std::istream&>(args_input) : std::cin, std::cout);
