@@ -8,8 +8,8 @@
 #include <string>
 
 #include "audio/audio_manager.h"
-#include "platform/openal_backend.h"
-#include "platform/silent_backend.h"
+#include "platform/audio/openal_backend.h"
+#include "platform/audio/silent_backend.h"
 
 namespace {
 

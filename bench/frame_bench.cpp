@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "demo_scene.h"
-#include "platform/renderer.h"
-#include "platform/window.h"
+#include "platform/scene/renderer.h"
+#include "platform/window/window.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "platform/canvas.h"
-#include "platform/font.h"
-#include "platform/ui_button.h"
-#include "platform/ui_containers.h"
-#include "platform/ui_label.h"
-#include "platform/ui_root.h"
+#include "platform/canvas/canvas.h"
+#include "platform/canvas/font.h"
+#include "platform/ui/ui_button.h"
+#include "platform/ui/ui_containers.h"
+#include "platform/ui/ui_label.h"
+#include "platform/ui/ui_root.h"
 
 namespace {
 

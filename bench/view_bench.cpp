@@ -13,8 +13,8 @@
 #include "common/clock.h"
 #include "core/chess.h"
 #include "core/position.h"
-#include "platform/renderer.h"
-#include "platform/window.h"
+#include "platform/scene/renderer.h"
+#include "platform/window/window.h"
 #include "view/board_view.h"
 #include "view/piece_meshes.h"
 

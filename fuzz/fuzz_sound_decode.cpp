@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/sound.h"
+#include "platform/audio/sound.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SoundData sound = decode_sound(std::span<const uint8_t>(data, size));

@@ -5,8 +5,8 @@
 
 #include "app/app_audio.h"
 #include "persist/storage.h"
-#include "platform/data_dir.h"
-#include "platform/os_services.h"
+#include "platform/os/data_dir.h"
+#include "platform/os/os_services.h"
 
 #ifndef TORVANE_APP_NAME
 #define TORVANE_APP_NAME ""

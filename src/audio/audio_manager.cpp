@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "persist/settings_store.h"
-#include "platform/silent_backend.h"
+#include "platform/audio/silent_backend.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "app/audio_port.h"
 #include "common/rng.h"
-#include "platform/mixer.h"
+#include "platform/audio/mixer.h"
 
 class SettingsStore;
 

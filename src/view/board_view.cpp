@@ -9,7 +9,7 @@
 
 #include "core/chess.h"
 #include "core/position.h"
-#include "platform/texture.h"
+#include "platform/scene/texture.h"
 #include "view/highlight_shader.h"
 #include "view/piece_meshes.h"
 

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "common/signal.h"
-#include "platform/camera.h"
-#include "platform/canvas.h"
-#include "platform/material.h"
-#include "platform/math3d.h"
-#include "platform/mesh.h"
-#include "platform/scene.h"
+#include "platform/canvas/canvas.h"
+#include "platform/math/camera.h"
+#include "platform/math/math3d.h"
+#include "platform/scene/material.h"
+#include "platform/scene/mesh.h"
+#include "platform/scene/scene.h"
 
 class ChessPosition;
 

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <utility>
 
-#include "platform/polygon.h"
+#include "platform/math/polygon.h"
 
 std::map<int, std::shared_ptr<Mesh>> PieceMeshes::_cache;
 

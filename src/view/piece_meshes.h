@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/math3d.h"
-#include "platform/mesh.h"
+#include "platform/math/math3d.h"
+#include "platform/scene/mesh.h"
 
 // Class-level functions and one cache per kind of result; no other state.
 class PieceMeshes {

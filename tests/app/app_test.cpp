@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "persist/storage.h"
-#include "platform/data_dir.h"
-#include "platform/os_services.h"
+#include "platform/os/data_dir.h"
+#include "platform/os/os_services.h"
 
 namespace fs = std::filesystem;
 

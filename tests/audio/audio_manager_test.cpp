@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <set>
 
-#include "audio_fixtures.h"
 #include "persist/settings_store.h"
-#include "platform/silent_backend.h"
-#include "test_clock.h"
+#include "platform/audio/silent_backend.h"
+#include "support/audio_fixtures.h"
+#include "support/test_clock.h"
 
 namespace fs = std::filesystem;
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_manager.h"
-#include "audio_fixtures.h"
 #include "persist/settings_store.h"
-#include "platform/openal_backend.h"
+#include "platform/audio/openal_backend.h"
+#include "support/audio_fixtures.h"
 
 TEST(AudioNoDevice, FallsBackToSilenceWithTheSameState) {
     ASSERT_FALSE(OpenAlBackend::open_default()) << "this test needs a machine without an output device";

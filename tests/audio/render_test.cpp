@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "audio/audio_manager.h"
-#include "audio_fixtures.h"
 #include "persist/settings_store.h"
-#include "platform/openal_backend.h"
+#include "platform/audio/openal_backend.h"
+#include "support/audio_fixtures.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "audio/audio_manager.h"
-#include "audio_fixtures.h"
 #include "persist/settings_store.h"
-#include "platform/wav_reader.h"
+#include "platform/audio/wav_reader.h"
+#include "support/audio_fixtures.h"
 
 TEST(AudioWaveFile, EffectIsWrittenAtItsBusGain) {
     const char* out = std::getenv("TORVANE_WAVE_OUT");

@@ -15,7 +15,7 @@
 
 #include "common/rng.h"
 #include "persist/storage.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "persist/settings_store.h"
 #include "persist/stats_store.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

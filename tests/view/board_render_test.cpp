@@ -10,8 +10,8 @@
 
 #include "core/chess.h"
 #include "core/position.h"
-#include "platform/renderer.h"
-#include "platform/window.h"
+#include "platform/scene/renderer.h"
+#include "platform/window/window.h"
 #include "scene_resources.h"
 #include "view/board_view.h"
 

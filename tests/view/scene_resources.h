@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 struct SceneResources {
     std::map<const Mesh*, const void*> meshes;

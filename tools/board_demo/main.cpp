@@ -14,8 +14,8 @@
 
 #include "core/chess.h"
 #include "core/position.h"
-#include "platform/renderer.h"
-#include "platform/window.h"
+#include "platform/scene/renderer.h"
+#include "platform/window/window.h"
 #include "view/board_view.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "platform/mesh.h"
-#include "platform/polygon.h"
+#include "platform/math/polygon.h"
+#include "platform/scene/mesh.h"
 
 namespace {
 constexpr float PI = 3.14159265358979323846f;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 struct DemoScene {
     Scene scene;

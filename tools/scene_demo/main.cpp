@@ -12,9 +12,9 @@
 
 #include "common/clock.h"
 #include "demo_scene.h"
-#include "platform/app_loop.h"
-#include "platform/renderer.h"
-#include "platform/window.h"
+#include "platform/scene/renderer.h"
+#include "platform/window/app_loop.h"
+#include "platform/window/window.h"
 
 #ifdef __EMSCRIPTEN__
 #include <GLES3/gl3.h>

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/app_loop.h"
-#include "platform/font.h"
-#include "platform/gl_canvas.h"
-#include "platform/texture.h"
-#include "platform/ui_button.h"
-#include "platform/ui_containers.h"
-#include "platform/ui_label.h"
-#include "platform/ui_rects.h"
-#include "platform/ui_root.h"
-#include "platform/ui_slider.h"
-#include "platform/window.h"
+#include "platform/canvas/font.h"
+#include "platform/gl/gl_canvas.h"
+#include "platform/scene/texture.h"
+#include "platform/ui/ui_button.h"
+#include "platform/ui/ui_containers.h"
+#include "platform/ui/ui_label.h"
+#include "platform/ui/ui_rects.h"
+#include "platform/ui/ui_root.h"
+#include "platform/ui/ui_slider.h"
+#include "platform/window/app_loop.h"
+#include "platform/window/window.h"
 
 namespace {
 

@@ -1,0 +1,54 @@
+#include "platform/gl/gl_program.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLES3/gl3.h>
+
+#include <cstdio>
+
+namespace {
+
+GLuint compile_stage(GLenum type, const std::string& src, const std::string& what) {
+    GLuint s = glCreateShader(type);
+    const char* p = src.c_str();
+    glShaderSource(s, 1, &p, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {0};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        std::fprintf(stderr, "SHADER: [%s] doesn't compile: %s\n", what.c_str(), log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+}  // namespace
+
+unsigned int gl_link_program(const std::string& vertex, const std::string& fragment,
+                             const std::string& what) {
+    GLuint v = compile_stage(GL_VERTEX_SHADER, vertex, what + " (vertex)");
+    GLuint f = compile_stage(GL_FRAGMENT_SHADER, fragment, what + " (fragment)");
+    if (!v || !f) {
+        if (v) glDeleteShader(v);
+        if (f) glDeleteShader(f);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {0};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        std::fprintf(stderr, "SHADER: [%s] doesn't link: %s\n", what.c_str(), log);
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}

@@ -1,0 +1,184 @@
+#include "platform/os/os_services.h"
+
+#include <optional>
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#else
+#include <GLFW/glfw3.h>
+#endif
+
+#if defined(__EMSCRIPTEN__)
+// Every page query tolerates a host without a browser (node runs the tests).
+// clang-format off
+EM_JS(int, torvane_user_agent_flags, (), {
+    var ua = (typeof navigator !== "undefined" && navigator.userAgent) ? navigator.userAgent : "";
+    return /Android/i.test(ua) ? 1 : 0;
+});
+EM_JS(void, torvane_vibrate, (int ms), {
+    if (typeof navigator !== "undefined" && navigator.vibrate) navigator.vibrate(ms);
+});
+EM_JS(void, torvane_write_clipboard, (const char* text), {
+    var s = UTF8ToString(text);
+    if (typeof navigator === "undefined" || !navigator.clipboard) return;
+    navigator.clipboard.writeText(s).catch(function(e) { console.warn("clipboard: " + e); });
+});
+EM_JS(int, torvane_window_dim, (int which), {
+    if (typeof window === "undefined") return 0;
+    var dpr = window.devicePixelRatio || 1;
+    return Math.round((which ? window.innerHeight : window.innerWidth) * dpr);
+});
+// The insets the page may not draw under, from CSS env(safe-area-inset-*), in
+// device pixels: top, right, bottom, left by index; 0 where none is reported.
+EM_JS(int, torvane_safe_inset, (int side), {
+    if (typeof document === "undefined" || !document.body) return 0;
+    var names = ["top", "right", "bottom", "left"];
+    var probe = document.createElement("div");
+    probe.style.cssText = "position:fixed;visibility:hidden;padding:env(safe-area-inset-" + names[side] + ")";
+    document.body.appendChild(probe);
+    var px = parseFloat(getComputedStyle(probe).paddingTop) || 0;
+    document.body.removeChild(probe);
+    return Math.round(px * (window.devicePixelRatio || 1));
+});
+// clang-format on
+#endif
+
+namespace Os {
+namespace {
+std::vector<std::string> g_args;
+std::optional<DeviceFacts> g_override;
+int g_vibrations = 0;
+std::string g_clipboard;
+std::optional<Size> g_window, g_screen;
+std::optional<Rect> g_safe_area;
+
+DeviceFacts native_facts() {
+    static const DeviceFacts f = [] {
+        DeviceFacts d;
+#if defined(__EMSCRIPTEN__)
+        d.web = true;
+        d.android_browser = torvane_user_agent_flags() & 1;
+#endif
+#if defined(__ANDROID__) || (defined(__APPLE__) && defined(TARGET_OS_IPHONE) && TARGET_OS_IPHONE)
+        d.mobile = true;
+#endif
+        return d;
+    }();
+    return f;
+}
+
+DeviceFacts facts() {
+    return g_override ? *g_override : native_facts();
+}
+}  // namespace
+
+// ---- The device ----
+
+bool is_mobile() {
+    return facts().mobile;
+}
+bool is_web() {
+    return facts().web;
+}
+bool is_android_browser() {
+    return facts().android_browser;
+}
+
+// ---- Command line ----
+
+void set_user_args(const std::vector<std::string>& args) {
+    g_args = args;
+}
+void set_user_args(int argc, const char* const* argv) {
+    g_args.clear();
+    for (int i = 1; i < argc; ++i) g_args.emplace_back(argv[i] ? argv[i] : "");
+}
+const std::vector<std::string>& user_args() {
+    return g_args;
+}
+
+// ---- Services ----
+
+void vibrate(int ms) {
+    if (ms <= 0) return;
+    ++g_vibrations;
+#if defined(__EMSCRIPTEN__)
+    if (!g_override) torvane_vibrate(ms);
+#endif
+    // Natively there is no vibrator on a desktop; a phone port hooks in here.
+}
+
+void set_clipboard(const std::string& text) {
+    g_clipboard = text;
+#if defined(__EMSCRIPTEN__)
+    torvane_write_clipboard(text.c_str());
+#else
+    // No window is needed in GLFW 3.3; before glfwInit this only reports an error.
+    glfwSetClipboardString(nullptr, text.c_str());
+#endif
+}
+
+const std::string& last_clipboard_text() {
+    return g_clipboard;
+}
+
+void run_script(const std::string& script) {
+#if defined(__EMSCRIPTEN__)
+    emscripten_run_script(script.c_str());
+#else
+    (void)script;
+#endif
+}
+
+// ---- Display ----
+
+Size window_size() {
+    if (g_window) return *g_window;
+#if defined(__EMSCRIPTEN__)
+    return {torvane_window_dim(0), torvane_window_dim(1)};
+#else
+    return {};
+#endif
+}
+
+Size screen_size() {
+    if (g_screen) return *g_screen;
+    // A page's screen is its viewport: the safe-area insets are measured in it.
+    return window_size();
+}
+
+Rect safe_area() {
+    Size screen = screen_size();
+    if (g_safe_area) return *g_safe_area;
+#if defined(__EMSCRIPTEN__)
+    int top = torvane_safe_inset(0), right = torvane_safe_inset(1);
+    int bottom = torvane_safe_inset(2), left = torvane_safe_inset(3);
+    return {left, top, screen.width - left - right, screen.height - top - bottom};
+#else
+    return {0, 0, screen.width, screen.height};
+#endif
+}
+
+void set_window_size(int width, int height) {
+    g_window = Size{width, height};
+}
+void set_screen_size(int width, int height) {
+    g_screen = Size{width, height};
+}
+void set_safe_area(const Rect& area) {
+    g_safe_area = area;
+}
+
+// ---- Tests ----
+
+void override_device_for_test(const DeviceFacts& f) {
+    g_override = f;
+}
+void clear_device_override() {
+    g_override.reset();
+}
+int vibrations_requested() {
+    return g_vibrations;
+}
+
+}  // namespace Os

@@ -1,0 +1,218 @@
+#include "platform/ui/ui_root.h"
+
+#include <algorithm>
+#include <cmath>
+
+UiRoot::UiRoot() : _top("UiRoot") {
+    _top._root = this;
+    _top.mouse_filter = MouseFilter::IGNORE;
+    set_window_size(720, 1280);
+}
+
+UiRoot::~UiRoot() {
+    _top.clear_children();
+    _top._root = nullptr;
+}
+
+void UiRoot::set_window_size(int w, int h) {
+    _width = std::max(1, w);
+    _height = std::max(1, h);
+    _scale = std::min(float(_width) / BASE_WIDTH, float(_height) / BASE_HEIGHT);
+    _visible = {float(_width) / _scale, float(_height) / _scale};
+}
+
+// ---------------------------------------------------------------- input
+
+bool UiRoot::feed(const InputEvent& e) {
+    PointerEvent p;
+    p.position = to_ui({e.x, e.y});
+    switch (e.type) {
+        case EventType::RESIZED:
+            set_window_size(e.width, e.height);
+            return false;
+        case EventType::POINTER_PRESS:
+            p.kind = PointerEvent::PRESS, p.held = true;
+            break;
+        case EventType::POINTER_RELEASE:
+            p.kind = PointerEvent::RELEASE;
+            break;
+        case EventType::POINTER_MOTION:
+            p.kind = PointerEvent::MOTION, p.held = e.pressed;
+            break;
+        case EventType::WHEEL:
+            p.kind = PointerEvent::WHEEL, p.wheel = {e.wheel_x, e.wheel_y};
+            break;
+        default:
+            return false;
+    }
+    return feed_pointer(p);
+}
+
+Control* UiRoot::_hit(Control* c, Vec2 p) {
+    if (!c->_visible || c->_queued) return nullptr;
+    Rect2 r = c->rect();
+    bool inside = r.contains(p);
+    if (c->clip_contents && !inside) return nullptr;
+    for (auto it = c->_children.rbegin(); it != c->_children.rend(); ++it)
+        if (Control* h = _hit(it->get(), p)) return h;
+    return (inside && c->mouse_filter != MouseFilter::IGNORE) ? c : nullptr;
+}
+
+Control* UiRoot::hit_test(Vec2 p) {
+    return _hit(&_top, p);
+}
+
+void UiRoot::_set_hovered(Control* c) {
+    Control* old = _hovered.get();
+    if (old == c) return;
+    if (old) old->_set_hovered(false);
+    _hovered = c ? Guarded<Control>(c, c->_life) : Guarded<Control>();
+    if (c) c->_set_hovered(true);
+}
+
+// Offers the event to `from` and its ancestors; a control takes it by handling it or
+// by stopping the pointer. Controls that IGNORE the pointer are skipped.
+bool UiRoot::_dispatch_up(Control* from, const PointerEvent& e, Control** taker) {
+    for (Control* c = from; c; c = c->_parent) {
+        if (c->mouse_filter == MouseFilter::IGNORE) continue;
+        Guarded<Control> guard(c, c->_life);
+        bool handled = c->on_pointer(e);
+        if (!guard.get()) return true;  // destroyed while handling: it was for the UI
+        // Wheels go on up to a control that uses them (a scroll view behind a button).
+        bool stops = c->mouse_filter == MouseFilter::STOP && e.kind != PointerEvent::WHEEL;
+        if (handled || stops) {
+            if (taker) *taker = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool UiRoot::feed_pointer(const PointerEvent& e) {
+    // A broken backend or page could send NaN or infinite coordinates: drop them.
+    if (!std::isfinite(e.position.x) || !std::isfinite(e.position.y) || !std::isfinite(e.wheel.x) ||
+        !std::isfinite(e.wheel.y))
+        return false;
+    bool taken = false;
+    if (e.kind != PointerEvent::WHEEL && e.kind != PointerEvent::CANCEL) _set_hovered(hit_test(e.position));
+    switch (e.kind) {
+        case PointerEvent::PRESS: {
+            if (Control* old = _captured.get()) {  // a press without its release: end the old one
+                PointerEvent cancel = e;
+                cancel.kind = PointerEvent::CANCEL;
+                old->on_pointer(cancel);
+            }
+            _captured.reset();
+            _unhandled_press = false;
+            _press_position = e.position;
+            Control* taker = nullptr;
+            taken = _dispatch_up(hit_test(e.position), e, &taker);
+            if (taker) _captured = Guarded<Control>(taker, taker->_life);
+            if (!taken) {
+                _unhandled_press = true;
+                unhandled_pointer.emit(e);
+            }
+            break;
+        }
+        case PointerEvent::MOTION: {
+            if (Control* c = _captured.get()) {
+                // An ancestor may take over the press (a scroll view dragged from a button).
+                for (Control* a = c->_parent; a && e.held; a = a->_parent) {
+                    if (!a->wants_drag(_press_position, e.position)) continue;
+                    PointerEvent cancel = e;
+                    cancel.kind = PointerEvent::CANCEL;
+                    c->on_pointer(cancel);
+                    PointerEvent press = e;
+                    press.kind = PointerEvent::PRESS;
+                    press.position = _press_position;
+                    a->on_pointer(press);
+                    _captured = Guarded<Control>(a, a->_life);
+                    c = a;
+                    break;
+                }
+                c->on_pointer(e);
+                taken = true;
+            } else if (_unhandled_press) {
+                unhandled_pointer.emit(e);
+            } else {
+                taken = _dispatch_up(hit_test(e.position), e, nullptr);
+                if (!taken) unhandled_pointer.emit(e);
+            }
+            break;
+        }
+        case PointerEvent::RELEASE:
+        case PointerEvent::CANCEL: {
+            if (Control* c = _captured.get()) {
+                _captured.reset();
+                c->on_pointer(e);
+                taken = true;
+            } else if (_unhandled_press) {
+                unhandled_pointer.emit(e);
+            }
+            _unhandled_press = false;
+            break;
+        }
+        case PointerEvent::WHEEL:
+            taken = _dispatch_up(hit_test(e.position), e, nullptr);
+            if (!taken) unhandled_pointer.emit(e);
+            break;
+    }
+    _flush_free_queue();
+    return taken;
+}
+
+// ---------------------------------------------------------------- frame
+
+void UiRoot::_flush_free_queue() {
+    // Freeing may queue more (a dialog closing its children): repeat until empty.
+    while (!_free_queue.empty()) {
+        auto queue = std::move(_free_queue);
+        _free_queue.clear();
+        for (auto& g : queue)
+            if (Control* c = g.get())
+                if (Control* p = c->_parent) p->remove_child(c);
+    }
+}
+
+void UiRoot::process(double delta) {
+    _timers.process(delta);
+    _tweens.process(delta);
+    _flush_free_queue();
+}
+
+void UiRoot::layout() {
+    Control::layout_tree(_top, {0, 0, _visible.x, _visible.y});
+}
+
+void UiRoot::draw(Canvas& canvas) {
+    layout();
+    canvas.begin(_width, _height, _scale);
+    _top.draw_tree(canvas);
+}
+
+// ---------------------------------------------------------------- introspection
+
+namespace {
+void walk(const Control& c, int depth, std::vector<UiNodeInfo>& out) {
+    for (auto& child : c.children()) {
+        if (child->is_queued_for_deletion()) continue;
+        UiNodeInfo info;
+        info.name = child->name();
+        info.type = child->type_name();
+        info.text = child->text_content();
+        info.pressed = child->pressed_state();
+        info.visible = child->is_visible_in_tree();
+        info.disabled = child->disabled_state();
+        info.rect = child->rect();
+        info.depth = depth;
+        out.push_back(std::move(info));
+        walk(*child, depth + 1, out);
+    }
+}
+}  // namespace
+
+std::vector<UiNodeInfo> UiRoot::introspect() const {
+    std::vector<UiNodeInfo> out;
+    walk(_top, 0, out);
+    return out;
+}

@@ -1,0 +1,49 @@
+// The window behind the app: a drawable of some size with a GL context (or none,
+// headless), and the source of input events. Backends: GlfwWindow (native and
+// browser) and HeadlessWindow (tests). The frame loop (app_loop.h) drives one.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/window/events.h"
+
+struct WindowConfig {
+    int width = 1280;  // logical window size; the drawable may be larger on high-DPI screens
+    int height = 720;
+    std::string title = "Torvane";
+    int samples = 4;  // multisampling of the default framebuffer
+    bool vsync = true;
+    bool visible = true;  // false: an off-screen window (still has a context)
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+
+    // ---- Kind ----
+    // True when there is a GL context to draw with. A headless window has none.
+    virtual bool has_gl() const = 0;
+
+    // ---- Size ----
+    // The drawable size in framebuffer pixels: what GL draws into and what pointer
+    // positions are measured in.
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // Framebuffer pixels per logical window unit (2 on a typical high-DPI screen).
+    virtual float pixel_ratio() const = 0;
+
+    // ---- Events and frames ----
+    // Appends every event that arrived since the last call, in arrival order.
+    virtual void poll_events(std::vector<InputEvent>& out) = 0;
+    // Shows the frame just drawn.
+    virtual void swap_buffers() = 0;
+    // Writes the frame drawn so far (before swap_buffers) as a PNG. False when
+    // there is nothing to read (headless) or the file can't be written.
+    virtual bool screenshot(const std::string& path) = 0;
+};
+
+// Opens a GLFW window with an OpenGL ES 3.0 context (WebGL 2 in the browser).
+// Returns null when no display or context is available; the reason goes to stderr.
+std::unique_ptr<Window> open_glfw_window(const WindowConfig& config);
