@@ -10,6 +10,7 @@
 #include <set>
 #include <utility>
 
+#include "common/log.h"
 #include "persist/doc_fields.h"
 
 namespace {
@@ -109,7 +110,7 @@ void warn_cant_write(const std::string& path, int error) {
     if (g_log)
         g_log(line);
     else
-        std::fprintf(stderr, "%s\n", line.c_str());
+        warn("", line);
 }
 
 void after_write() {

@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <set>
 
+#include "common/log.h"
 #include "platform/canvas/default_font.h"
 
 namespace {
@@ -137,8 +136,7 @@ std::shared_ptr<Font> Font::load_file(const std::string& path) {
     if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     auto font = in ? load_memory(std::move(bytes), path) : nullptr;
     if (!font) {
-        static std::set<std::string> warned;
-        if (warned.insert(path).second) std::fprintf(stderr, "FONT: [%s] not found\n", path.c_str());
+        warn_once("FONT", path, "[" + path + "] not found");
     }
     return font;
 }

@@ -1,14 +1,15 @@
 // Material constructors, parameters and custom shader sources (material.h).
 #include "platform/scene/material.h"
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include "common/log.h"
 
 std::shared_ptr<CustomShader> CustomShader::load(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "SHADER: [%s] not found\n", path.c_str());
+        warn("SHADER", "[" + path + "] not found");
         return nullptr;
     }
     std::ostringstream text;

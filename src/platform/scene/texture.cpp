@@ -6,23 +6,20 @@
 #include <cstdio>
 #include <map>
 
+#include "common/log.h"
+
 namespace {
 struct Cache {
     std::map<std::string, std::weak_ptr<Texture>> loaded;
-    std::map<std::string, bool> warned;
     std::vector<std::string> warnings;
 };
 Cache& cache() {
     static Cache c;
     return c;
 }
-void warn_once(const std::string& path, const char* what) {
-    Cache& c = cache();
-    if (c.warned[path]) return;
-    c.warned[path] = true;
-    std::string line = std::string("TEXTURE: [") + path + "] " + what;
-    std::fprintf(stderr, "%s\n", line.c_str());
-    c.warnings.push_back(line);
+void warn_texture(const std::string& path, const char* what) {
+    std::string text = "[" + path + "] " + what;
+    if (warn_once("TEXTURE", path, text)) cache().warnings.push_back("TEXTURE: " + text);
 }
 }  // namespace
 
@@ -32,7 +29,7 @@ std::shared_ptr<Texture> Texture::load(const std::string& path) {
         if (auto t = it->second.lock()) return t;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        warn_once(path, "not found");
+        warn_texture(path, "not found");
         return nullptr;
     }
     int w = 0, h = 0, n = 0;
@@ -42,7 +39,7 @@ std::shared_ptr<Texture> Texture::load(const std::string& path) {
         data = stbi_load_from_file(f, &w, &h, &n, 4);
     std::fclose(f);
     if (!data) {
-        warn_once(path, "can't be decoded");
+        warn_texture(path, "can't be decoded");
         return nullptr;
     }
     std::vector<uint8_t> px(data, data + size_t(w) * size_t(h) * 4);
@@ -70,4 +67,5 @@ const std::vector<std::string>& Texture::warnings() {
 
 void Texture::clear_cache_for_test() {
     cache() = Cache{};
+    forget_warnings("TEXTURE");
 }
