@@ -87,6 +87,27 @@ public:
     static constexpr int move_promo(int32_t m) { return (m >> 12) & 7; }
     // True for ordinary and en-passant captures.
     static constexpr bool is_capture(int32_t m) { return (m & (FLAG_CAPTURE | FLAG_EP)) != 0; }
+    // The rook's move in a castling whose king lands on `king_to` (g1, c1, g8 or c8);
+    // {-1, -1} for any other square.
+    struct RookMove {
+        int from, to;
+    };
+    static constexpr RookMove castling_rook(int king_to) {
+        switch (king_to) {
+            case 6:
+                return {7, 5};
+            case 2:
+                return {0, 3};
+            case 62:
+                return {63, 61};
+            case 58:
+                return {56, 59};
+            default:
+                return {-1, -1};
+        }
+    }
+    // The square of the pawn taken en passant by a pawn of `color` landing on `to`.
+    static constexpr int en_passant_victim(int to, int color) { return color == WHITE ? to - 8 : to + 8; }
 
     // ---- Squares and text ----
     static constexpr int file_of(int sq) { return sq & 7; }

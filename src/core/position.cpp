@@ -474,7 +474,7 @@ void ChessPosition::make_move(int32_t m) {
 
     int captured = 0;
     if (m & Chess::FLAG_EP) {
-        captured = _remove(us == W ? to - 8 : to + 8);
+        captured = _remove(Chess::en_passant_victim(to, us));
     } else if (board[to] != 0) {
         captured = _remove(to);
     }
@@ -492,22 +492,8 @@ void ChessPosition::make_move(int32_t m) {
     if ((moving & 7) == Chess::KING) {
         king_sq[us] = to;
         if (m & Chess::FLAG_CASTLE) {
-            switch (to) {
-                case 6:
-                    _move_piece(7, 5);
-                    break;
-                case 2:
-                    _move_piece(0, 3);
-                    break;
-                case 62:
-                    _move_piece(63, 61);
-                    break;
-                case 58:
-                    _move_piece(56, 59);
-                    break;
-                default:
-                    break;
-            }
+            const auto rook = Chess::castling_rook(to);
+            if (rook.from >= 0) _move_piece(rook.from, rook.to);
         }
     }
 
@@ -554,28 +540,14 @@ void ChessPosition::unmake_move() {
         if ((board[from] & 7) == Chess::KING) {
             king_sq[us] = from;
             if (m & Chess::FLAG_CASTLE) {
-                switch (to) {
-                    case 6:
-                        _move_piece<false>(5, 7);
-                        break;
-                    case 2:
-                        _move_piece<false>(3, 0);
-                        break;
-                    case 62:
-                        _move_piece<false>(61, 63);
-                        break;
-                    case 58:
-                        _move_piece<false>(59, 56);
-                        break;
-                    default:
-                        break;
-                }
+                const auto rook = Chess::castling_rook(to);
+                if (rook.from >= 0) _move_piece<false>(rook.to, rook.from);
             }
         }
     }
     if (u.captured) {
         if (m & Chess::FLAG_EP) {
-            _place<false>(us == W ? to - 8 : to + 8, u.captured);
+            _place<false>(Chess::en_passant_victim(to, us), u.captured);
         } else {
             _place<false>(to, u.captured);
         }

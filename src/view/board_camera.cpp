@@ -119,21 +119,21 @@ void BoardView::set_orientation(bool white_at_bottom, bool animate) {
         _turn_labels();
         return;
     }
-    _swing.clear();
+    _swing_life = std::make_unique<Lifetime>();
     white_bottom = white_at_bottom;
     _turn_labels();
     const float target = white_at_bottom ? 0.0f : 180.0f;
     if (animate && animations) {
         if (std::fabs(_yaw - target) < 0.01f) return;
-        Tween sw;
-        sw.duration = SWING_TIME;
         const float from = _yaw;
-        sw.step = [this, from, target](float t) {
-            float p = (1.0f - std::cos(PI * t)) * 0.5f;
-            _yaw = from + (target - from) * p;
-            _update_camera();
-        };
-        _swing.push_back(std::move(sw));
+        _swing_tweens.create(*_swing_life)
+            .value<float>(
+                [this, from, target](float t) {
+                    float p = (1.0f - std::cos(PI * t)) * 0.5f;
+                    _yaw = from + (target - from) * p;
+                    _update_camera();
+                },
+                0.0f, 1.0f, SWING_TIME);
         return;
     }
     _yaw = target;

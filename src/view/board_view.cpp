@@ -9,6 +9,7 @@
 
 #include "core/chess.h"
 #include "core/position.h"
+#include "platform/anim/tween.h"
 #include "platform/scene/texture.h"
 #include "view/highlight_shader.h"
 #include "view/piece_meshes.h"
@@ -303,34 +304,13 @@ void BoardView::set_viewport_size(Vec2 viewport) {
     _update_camera();
 }
 
-// ---- Tweens ----
-
-bool BoardView::_advance(std::vector<Tween>& list, double delta) {
-    if (list.empty()) return false;
-    std::vector<std::function<void()>> finished;
-    for (auto& tw : list) {
-        tw.elapsed += delta;
-        if (tw.elapsed < tw.delay) continue;
-        float t = tw.duration > 0.0 ? float(std::min(1.0, (tw.elapsed - tw.delay) / tw.duration)) : 1.0f;
-        if (tw.step) tw.step(t);
-        if (t >= 1.0f) {
-            finished.push_back(std::move(tw.done));
-            tw.finished = true;
-        }
-    }
-    std::erase_if(list, [](const Tween& tw) { return tw.finished; });
-    // Listeners reached from here may start or cut short animations: the list is
-    // already consistent, and every `done` checks that its move is still current.
-    for (auto& f : finished)
-        if (f) f();
-    return true;
-}
+// ---- Animation ----
 
 void BoardView::process(double delta) {
     if (!(delta >= 0.0)) delta = 0.0;  // negative or NaN: no time passes
-    _advance(_tweens, delta);
-    _advance(_lifts, delta);
-    _advance(_swing, delta);
+    _move_tweens.process(delta);
+    _lift_tweens.process(delta);
+    _swing_tweens.process(delta);
 }
 
 // ---- Pieces ----
@@ -398,12 +378,12 @@ Node* BoardView::piece_node(int sq) const {
 }
 
 bool BoardView::is_animating() const {
-    return !_tweens.empty();
+    return _move_tweens.count() > 0;
 }
 
 void BoardView::_kill_tweens() {
-    _tweens.clear();
-    ++_move_gen;
+    _move_life = std::make_unique<Lifetime>();
+    _move_end.clear();
     for (Node* v : _victims) _remove_holder(v);
     _victims.clear();
     for (auto& [sq, node] : _pieces) {
@@ -420,160 +400,154 @@ void BoardView::_finish_move() {
 
 float BoardView::animate_move(int32_t m, int captured_piece, int moving_piece) {
     _kill_tweens();
-    const int from = m & 63, to = (m >> 6) & 63, promo = (m >> 12) & 7;
-    const bool white = (moving_piece >> 3) == Chess::WHITE;
-    int cap_sq = to;
-    if (m & Chess::FLAG_EP) cap_sq = white ? to - 8 : to + 8;
-    auto mover_it = _pieces.find(from);
-    if (mover_it == _pieces.end()) return 0.0f;
+    const ShownMove mv = _record_move(m, captured_piece, moving_piece);
+    if (!mv.mover) return 0.0f;
+    _lifted = -1;
+    _stop_lift(mv.mover);
 
-    // The maps first: from here on they describe the position after the move.
-    Node* mover = mover_it->second;
-    _pieces.erase(from);
-    _piece_type.erase(from);
-    Node* victim = nullptr;
-    if (captured_piece != 0 && cap_sq >= 0 && cap_sq < 64) {
-        auto it = _pieces.find(cap_sq);
+    if (!animations) {
+        mv.mover->position = square_center(mv.to);
+        if (mv.victim) _remove_holder(mv.victim);
+        if (mv.rook) mv.rook->position = square_center(mv.rook_to);
+        if (mv.promotes) _set_piece_type(mv.mover, mv.shown);
+        _finish_move();
+        return 0.0f;
+    }
+    return _tween_move(mv, moving_piece);
+}
+
+// The maps first: from here on they describe the position after the move. The
+// holders keep their places until the tweens (or the caller) move them.
+BoardView::ShownMove BoardView::_record_move(int32_t m, int captured_piece, int moving_piece) {
+    ShownMove mv;
+    mv.from = Chess::move_from(m);
+    mv.to = Chess::move_to(m);
+    const int promo = Chess::move_promo(m);
+    const int color = Chess::piece_color(moving_piece);
+    mv.victim_sq = (m & Chess::FLAG_EP) ? Chess::en_passant_victim(mv.to, color) : mv.to;
+    auto mover_it = _pieces.find(mv.from);
+    if (mover_it == _pieces.end()) return mv;
+
+    mv.mover = mover_it->second;
+    _pieces.erase(mv.from);
+    _piece_type.erase(mv.from);
+    if (captured_piece != 0 && mv.victim_sq >= 0 && mv.victim_sq < 64) {
+        auto it = _pieces.find(mv.victim_sq);
         if (it != _pieces.end()) {
-            victim = it->second;
-            _pieces.erase(cap_sq);
-            _piece_type.erase(cap_sq);
+            mv.victim = it->second;
+            _pieces.erase(mv.victim_sq);
+            _piece_type.erase(mv.victim_sq);
         }
     }
     // A capture on `to` the caller didn't tell about: the mover must not land on top
     // of a holder that the maps would then lose track of.
-    if (auto it = _pieces.find(to); it != _pieces.end() && it->second != victim) {
+    if (auto it = _pieces.find(mv.to); it != _pieces.end() && it->second != mv.victim) {
         _remove_holder(it->second);
         _pieces.erase(it);
-        _piece_type.erase(to);
+        _piece_type.erase(mv.to);
     }
-    const int shown = promo != 0 ? (((moving_piece >> 3) << 3) | promo) : moving_piece;
-    _pieces[to] = mover;
-    _piece_type[to] = shown;
-    mover->name = "Piece_" + Chess::square_name(to);
+    mv.promotes = promo != 0;
+    mv.shown = mv.promotes ? Chess::make_piece(color, promo) : moving_piece;
+    _pieces[mv.to] = mv.mover;
+    _piece_type[mv.to] = mv.shown;
+    mv.mover->name = "Piece_" + Chess::square_name(mv.to);
 
-    Node* rook = nullptr;
-    int rook_from = -1, rook_to = -1;
     if (m & Chess::FLAG_CASTLE) {
-        switch (to) {
-            case 6:
-                rook_from = 7, rook_to = 5;
-                break;
-            case 2:
-                rook_from = 0, rook_to = 3;
-                break;
-            case 62:
-                rook_from = 63, rook_to = 61;
-                break;
-            case 58:
-                rook_from = 56, rook_to = 59;
-                break;
-        }
-        auto it = rook_from >= 0 ? _pieces.find(rook_from) : _pieces.end();
-        if (it != _pieces.end() && _pieces.find(rook_to) == _pieces.end()) {
-            rook = it->second;
-            _pieces[rook_to] = rook;
-            _piece_type[rook_to] = _piece_type[rook_from];
-            _pieces.erase(rook_from);
-            _piece_type.erase(rook_from);
-            rook->name = "Piece_" + Chess::square_name(rook_to);
+        const auto rook = Chess::castling_rook(mv.to);
+        auto it = rook.from >= 0 ? _pieces.find(rook.from) : _pieces.end();
+        if (it != _pieces.end() && _pieces.find(rook.to) == _pieces.end()) {
+            mv.rook = it->second;
+            mv.rook_from = rook.from;
+            mv.rook_to = rook.to;
+            _pieces[rook.to] = mv.rook;
+            _piece_type[rook.to] = _piece_type[rook.from];
+            _pieces.erase(rook.from);
+            _piece_type.erase(rook.from);
+            mv.rook->name = "Piece_" + Chess::square_name(rook.to);
         }
     }
-    _lifted = -1;
-    _stop_lift(mover);
+    return mv;
+}
 
-    if (!animations) {
-        mover->position = square_center(to);
-        if (victim) _remove_holder(victim);
-        if (rook) rook->position = square_center(rook_to);
-        if (promo != 0) _set_piece_type(mover, shown);
-        _finish_move();
-        return 0.0f;
-    }
-
+// The tweens of a recorded move; answers the mover's time. The victim's and the
+// rook's tweens are made first, so that in the frame where the move ends they have
+// been stepped before its end is announced.
+float BoardView::_tween_move(const ShownMove& mv, int moving_piece) {
     const float speed = std::max(anim_speed, 0.01f);
-    const Vec3 a = square_center(from), b = square_center(to);
+    const Vec3 a = square_center(mv.from), b = square_center(mv.to);
     const float dist = (b - a).length();
     const float dur = std::clamp(0.16f + 0.035f * dist, 0.2f, 0.42f) / speed;
-    const float hop = (moving_piece & 7) == Chess::KNIGHT ? 0.35f : 0.12f + 0.015f * dist;
-    const uint64_t gen = _move_gen;
+    const float hop = Chess::piece_type(moving_piece) == Chess::KNIGHT ? 0.35f : 0.12f + 0.015f * dist;
+    const Lifetime& life = *_move_life;
 
-    Tween mv;
-    mv.node = mover;
-    mv.duration = dur;
-    mv.step = [mover, a, b, hop](float t) {
-        mover->position = lerp(a, b, smooth(t)) + Vec3{0.0f, std::sin(PI * t) * hop, 0.0f};
-    };
-    if (promo != 0) {
-        // The pop is timed from the move's start (it waits out the mover), so no frame's
-        // overshoot is lost between the arrival and the pop and the end comes at the
-        // returned time.
-        Tween pop;
-        pop.node = mover;
-        pop.delay = dur;
-        pop.duration = 0.22;
-        pop.step = [this, mover, shown, changed = false](float t) mutable {
-            if (!changed) {
-                _set_piece_type(mover, shown);
-                changed = true;
-            }
-            const float tau = 0.22f * t;  // 0.1 growing to 1.15, then 0.12 back to 1
-            float s = tau < 0.1f ? 1.0f + 0.15f * (tau / 0.1f) : 1.15f - 0.15f * ((tau - 0.1f) / 0.12f);
-            if (t >= 1.0f) s = 1.0f;
-            mover->scale = {s, s, s};
-        };
-        pop.done = [this, gen] {
-            if (gen == _move_gen) _finish_move();
-        };
-        _tweens.push_back(std::move(pop));
-    } else {
-        mv.done = [this, gen] {
-            if (gen == _move_gen) _finish_move();
-        };
-    }
-    _tweens.push_back(std::move(mv));
-
-    if (victim) {
+    if (Node* victim = mv.victim) {
         _victims.push_back(victim);
-        const Vec3 vc = square_center(cap_sq);
-        Tween vt;
-        vt.node = victim;
-        vt.delay = dur * 0.55f;
-        vt.duration = 0.22f / speed;
-        vt.step = [victim, vc](float t) {
-            // Back ease-in: swells a little before it collapses.
-            float p = t * t * (2.70158f * t - 1.70158f);
-            float s = 1.0f + (0.05f - 1.0f) * p;
-            victim->scale = {s, s, s};
-            victim->position = vc + Vec3{0.0f, -0.15f * t, 0.0f};
-        };
-        vt.done = [this, victim, gen] {
-            if (gen != _move_gen) return;
+        const Vec3 vc = square_center(mv.victim_sq);
+        Tween& vt = _move_tweens.create(life);
+        vt.value<float>(
+              [victim, vc](float t) {
+                  // Back ease-in: swells a little before it collapses.
+                  float p = t * t * (2.70158f * t - 1.70158f);
+                  float s = 1.0f + (0.05f - 1.0f) * p;
+                  victim->scale = {s, s, s};
+                  victim->position = vc + Vec3{0.0f, -0.15f * t, 0.0f};
+              },
+              0.0f, 1.0f, 0.22f / speed)
+            .delay(dur * 0.55f);
+        _move_end += vt.finished.connect([this, victim] {
             auto it = std::find(_victims.begin(), _victims.end(), victim);
             if (it == _victims.end()) return;
             _victims.erase(it);
             _remove_holder(victim);
-        };
-        _tweens.push_back(std::move(vt));
+        });
     }
-    if (rook) {
-        const Vec3 ra = square_center(rook_from), rb = square_center(rook_to);
-        Tween rt;
-        rt.node = rook;
-        rt.delay = dur * 0.35f;
-        rt.duration = dur;
-        rt.step = [rook, ra, rb](float t) {
-            rook->position = lerp(ra, rb, smooth(t)) + Vec3{0.0f, std::sin(PI * t) * 0.18f, 0.0f};
-        };
-        _tweens.push_back(std::move(rt));
+    if (Node* rook = mv.rook) {
+        const Vec3 ra = square_center(mv.rook_from), rb = square_center(mv.rook_to);
+        _move_tweens.create(life)
+            .value<float>(
+                [rook, ra, rb](float t) {
+                    rook->position = lerp(ra, rb, smooth(t)) + Vec3{0.0f, std::sin(PI * t) * 0.18f, 0.0f};
+                },
+                0.0f, 1.0f, dur)
+            .delay(dur * 0.35f);
     }
-    return promo != 0 ? dur + 0.22f : dur;
+
+    Node* mover = mv.mover;
+    Tween& flight = _move_tweens.create(life);
+    flight.value<float>(
+        [mover, a, b, hop](float t) {
+            mover->position = lerp(a, b, smooth(t)) + Vec3{0.0f, std::sin(PI * t) * hop, 0.0f};
+        },
+        0.0f, 1.0f, dur);
+    if (!mv.promotes) {
+        _move_end += flight.finished.connect([this] { _finish_move(); });
+        return dur;
+    }
+    // The pop is timed from the move's start (it waits out the mover), so no frame's
+    // overshoot is lost between the arrival and the pop and the end comes at the
+    // returned time.
+    Tween& pop = _move_tweens.create(life);
+    pop.value<float>(
+           [this, mover, shown = mv.shown, changed = false](float t) mutable {
+               if (!changed) {
+                   _set_piece_type(mover, shown);
+                   changed = true;
+               }
+               const float tau = 0.22f * t;  // 0.1 growing to 1.15, then 0.12 back to 1
+               float s = tau < 0.1f ? 1.0f + 0.15f * (tau / 0.1f) : 1.15f - 0.15f * ((tau - 0.1f) / 0.12f);
+               if (t >= 1.0f) s = 1.0f;
+               mover->scale = {s, s, s};
+           },
+           0.0f, 1.0f, 0.22)
+        .delay(dur);
+    _move_end += pop.finished.connect([this] { _finish_move(); });
+    return dur + 0.22f;
 }
 
 // ---- Selection and lifts ----
 
 void BoardView::_stop_lift(Node* node) {
-    std::erase_if(_lifts, [node](const Tween& t) { return t.node == node; });
+    _lift_lives.erase(node);
 }
 
 void BoardView::_lift(Node* node, float height) {
@@ -582,12 +556,11 @@ void BoardView::_lift(Node* node, float height) {
         node->position.y = height;
         return;
     }
-    Tween lt;
-    lt.node = node;
-    lt.duration = LIFT_TIME;
     const float y0 = node->position.y;
-    lt.step = [node, y0, height](float t) { node->position.y = y0 + (height - y0) * t; };
-    _lifts.push_back(std::move(lt));
+    auto& life = _lift_lives[node];
+    life = std::make_unique<Lifetime>();
+    _lift_tweens.create(*life).value<float>(
+        [node, y0, height](float t) { node->position.y = y0 + (height - y0) * t; }, 0.0f, 1.0f, LIFT_TIME);
 }
 
 void BoardView::set_selection(int sq, const std::vector<std::pair<int, bool>>& targets) {

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "common/signal.h"
+#include "platform/anim/timer.h"
+#include "platform/anim/tween.h"
 #include "platform/canvas/canvas.h"
 #include "platform/math/camera.h"
 #include "platform/math/math3d.h"
@@ -145,18 +147,15 @@ public:
     static int _plane_square(Vec3 o, Vec3 d);
 
 private:
-    // A value animated over time: after `delay`, `step` gets t 0..1 over `duration`;
-    // `done` runs once at the end.
-    struct Tween {
-        Node* node = nullptr;
-        double delay = 0.0;
-        double duration = 0.0;
-        double elapsed = 0.0;
-        std::function<void(float)> step;
-        std::function<void()> done;
-        bool finished = false;
+    // What a move does to the pieces shown, once the maps describe the position after it.
+    struct ShownMove {
+        Node* mover = nullptr;  // null: no piece was shown on the origin
+        Node* victim = nullptr;
+        Node* rook = nullptr;
+        int from = -1, to = -1, victim_sq = -1, rook_from = -1, rook_to = -1;
+        int shown = 0;  // the mover's code on arrival (the promoted piece)
+        bool promotes = false;
     };
-    static bool _advance(std::vector<Tween>& list, double delta);
 
     // Building.
     std::string _asset(const std::string& rel) const;
@@ -175,6 +174,8 @@ private:
     void _set_piece_type(Node* node, int piece);
     void _remove_holder(Node* node);
     void _kill_tweens();
+    ShownMove _record_move(int32_t m, int captured_piece, int moving_piece);
+    float _tween_move(const ShownMove& mv, int moving_piece);
     void _lift(Node* node, float height);
     void _stop_lift(Node* node);
     void _finish_move();
@@ -197,11 +198,16 @@ private:
     std::map<int, Node*> _pieces;
     std::map<int, int> _piece_type;
     int _lifted = -1;
-    std::vector<Tween> _tweens;  // move animations: mover, victim, rook
-    std::vector<Tween> _lifts;
-    std::vector<Tween> _swing;
+    // Move animations (victim, rook, mover). Every cut ends the move's Lifetime, so
+    // the tweens and the late end of an older move do nothing.
+    Tweens _move_tweens;
+    std::unique_ptr<Lifetime> _move_life = std::make_unique<Lifetime>();
+    Connections _move_end;
+    Tweens _lift_tweens;
+    std::map<Node*, std::unique_ptr<Lifetime>> _lift_lives;  // one per lifting piece
+    Tweens _swing_tweens;
+    std::unique_ptr<Lifetime> _swing_life = std::make_unique<Lifetime>();
     std::vector<Node*> _victims;  // taken off the maps, removed when their shrink ends
-    uint64_t _move_gen = 0;       // bumped by every cut: a late `done` of an older move does nothing
 
     int _selected = -1;
     std::vector<std::pair<int, bool>> _targets;
