@@ -14,6 +14,7 @@
 #include "persist/storage.h"
 #include "platform/os/data_dir.h"
 #include "platform/os/os_services.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -34,9 +35,8 @@ private:
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string templ = fs::temp_directory_path().string() + "/torvane_app_XXXXXX";
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        root = templ;
+        root = make_temp_dir("torvane_app_");
+        ASSERT_FALSE(root.empty());
         Os::clear_device_override();
         App::register_ui_tour(nullptr);
         App::set_make_audio(false);  // most cases watch a fake, or need no sound
@@ -47,8 +47,7 @@ protected:
         App::register_ui_tour(nullptr);
         Storage::set_after_write(nullptr);
         Storage::set_base_dir("");
-        std::error_code ec;
-        fs::remove_all(root, ec);
+        remove_temp_dir(root);
     }
     std::string arg(const std::string& sub) const { return "--data-dir=" + root + "/" + sub; }
     static Dict read_json(const fs::path& p) {

@@ -5,12 +5,9 @@
 
 #include "core/eval_tables.h"
 #include "core/position.h"
+#include "support/chess.h"
 
 namespace {
-
-int sq(const char* name) {
-    return Chess::parse_square(name);
-}
 
 TEST(Chess, SquareNamesAndParsing) {
     EXPECT_EQ(Chess::square_name(0), "a1");
@@ -53,6 +50,25 @@ TEST(Chess, MoveFieldsAndUciText) {
     EXPECT_FALSE(Chess::is_capture(Chess::encode_move(12, 28, 0, Chess::FLAG_DOUBLE)));
     // Every move fits in 19 bits.
     EXPECT_LT(Chess::encode_move(63, 63, 7, Chess::FLAG_CAPTURE | Chess::FLAG_CASTLE), 1 << 19);
+}
+
+TEST(Chess, CastlingRookAndEnPassantVictimSquares) {
+    struct Case {
+        const char* king_to;
+        const char* rook_from;
+        const char* rook_to;
+    } cases[] = {{"g1", "h1", "f1"}, {"c1", "a1", "d1"}, {"g8", "h8", "f8"}, {"c8", "a8", "d8"}};
+    for (const auto& c : cases) {
+        const auto rook = Chess::castling_rook(sq(c.king_to));
+        EXPECT_EQ(rook.from, sq(c.rook_from)) << c.king_to;
+        EXPECT_EQ(rook.to, sq(c.rook_to)) << c.king_to;
+    }
+    for (const char* other : {"e1", "b1", "f1", "d8", "h8"}) {
+        EXPECT_EQ(Chess::castling_rook(sq(other)).from, -1) << other;
+        EXPECT_EQ(Chess::castling_rook(sq(other)).to, -1) << other;
+    }
+    EXPECT_EQ(Chess::en_passant_victim(sq("d6"), Chess::WHITE), sq("d5"));
+    EXPECT_EQ(Chess::en_passant_victim(sq("e3"), Chess::BLACK), sq("e4"));
 }
 
 TEST(EvalTables, SignedAndMirroredLayout) {

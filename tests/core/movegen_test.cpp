@@ -8,14 +8,9 @@
 
 #include "core/perft.h"
 #include "core/position.h"
+#include "support/chess.h"
 
 namespace {
-
-ChessPosition at(const char* fen) {
-    auto p = ChessPosition::from_fen(fen);
-    EXPECT_TRUE(p.has_value()) << fen;
-    return p ? *p : ChessPosition::start();
-}
 
 std::vector<std::string> uci(const std::vector<int32_t>& moves) {
     std::vector<std::string> out;
@@ -28,10 +23,6 @@ std::vector<int32_t> moves_from(const std::vector<int32_t>& moves, int from) {
     std::copy_if(moves.begin(), moves.end(), std::back_inserter(out),
                  [from](int32_t m) { return Chess::move_from(m) == from; });
     return out;
-}
-
-int sq(const char* name) {
-    return Chess::parse_square(name);
 }
 
 TEST(Perft, ReferenceTable) {

@@ -3,13 +3,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "support/chess.h"
 
-ChessPosition at(const char* fen) {
-    auto p = ChessPosition::from_fen(fen);
-    EXPECT_TRUE(p.has_value()) << fen;
-    return p ? *p : ChessPosition::start();
-}
+namespace {
 
 struct SanCase {
     const char* fen;

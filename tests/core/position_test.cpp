@@ -6,16 +6,11 @@
 #include <tuple>
 
 #include "common/rng.h"
+#include "support/chess.h"
 
 namespace {
 
 constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-
-ChessPosition at(const char* fen) {
-    auto p = ChessPosition::from_fen(fen);
-    EXPECT_TRUE(p.has_value()) << fen;
-    return p ? *p : ChessPosition::start();
-}
 
 // Every public field, for exact before/after comparisons.
 auto fields(const ChessPosition& p) {

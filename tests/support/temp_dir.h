@@ -1,5 +1,5 @@
-// A fresh directory per test under the system's temporary directory, removed with
-// everything in it afterwards; documents go there through Storage's base_dir.
+// Temporary directories for tests: make_temp_dir / remove_temp_dir, and TempDirTest,
+// a fresh directory per test where Storage puts its documents.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,14 +13,28 @@
 
 #include "persist/storage.h"
 
+// A new, empty directory <temporary directory>/<prefix>XXXXXX ($TMPDIR, else /tmp);
+// empty when it can't be made.
+inline std::string make_temp_dir(const std::string& prefix) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
+    char* made = ::mkdtemp(templ.data());
+    return made ? std::string(made) : std::string();
+}
+
+// Removes `dir` with everything in it; quietly does nothing when it is gone.
+inline void remove_temp_dir(const std::string& dir) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+// A fresh directory per test, removed with everything in it afterwards; documents go
+// there through Storage's base_dir.
 class TempDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/torvane_persist_XXXXXX";
-        char* made = ::mkdtemp(templ.data());
-        ASSERT_NE(made, nullptr);
-        dir = made;
+        dir = make_temp_dir("torvane_persist_");
+        ASSERT_FALSE(dir.empty());
         Storage::set_base_dir(dir);
         Storage::set_fault_for_test(nullptr);
         Storage::set_after_write(nullptr);
@@ -30,8 +44,7 @@ protected:
         Storage::set_after_write(nullptr);
         Storage::set_log(nullptr);
         Storage::set_base_dir("");
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        remove_temp_dir(dir);
     }
 
     std::string file(const std::string& name) const { return dir + "/" + name; }

@@ -5,15 +5,12 @@
 #include <cmath>
 
 #include "core/chess.h"
+#include "support/chess.h"
 #include "view/board_view.h"
 
 namespace {
 
 using C = Chess;
-int sq(const char* name) {
-    return C::parse_square(name);
-}
-
 struct Box {
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
     float w() const { return x1 - x0; }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/chess.h"
+#include "support/chess.h"
 #include "view/piece_meshes.h"
 
 namespace {
@@ -30,10 +31,6 @@ std::array<int32_t, 64> start_board() {
         b[56 + f] = back[f] | 8;
     }
     return b;
-}
-
-int sq(const char* name) {
-    return C::parse_square(name);
 }
 
 struct ViewFixture : ::testing::Test {

@@ -15,6 +15,7 @@
 #include "platform/scene/renderer.h"
 #include "platform/scene/scene.h"
 #include "platform/window/window.h"
+#include "support/pixels.h"
 
 namespace {
 
@@ -27,9 +28,8 @@ struct Rgb {
 };
 
 Rgb pixel_at(Vec2 screen) {
-    std::array<unsigned char, 4> px{};
-    glReadPixels(int(screen.x), H - 1 - int(screen.y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    return {px[0], px[1], px[2]};
+    auto p = read_pixel(int(screen.x), int(screen.y), H);
+    return {p[0], p[1], p[2]};
 }
 
 std::shared_ptr<Mesh> box_mesh(Vec3 c, Vec3 size) {

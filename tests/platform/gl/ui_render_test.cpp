@@ -17,6 +17,7 @@
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_root.h"
 #include "platform/window/window.h"
+#include "support/pixels.h"
 
 namespace {
 
@@ -24,9 +25,7 @@ constexpr int W = 360, H = 640;
 const Color BACKGROUND = Color::hex(0x203040);
 
 std::array<int, 3> pixel(int x, int y) {
-    std::array<uint8_t, 4> p{};
-    glReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
-    return {p[0], p[1], p[2]};
+    return read_pixel(x, y, H);
 }
 
 void expect_near(std::array<int, 3> got, Color want, int tol, const char* what) {
