@@ -25,7 +25,7 @@ void BM_BuildAllPieceMeshes(benchmark::State& state) {
     for (auto _ : state) {
         tris = 0;
         for (int t = 1; t <= 6; ++t) {
-            auto m = PieceMeshes::_build(t);
+            auto m = PieceMeshes::build(t);
             tris += m->triangle_count();
             benchmark::DoNotOptimize(m);
         }

@@ -146,7 +146,7 @@ Vec2 BoardView::square_to_screen(int sq) const {
     return camera.project(square_center(sq), _viewport);
 }
 
-float BoardView::_ray_cylinder(Vec3 o, Vec3 d, Vec3 c, float radius, float h) {
+float BoardView::ray_cylinder(Vec3 o, Vec3 d, Vec3 c, float radius, float h) {
     const float inf = std::numeric_limits<float>::infinity();
     const float ox = o.x - c.x, oz = o.z - c.z;
     const float a = d.x * d.x + d.z * d.z;
@@ -164,7 +164,7 @@ float BoardView::_ray_cylinder(Vec3 o, Vec3 d, Vec3 c, float radius, float h) {
     return inf;
 }
 
-int BoardView::_plane_square(Vec3 o, Vec3 d) {
+int BoardView::plane_square(Vec3 o, Vec3 d) {
     if (std::fabs(d.y) < 0.000001f) return -1;
     const float t = -o.y / d.y;
     if (t < 0.0f) return -1;
@@ -182,10 +182,10 @@ int BoardView::square_at(Vec2 screen) const {
     int best_sq = -1;
     for (const auto& [sq, code] : _piece_type) {
         float t =
-            _ray_cylinder(ray.origin, ray.direction, square_center(sq), 0.3f, PieceMeshes::height(code & 7));
+            ray_cylinder(ray.origin, ray.direction, square_center(sq), 0.3f, PieceMeshes::height(code & 7));
         if (t < best) best = t, best_sq = sq;
     }
-    const int board_sq = _plane_square(ray.origin, ray.direction);
+    const int board_sq = plane_square(ray.origin, ray.direction);
     if (board_sq >= 0 && _piece_type.count(board_sq)) return board_sq;
     if (best_sq >= 0) return best_sq;
     return board_sq;

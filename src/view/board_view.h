@@ -142,9 +142,9 @@ public:
 
     // ---- Pure helpers ----
     // Ray parameter of the hit with the upright cylinder's wall, or +infinity.
-    static float _ray_cylinder(Vec3 o, Vec3 d, Vec3 c, float radius, float h);
+    static float ray_cylinder(Vec3 o, Vec3 d, Vec3 c, float radius, float h);
     // The square where the ray meets y = 0, or -1.
-    static int _plane_square(Vec3 o, Vec3 d);
+    static int plane_square(Vec3 o, Vec3 d);
 
 private:
     // What a move does to the pieces shown, once the maps describe the position after it.

@@ -34,7 +34,7 @@ Vec3 turn_y(Vec3 v, float yaw) {
 
 // ---- Shared point lists ----
 
-std::vector<Vec2> PieceMeshes::_scaled(const std::vector<Vec2>& points, float s) {
+std::vector<Vec2> PieceMeshes::scaled(const std::vector<Vec2>& points, float s) {
     std::vector<Vec2> out = points;
     for (auto& p : out) p.x *= s;
     return out;
@@ -79,39 +79,39 @@ std::vector<Vec2> PieceMeshes::profile(int type) {
                                  {0.155f, 0.69f},
                                  {0.0f, 0.69f}});
         case 5:
-            return concat(_scaled(BASE, 1.08f), {{0.18f, 0.16f},
-                                                 {0.13f, 0.22f},
-                                                 {0.105f, 0.56f},
-                                                 {0.1f, 0.63f},
-                                                 {0.18f, 0.655f},
-                                                 {0.18f, 0.685f},
-                                                 {0.11f, 0.705f},
-                                                 {0.12f, 0.76f},
-                                                 {0.16f, 0.88f},
-                                                 {0.195f, 0.97f},
-                                                 {0.2f, 1.01f},
-                                                 {0.165f, 1.01f},
-                                                 {0.15f, 1.03f},
-                                                 {0.115f, 1.07f},
-                                                 {0.07f, 1.1f},
-                                                 {0.0f, 1.11f}});
+            return concat(scaled(BASE, 1.08f), {{0.18f, 0.16f},
+                                                {0.13f, 0.22f},
+                                                {0.105f, 0.56f},
+                                                {0.1f, 0.63f},
+                                                {0.18f, 0.655f},
+                                                {0.18f, 0.685f},
+                                                {0.11f, 0.705f},
+                                                {0.12f, 0.76f},
+                                                {0.16f, 0.88f},
+                                                {0.195f, 0.97f},
+                                                {0.2f, 1.01f},
+                                                {0.165f, 1.01f},
+                                                {0.15f, 1.03f},
+                                                {0.115f, 1.07f},
+                                                {0.07f, 1.1f},
+                                                {0.0f, 1.11f}});
         case 6:
-            return concat(_scaled(BASE, 1.1f), {{0.185f, 0.16f},
-                                                {0.135f, 0.22f},
-                                                {0.11f, 0.6f},
-                                                {0.105f, 0.67f},
-                                                {0.19f, 0.695f},
-                                                {0.19f, 0.725f},
-                                                {0.115f, 0.745f},
-                                                {0.125f, 0.8f},
-                                                {0.165f, 0.92f},
-                                                {0.195f, 1.0f},
-                                                {0.2f, 1.04f},
-                                                {0.2f, 1.09f},
-                                                {0.17f, 1.1f},
-                                                {0.13f, 1.14f},
-                                                {0.075f, 1.17f},
-                                                {0.0f, 1.18f}});
+            return concat(scaled(BASE, 1.1f), {{0.185f, 0.16f},
+                                               {0.135f, 0.22f},
+                                               {0.11f, 0.6f},
+                                               {0.105f, 0.67f},
+                                               {0.19f, 0.695f},
+                                               {0.19f, 0.725f},
+                                               {0.115f, 0.745f},
+                                               {0.125f, 0.8f},
+                                               {0.165f, 0.92f},
+                                               {0.195f, 1.0f},
+                                               {0.2f, 1.04f},
+                                               {0.2f, 1.09f},
+                                               {0.17f, 1.1f},
+                                               {0.13f, 1.14f},
+                                               {0.075f, 1.17f},
+                                               {0.0f, 1.18f}});
         default:
             return {};
     }
@@ -149,50 +149,50 @@ std::vector<Vec2> PieceMeshes::knight_outline() {
 std::shared_ptr<Mesh> PieceMeshes::get_mesh(int type) {
     if (type < 1 || type > 6) type = 0;  // every unknown code shares the one empty mesh
     auto it = _cache.find(type);
-    if (it == _cache.end()) it = _cache.emplace(type, _build(type)).first;
+    if (it == _cache.end()) it = _cache.emplace(type, build(type)).first;
     return it->second;
 }
 
-std::shared_ptr<Mesh> PieceMeshes::_build(int type) {
+std::shared_ptr<Mesh> PieceMeshes::build(int type) {
     auto mesh = std::make_shared<Mesh>();
     mesh->surfaces.resize(2);
     if (type < 1 || type > 6) return mesh;
     Surface& body = mesh->surfaces[0];
     Surface& gold = mesh->surfaces[1];
-    _lathe(body, profile(type), SEGMENTS);
+    lathe(body, profile(type), SEGMENTS);
     switch (type) {
         case 6:  // cross (upright, then the bar along x) and a crown band
-            _box(gold, {0.0f, 1.275f, 0.0f}, {0.055f, 0.21f, 0.055f});
-            _box(gold, {0.0f, 1.3f, 0.0f}, {0.17f, 0.055f, 0.055f});
-            _band(gold, 0.198f, 1.045f, 1.085f);
+            box(gold, {0.0f, 1.275f, 0.0f}, {0.055f, 0.21f, 0.055f});
+            box(gold, {0.0f, 1.3f, 0.0f}, {0.17f, 0.055f, 0.055f});
+            band(gold, 0.198f, 1.045f, 1.085f);
             break;
         case 5:  // a ring of ten balls round the crown and one on top
             for (int i = 0; i < 10; ++i) {
                 float a = 2.0f * PI * static_cast<float>(i) / 10.0f;
-                _sphere(gold, {0.19f * std::cos(a), 1.03f, 0.19f * std::sin(a)}, 0.03f);
+                sphere(gold, {0.19f * std::cos(a), 1.03f, 0.19f * std::sin(a)}, 0.03f);
             }
-            _sphere(gold, {0.0f, 1.135f, 0.0f}, 0.045f);
+            sphere(gold, {0.0f, 1.135f, 0.0f}, 0.045f);
             break;
         case 3:
-            _band(gold, 0.168f, 0.563f, 0.587f);
-            _sphere(gold, {0.0f, 1.055f, 0.0f}, 0.03f);
+            band(gold, 0.168f, 0.563f, 0.587f);
+            sphere(gold, {0.0f, 1.055f, 0.0f}, 0.03f);
             break;
         case 4:  // six merlons on the rim, each with its short side along its radius
             for (int i = 0; i < 6; ++i) {
                 float a = 2.0f * PI * (static_cast<float>(i) + 0.5f) / 6.0f;
-                _box_rotated(gold, {0.183f * std::cos(a), 0.765f, 0.183f * std::sin(a)},
-                             {0.06f, 0.07f, 0.11f}, -a);
+                box_rotated(gold, {0.183f * std::cos(a), 0.765f, 0.183f * std::sin(a)}, {0.06f, 0.07f, 0.11f},
+                            -a);
             }
-            _band(gold, 0.213f, 0.6f, 0.625f);
+            band(gold, 0.213f, 0.6f, 0.625f);
             break;
         case 2:
-            _extrude(body, knight_outline(), 0.12f, 0.028f);
-            _sphere(gold, {0.118f, 0.79f, 0.16f}, 0.02f);
-            _sphere(gold, {-0.118f, 0.79f, 0.16f}, 0.02f);
-            _band(gold, 0.205f, 0.19f, 0.215f);
+            extrude(body, knight_outline(), 0.12f, 0.028f);
+            sphere(gold, {0.118f, 0.79f, 0.16f}, 0.02f);
+            sphere(gold, {-0.118f, 0.79f, 0.16f}, 0.02f);
+            band(gold, 0.205f, 0.19f, 0.215f);
             break;
         case 1:
-            _band(gold, 0.153f, 0.36f, 0.385f);
+            band(gold, 0.153f, 0.36f, 0.385f);
             break;
     }
     mesh->update_bounds();
@@ -201,7 +201,7 @@ std::shared_ptr<Mesh> PieceMeshes::_build(int type) {
 
 // ---- Building steps ----
 
-void PieceMeshes::_tri(Surface& s, Vec3 a, Vec3 na, Vec3 b, Vec3 nb, Vec3 c, Vec3 nc) {
+void PieceMeshes::tri(Surface& s, Vec3 a, Vec3 na, Vec3 b, Vec3 nb, Vec3 c, Vec3 nc) {
     // The renderer's front faces run counter-clockwise: turn any triangle that would
     // run clockwise seen from its normals' side.
     if (dot(cross(b - a, c - a), na + nb + nc) < 0.0f) {
@@ -213,12 +213,12 @@ void PieceMeshes::_tri(Surface& s, Vec3 a, Vec3 na, Vec3 b, Vec3 nb, Vec3 c, Vec
     s.vertices.push_back({c, nc, {}});
 }
 
-void PieceMeshes::_quad(Surface& s, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n) {
-    _tri(s, a, n, b, n, c, n);
-    _tri(s, a, n, c, n, d, n);
+void PieceMeshes::quad(Surface& s, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n) {
+    tri(s, a, n, b, n, c, n);
+    tri(s, a, n, c, n, d, n);
 }
 
-void PieceMeshes::_lathe(Surface& s, const std::vector<Vec2>& prof, int segments) {
+void PieceMeshes::lathe(Surface& s, const std::vector<Vec2>& prof, int segments) {
     const int n = static_cast<int>(prof.size());
     if (n < 2 || segments < 1) return;
     std::vector<Vec2> seg_n(n - 1);
@@ -244,17 +244,17 @@ void PieceMeshes::_lathe(Surface& s, const std::vector<Vec2>& prof, int segments
             Vec3 p10 = ring(prof[i + 1], t0), p11 = ring(prof[i + 1], t1);
             Vec3 n00 = ring_n(n_lo, t0), n01 = ring_n(n_lo, t1);
             Vec3 n10 = ring_n(n_hi, t0), n11 = ring_n(n_hi, t1);
-            _tri(s, p00, n00, p11, n11, p10, n10);
-            _tri(s, p00, n00, p01, n01, p11, n11);
+            tri(s, p00, n00, p11, n11, p10, n10);
+            tri(s, p00, n00, p01, n01, p11, n11);
         }
     }
 }
 
-void PieceMeshes::_box(Surface& s, Vec3 center, Vec3 size) {
-    _box_rotated(s, center, size, 0.0f);
+void PieceMeshes::box(Surface& s, Vec3 center, Vec3 size) {
+    box_rotated(s, center, size, 0.0f);
 }
 
-void PieceMeshes::_box_rotated(Surface& s, Vec3 center, Vec3 size, float yaw) {
+void PieceMeshes::box_rotated(Surface& s, Vec3 center, Vec3 size, float yaw) {
     const Vec3 h = size * 0.5f;
     auto corner = [&](float sx, float sy, float sz) {
         return center + turn_y({sx * h.x, sy * h.y, sz * h.z}, yaw);
@@ -273,22 +273,22 @@ void PieceMeshes::_box_rotated(Surface& s, Vec3 center, Vec3 size, float yaw) {
             if (axis == 0) n = {side, 0, 0};
             if (axis == 1) n = {0, side, 0};
             if (axis == 2) n = {0, 0, side};
-            _quad(s, c[0], c[1], c[2], c[3], turn_y(n, yaw));
+            quad(s, c[0], c[1], c[2], c[3], turn_y(n, yaw));
         }
     }
 }
 
-void PieceMeshes::_band(Surface& s, float r, float y0, float y1) {
-    _lathe(s,
-           {{r - 0.012f, y0},
-            {r, y0 + 0.004f},
-            {r + 0.004f, (y0 + y1) * 0.5f},
-            {r, y1 - 0.004f},
-            {r - 0.012f, y1}},
-           SEGMENTS);
+void PieceMeshes::band(Surface& s, float r, float y0, float y1) {
+    lathe(s,
+          {{r - 0.012f, y0},
+           {r, y0 + 0.004f},
+           {r + 0.004f, (y0 + y1) * 0.5f},
+           {r, y1 - 0.004f},
+           {r - 0.012f, y1}},
+          SEGMENTS);
 }
 
-void PieceMeshes::_sphere(Surface& s, Vec3 c, float r) {
+void PieceMeshes::sphere(Surface& s, Vec3 c, float r) {
     std::vector<Vec2> half;
     for (int k = -3; k <= 3; ++k) {
         float a = static_cast<float>(k) * PI / 6.0f;
@@ -297,11 +297,11 @@ void PieceMeshes::_sphere(Surface& s, Vec3 c, float r) {
     half.front() = {0.0f, -r};
     half.back() = {0.0f, r};
     const size_t first = s.vertices.size();
-    _lathe(s, half, 10);
+    lathe(s, half, 10);
     for (size_t i = first; i < s.vertices.size(); ++i) s.vertices[i].position += c;
 }
 
-void PieceMeshes::_extrude(Surface& s, const std::vector<Vec2>& outline, float t, float b) {
+void PieceMeshes::extrude(Surface& s, const std::vector<Vec2>& outline, float t, float b) {
     const int n = static_cast<int>(outline.size());
     if (n < 3) return;
     auto at = [](Vec2 p, float w) { return Vec3{w, p.y, p.x}; };
@@ -318,8 +318,8 @@ void PieceMeshes::_extrude(Surface& s, const std::vector<Vec2>& outline, float t
     for (const auto& tr : Polygon::triangulate(outline)) {
         for (float side : {1.0f, -1.0f}) {
             Vec3 nn{side, 0.0f, 0.0f};
-            _tri(s, at(inset[tr[0]], side * t), nn, at(inset[tr[1]], side * t), nn,
-                 at(inset[tr[2]], side * t), nn);
+            tri(s, at(inset[tr[0]], side * t), nn, at(inset[tr[1]], side * t), nn, at(inset[tr[2]], side * t),
+                nn);
         }
     }
     const float wd = t - b;
@@ -328,11 +328,11 @@ void PieceMeshes::_extrude(Surface& s, const std::vector<Vec2>& outline, float t
         Vec2 e = normalized(outline[j] - outline[i]);
         Vec2 en{e.y, -e.x};
         Vec3 wall{0.0f, en.y, en.x};
-        _quad(s, at(outline[i], -wd), at(outline[j], -wd), at(outline[j], wd), at(outline[i], wd), wall);
+        quad(s, at(outline[i], -wd), at(outline[j], -wd), at(outline[j], wd), at(outline[i], wd), wall);
         for (float side : {1.0f, -1.0f}) {
             Vec3 bn = normalized(wall + Vec3{side, 0.0f, 0.0f});
-            _quad(s, at(outline[i], side * wd), at(outline[j], side * wd), at(inset[j], side * t),
-                  at(inset[i], side * t), bn);
+            quad(s, at(outline[i], side * wd), at(outline[j], side * wd), at(inset[j], side * t),
+                 at(inset[i], side * t), bn);
         }
     }
 }

@@ -35,20 +35,20 @@ public:
     static std::shared_ptr<Mesh> get_mesh(int type);
 
     // ---- Building steps (public so the shapes can be checked piece by piece) ----
-    static void _lathe(Surface& s, const std::vector<Vec2>& prof, int segments = SEGMENTS);
-    static void _extrude(Surface& s, const std::vector<Vec2>& outline, float t, float b);
-    static void _box(Surface& s, Vec3 center, Vec3 size);
-    static void _box_rotated(Surface& s, Vec3 center, Vec3 size, float yaw);
-    static void _band(Surface& s, float r, float y0, float y1);
-    static void _sphere(Surface& s, Vec3 c, float r);
-    static void _quad(Surface& s, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n);
+    static void lathe(Surface& s, const std::vector<Vec2>& prof, int segments = SEGMENTS);
+    static void extrude(Surface& s, const std::vector<Vec2>& outline, float t, float b);
+    static void box(Surface& s, Vec3 center, Vec3 size);
+    static void box_rotated(Surface& s, Vec3 center, Vec3 size, float yaw);
+    static void band(Surface& s, float r, float y0, float y1);
+    static void sphere(Surface& s, Vec3 c, float r);
+    static void quad(Surface& s, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n);
     // Winding comes from the normals: the corners are stored so that they run
     // counter-clockwise seen from the side the summed normals face.
-    static void _tri(Surface& s, Vec3 a, Vec3 na, Vec3 b, Vec3 nb, Vec3 c, Vec3 nc);
-    static std::vector<Vec2> _scaled(const std::vector<Vec2>& points, float s);
+    static void tri(Surface& s, Vec3 a, Vec3 na, Vec3 b, Vec3 nb, Vec3 c, Vec3 nc);
+    static std::vector<Vec2> scaled(const std::vector<Vec2>& points, float s);
 
     // A fresh, uncached mesh of the type (what get_mesh caches; benchmarks time it).
-    static std::shared_ptr<Mesh> _build(int type);
+    static std::shared_ptr<Mesh> build(int type);
 
 private:
     static std::map<int, std::shared_ptr<Mesh>> _cache;

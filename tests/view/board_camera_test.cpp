@@ -138,20 +138,20 @@ TEST_F(CameraFixture, OrientationSwingsByTheHFileSide) {
 TEST(BoardPicking, RayCylinderAndPlane) {
     const float inf = std::numeric_limits<float>::infinity();
     // Straight down: no cylinder wall is hit, the square below decides.
-    EXPECT_EQ(BoardView::_ray_cylinder({0.5f, 5, -0.5f}, {0, -1, 0}, {0.5f, 0, -0.5f}, 0.3f, 1.0f), inf);
-    EXPECT_EQ(BoardView::_plane_square({0.5f, 5, -0.5f}, {0, -1, 0}), 36);  // e5
+    EXPECT_EQ(BoardView::ray_cylinder({0.5f, 5, -0.5f}, {0, -1, 0}, {0.5f, 0, -0.5f}, 0.3f, 1.0f), inf);
+    EXPECT_EQ(BoardView::plane_square({0.5f, 5, -0.5f}, {0, -1, 0}), 36);  // e5
     // Horizontal ray at height 0.5 toward the cylinder: hits its near wall.
-    EXPECT_NEAR(BoardView::_ray_cylinder({-3, 0.5f, 0}, {1, 0, 0}, {0, 0, 0}, 0.3f, 1.0f), 2.7f, 1e-5f);
+    EXPECT_NEAR(BoardView::ray_cylinder({-3, 0.5f, 0}, {1, 0, 0}, {0, 0, 0}, 0.3f, 1.0f), 2.7f, 1e-5f);
     // Above the cylinder's top, or below its foot: no hit (the caps don't count).
-    EXPECT_EQ(BoardView::_ray_cylinder({-3, 1.2f, 0}, {1, 0, 0}, {0, 0, 0}, 0.3f, 1.0f), inf);
+    EXPECT_EQ(BoardView::ray_cylinder({-3, 1.2f, 0}, {1, 0, 0}, {0, 0, 0}, 0.3f, 1.0f), inf);
     // Starting inside: the far wall.
-    EXPECT_NEAR(BoardView::_ray_cylinder({0, 0.5f, 0}, {1, 0, 0}, {0, 0, 0}, 0.3f, 1.0f), 0.3f, 1e-5f);
+    EXPECT_NEAR(BoardView::ray_cylinder({0, 0.5f, 0}, {1, 0, 0}, {0, 0, 0}, 0.3f, 1.0f), 0.3f, 1e-5f);
     // Parallel to the board or pointing away from it: no square.
-    EXPECT_EQ(BoardView::_plane_square({0, 1, 0}, {1, 0, 0}), -1);
-    EXPECT_EQ(BoardView::_plane_square({0, 1, 0}, {0, 1, 0}), -1);
-    EXPECT_EQ(BoardView::_plane_square({5, 1, 0}, {0, -1, 0}), -1);
-    EXPECT_EQ(BoardView::_plane_square({-3.9f, 1, 3.9f}, {0, -1, 0}), 0);
-    EXPECT_EQ(BoardView::_plane_square({3.9f, 1, -3.9f}, {0, -1, 0}), 63);
+    EXPECT_EQ(BoardView::plane_square({0, 1, 0}, {1, 0, 0}), -1);
+    EXPECT_EQ(BoardView::plane_square({0, 1, 0}, {0, 1, 0}), -1);
+    EXPECT_EQ(BoardView::plane_square({5, 1, 0}, {0, -1, 0}), -1);
+    EXPECT_EQ(BoardView::plane_square({-3.9f, 1, 3.9f}, {0, -1, 0}), 0);
+    EXPECT_EQ(BoardView::plane_square({3.9f, 1, -3.9f}, {0, -1, 0}), 63);
 }
 
 TEST_F(CameraFixture, PickingPrefersTheSquareUnderThePointer) {
@@ -166,7 +166,7 @@ TEST_F(CameraFixture, PickingPrefersTheSquareUnderThePointer) {
     Vec2 e5 = view.square_to_screen(sq("e5"));
     Ray ray = view.camera.pick_ray(e5, view.viewport_size());
     ASSERT_LT(
-        BoardView::_ray_cylinder(ray.origin, ray.direction, BoardView::square_center(sq("e4")), 0.3f, 1.38f),
+        BoardView::ray_cylinder(ray.origin, ray.direction, BoardView::square_center(sq("e4")), 0.3f, 1.38f),
         1e9f);
     EXPECT_EQ(view.square_at(e5), sq("e5"));
     // The king's crown covers the empty e6 region behind it: the king is picked.
@@ -175,7 +175,7 @@ TEST_F(CameraFixture, PickingPrefersTheSquareUnderThePointer) {
     Vec2 crown =
         view.camera.project(BoardView::square_center(sq("e4")) + Vec3{0, 1.3f, 0}, view.viewport_size());
     Ray r2 = view.camera.pick_ray(crown, view.viewport_size());
-    ASSERT_NE(BoardView::_plane_square(r2.origin, r2.direction), sq("e4"));
+    ASSERT_NE(BoardView::plane_square(r2.origin, r2.direction), sq("e4"));
     EXPECT_EQ(view.square_at(crown), sq("e4"));
     // Beyond the board and off every piece: -1.
     EXPECT_EQ(view.square_at({2.0f, 2.0f}), -1);

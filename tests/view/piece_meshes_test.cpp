@@ -107,7 +107,7 @@ TEST(PieceMeshes, FrontsFaceTheNormalsAndSolidsFaceOutward) {
     }
     // The knight's head alone: outline area times its thickness, less the chamfers.
     Surface head;
-    PieceMeshes::_extrude(head, PieceMeshes::knight_outline(), 0.12f, 0.028f);
+    PieceMeshes::extrude(head, PieceMeshes::knight_outline(), 0.12f, 0.028f);
     double v = signed_volume(head);
     EXPECT_GT(v, 0.0);
     EXPECT_LT(v, 0.3 * 0.24);
@@ -117,7 +117,7 @@ TEST(PieceMeshes, AxisSlicesHoldOneZeroAreaTriangle) {
     // The pawn's profile starts and ends on the axis: 28 slices at each end.
     EXPECT_EQ(zero_area_count(PieceMeshes::get_mesh(1)->surfaces[0]), 2 * 28);
     Surface s;
-    PieceMeshes::_lathe(s, {{0, 0}, {1, 0}, {1, 1}}, 8);
+    PieceMeshes::lathe(s, {{0, 0}, {1, 0}, {1, 1}}, 8);
     EXPECT_EQ(s.triangle_count(), 2 * 2 * 8);
     EXPECT_EQ(zero_area_count(s), 8);
 }
@@ -131,7 +131,7 @@ TEST(PieceMeshes, CreaseAngleAndRepeatedPoints) {
         if (repeat) prof.push_back({1, 1});
         prof.push_back({1 - std::sin(a), 1 + std::cos(a)});
         Surface s;
-        PieceMeshes::_lathe(s, prof, 4);
+        PieceMeshes::lathe(s, prof, 4);
         // First triangle (p00, p11, p10) or its swapped form: find the vertex at (1, 1, 0).
         for (int k = 0; k < 3; ++k) {
             const Vertex& v = s.vertices[k];
@@ -168,7 +168,7 @@ TEST(PieceMeshes, AccentPartsSitWhereTheyBelong) {
     // The knight's head: 0.24 thick across x, muzzle toward +z, ears at 1.0.
     Mesh head;
     head.surfaces.resize(1);
-    PieceMeshes::_extrude(head.surfaces[0], PieceMeshes::knight_outline(), 0.12f, 0.028f);
+    PieceMeshes::extrude(head.surfaces[0], PieceMeshes::knight_outline(), 0.12f, 0.028f);
     head.update_bounds();
     EXPECT_NEAR(head.bounds_max().x, 0.12f, 1e-4f);
     EXPECT_NEAR(head.bounds_min().x, -0.12f, 1e-4f);
