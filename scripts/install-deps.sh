@@ -6,7 +6,7 @@ mode=${1:-test}
 
 run_pkgs=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libstb-dev libglfw3-dev libopenal-dev
           libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0)
-test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format-14
            xvfb xauth mesa-utils emscripten)
 
 pkgs=("${run_pkgs[@]}")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds every configuration and runs every test: native (with the rendering tests
-# under Xvfb), sanitizers, fuzzing for a bounded time, and the browser build under
-# node. Exits non-zero on the first failing stage.
+# Checks the formatting, then builds every configuration and runs every test: native
+# (with the rendering tests under Xvfb), sanitizers, fuzzing for a bounded time, and
+# the browser build under node. Exits non-zero on the first failing stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
@@ -11,6 +11,9 @@ export NODE_PATH=/usr/share/nodejs
 export ALSOFT_DRIVERS=null
 
 stage() { echo; echo "==== $* ==== ($(date +%T))"; }
+
+stage "formatting (clang-format 14)"
+bash scripts/check-format.sh
 
 stage "native build"
 cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Release
