@@ -77,7 +77,10 @@ public:
         _add_child(std::unique_ptr<Control>(std::move(child)));
         return raw;
     }
-    // Makes a child in place: `auto* b = box->add<Button>("Begin");`
+    // Makes a child in place: `auto* b = box->add<Button>("Begin", "BeginButton");`.
+    // Every control's constructor takes what it shows first (text, texture, colour)
+    // and its name second; controls that show nothing take the name first
+    // (`add<VBoxContainer>("Column", 16)`, `add<HSlider>("Volume")`).
     template <class T, class... Args>
     T* add(Args&&... args) {
         return add_child(std::make_unique<T>(std::forward<Args>(args)...));
