@@ -61,8 +61,7 @@ void BM_StartManager(benchmark::State& state) {
         Mixer mixer(std::make_unique<SilentBackend>());
         AudioManager audio(mixer, {std::string(TORVANE_SOURCE_DIR) + "/assets", 1});
         effects = audio.effects_bytes();
-        const SoundPtr& theme = mixer.sound(audio.music_player());
-        music = theme ? theme->byte_size() : 0;
+        music = audio.music_bytes();
         sounds = 0;
         for (std::string_view name : AudioManager::SFX) sounds += audio.has_sound(name);
     }

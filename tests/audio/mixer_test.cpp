@@ -30,22 +30,24 @@ struct MixerFixture : testing::Test {
         backend = b.get();
         mixer = std::make_unique<Mixer>(std::move(b));
     }
-    float voice_gain(int player) { return backend->gain(player); }  // players and voices share numbers here
+    float voice_gain(PlayerId player) {
+        return backend->gain(player.index);
+    }  // players and voices share numbers here
 };
 
 }  // namespace
 
 TEST_F(MixerFixture, MasterComesFirstAndNewBusesRouteIntoIt) {
     ASSERT_EQ(mixer->bus_count(), 1);
-    EXPECT_EQ(mixer->bus_name(0), "Master");
-    EXPECT_EQ(mixer->bus_send(0), -1);
-    int music = mixer->add_bus("Music");
-    int sfx = mixer->add_bus("SFX");
-    EXPECT_EQ(music, 1);
-    EXPECT_EQ(sfx, 2);
-    EXPECT_EQ(mixer->bus_send(music), 0);
+    EXPECT_EQ(mixer->bus_name(Mixer::MASTER_BUS), "Master");
+    EXPECT_EQ(mixer->bus_send(Mixer::MASTER_BUS), BusId{});
+    BusId music = mixer->add_bus("Music");
+    BusId sfx = mixer->add_bus("SFX");
+    EXPECT_EQ(music, BusId{1});
+    EXPECT_EQ(sfx, BusId{2});
+    EXPECT_EQ(mixer->bus_send(music), Mixer::MASTER_BUS);
     EXPECT_EQ(mixer->bus_index("SFX"), sfx);
-    EXPECT_EQ(mixer->bus_index("sfx"), -1);
+    EXPECT_EQ(mixer->bus_index("sfx"), BusId{});
 
     // A bus that exists keeps its setup and its place.
     mixer->set_bus_volume_db(sfx, -3.0f);
@@ -55,16 +57,16 @@ TEST_F(MixerFixture, MasterComesFirstAndNewBusesRouteIntoIt) {
     EXPECT_FLOAT_EQ(mixer->bus_volume_db(sfx), -3.0f);
     EXPECT_TRUE(mixer->is_bus_mute(sfx));
 
-    EXPECT_EQ(mixer->add_bus(""), -1);
-    EXPECT_EQ(mixer->add_bus("Voices", "Nowhere"), -1);
+    EXPECT_EQ(mixer->add_bus(""), BusId{});
+    EXPECT_EQ(mixer->add_bus("Voices", "Nowhere"), BusId{});
     EXPECT_EQ(mixer->bus_count(), 3);
-    EXPECT_EQ(mixer->bus_name(7), "");
+    EXPECT_EQ(mixer->bus_name(BusId{7}), "");
 }
 
 TEST_F(MixerFixture, GainIsTheProductAlongTheRouteAndMuteSilencesIt) {
-    int sfx = mixer->add_bus("SFX");
-    int ui = mixer->add_bus("UI", "SFX");  // Master <- SFX <- UI
-    int music = mixer->add_bus("Music");
+    BusId sfx = mixer->add_bus("SFX");
+    BusId ui = mixer->add_bus("UI", "SFX");  // Master <- SFX <- UI
+    BusId music = mixer->add_bus("Music");
     struct Case {
         float master_db, sfx_db, ui_db;
         bool master_mute, sfx_mute;
@@ -79,25 +81,25 @@ TEST_F(MixerFixture, GainIsTheProductAlongTheRouteAndMuteSilencesIt) {
         {0, 6.0206f, 0, true, false, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
-        mixer->set_bus_volume_db(0, c.master_db);
+        mixer->set_bus_volume_db(Mixer::MASTER_BUS, c.master_db);
         mixer->set_bus_volume_db(sfx, c.sfx_db);
         mixer->set_bus_volume_db(ui, c.ui_db);
-        mixer->set_bus_mute(0, c.master_mute);
+        mixer->set_bus_mute(Mixer::MASTER_BUS, c.master_mute);
         mixer->set_bus_mute(sfx, c.sfx_mute);
         EXPECT_NEAR(mixer->bus_gain(ui), c.ui_gain, 1e-4);
         EXPECT_NEAR(mixer->bus_gain(music), c.music_gain, 1e-4);
     }
-    EXPECT_EQ(mixer->bus_gain(99), 0.0f);
+    EXPECT_EQ(mixer->bus_gain(BusId{99}), 0.0f);
 }
 
 TEST_F(MixerFixture, BusChangesReachPlayersAlreadyCreated) {
-    int sfx = mixer->add_bus("SFX");
-    int music = mixer->add_bus("Music");
-    int effect = mixer->create_player(sfx);
-    int theme = mixer->create_player(music);
+    BusId sfx = mixer->add_bus("SFX");
+    BusId music = mixer->add_bus("Music");
+    PlayerId effect = mixer->create_player(sfx);
+    PlayerId theme = mixer->create_player(music);
     EXPECT_FLOAT_EQ(voice_gain(effect), 1.0f);
 
-    mixer->set_bus_volume_db(0, -6.0206f);
+    mixer->set_bus_volume_db(Mixer::MASTER_BUS, -6.0206f);
     EXPECT_NEAR(voice_gain(effect), 0.5f, 1e-4);
     EXPECT_NEAR(voice_gain(theme), 0.5f, 1e-4);
 
@@ -113,7 +115,7 @@ TEST_F(MixerFixture, BusChangesReachPlayersAlreadyCreated) {
 }
 
 TEST_F(MixerFixture, PlayerPlaysForTheSoundsLengthOverItsPitch) {
-    int p = mixer->create_player(0);
+    PlayerId p = mixer->create_player(Mixer::MASTER_BUS);
     mixer->play(p);
     EXPECT_FALSE(mixer->is_playing(p));  // no sound yet
 
@@ -134,7 +136,7 @@ TEST_F(MixerFixture, PlayerPlaysForTheSoundsLengthOverItsPitch) {
 }
 
 TEST_F(MixerFixture, PlayRestartsStopEndsAndANewSoundStops) {
-    int p = mixer->create_player(0);
+    PlayerId p = mixer->create_player(Mixer::MASTER_BUS);
     mixer->set_sound(p, tenth_second());
     mixer->play(p);
     clock.advance_ms(80);
@@ -153,7 +155,7 @@ TEST_F(MixerFixture, PlayRestartsStopEndsAndANewSoundStops) {
 }
 
 TEST_F(MixerFixture, LoopingPlaysUntilStopped) {
-    int p = mixer->create_player(0);
+    PlayerId p = mixer->create_player(Mixer::MASTER_BUS);
     mixer->set_sound(p, tenth_second());
     mixer->set_loop(p, true);
     EXPECT_TRUE(mixer->is_looping(p));
@@ -170,7 +172,7 @@ TEST_F(MixerFixture, LoopingPlaysUntilStopped) {
 }
 
 TEST_F(MixerFixture, PitchIsKeptPositiveAndFinite) {
-    int p = mixer->create_player(0);
+    PlayerId p = mixer->create_player(Mixer::MASTER_BUS);
     struct Case {
         float asked, kept;
     };
@@ -178,16 +180,16 @@ TEST_F(MixerFixture, PitchIsKeptPositiveAndFinite) {
                    Case{1000.0f, Mixer::MAX_PITCH}, Case{NAN, 1.0f}}) {
         mixer->set_pitch(p, c.asked);
         EXPECT_FLOAT_EQ(mixer->pitch(p), c.kept) << c.asked;
-        EXPECT_FLOAT_EQ(backend->pitch(p), c.kept) << c.asked;
+        EXPECT_FLOAT_EQ(backend->pitch(p.index), c.kept) << c.asked;
     }
 }
 
 TEST_F(MixerFixture, UnknownPlayersAndBusesAreIgnored) {
-    mixer->set_bus_volume_db(5, -3.0f);
-    mixer->set_bus_mute(-1, true);
-    mixer->set_bus_volume_db(0, NAN);
-    EXPECT_EQ(mixer->bus_volume_db(0), 0.0f);
-    for (int p : {-1, 0, 3}) {
+    mixer->set_bus_volume_db(BusId{5}, -3.0f);
+    mixer->set_bus_mute(BusId{-1}, true);
+    mixer->set_bus_volume_db(Mixer::MASTER_BUS, NAN);
+    EXPECT_EQ(mixer->bus_volume_db(Mixer::MASTER_BUS), 0.0f);
+    for (PlayerId p : {PlayerId{-1}, PlayerId{0}, PlayerId{3}}) {
         mixer->set_sound(p, tenth_second());
         mixer->set_pitch(p, 2.0f);
         mixer->set_loop(p, true);
@@ -195,8 +197,8 @@ TEST_F(MixerFixture, UnknownPlayersAndBusesAreIgnored) {
         mixer->stop(p);
         EXPECT_FALSE(mixer->is_playing(p));
         EXPECT_FALSE(mixer->sound(p));
-        EXPECT_EQ(mixer->player_bus(p), -1);
+        EXPECT_EQ(mixer->player_bus(p), BusId{});
     }
     // A player asked for on a bus that does not exist plays on "Master".
-    EXPECT_EQ(mixer->player_bus(mixer->create_player(42)), 0);
+    EXPECT_EQ(mixer->player_bus(mixer->create_player(BusId{42})), Mixer::MASTER_BUS);
 }

@@ -27,7 +27,7 @@ TEST(AudioWaveFile, EffectIsWrittenAtItsBusGain) {
         audio.apply(settings);
         audio.play("check");
         // The writer mixes in real time: wait for the 0.25 s sound, bounded.
-        const int player = audio.effect_player(0);
+        const PlayerId player = audio.effect_player(0);
         ASSERT_TRUE(mixer->is_playing(player));
         for (int i = 0; i < 300 && mixer->is_playing(player); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
