@@ -68,6 +68,10 @@ TEST_F(ManagerFixture, FindsEachEffectAsOggThenWav) {
         EXPECT_FALSE(audio->has_sound(missing)) << missing;
     EXPECT_TRUE(audio->has_music());
     EXPECT_TRUE(mixer->is_looping(audio->music_player()));  // an Ogg Vorbis theme loops
+    // The theme is streamed: no more of it is decoded than the queue holds.
+    EXPECT_TRUE(mixer->has_stream(audio->music_player()));
+    EXPECT_GT(audio->music_bytes(), 0u);
+    EXPECT_LE(audio->music_bytes(), size_t{64} << 10);
     EXPECT_GT(audio->effects_bytes(), 0u);
     // The device holds the only copy of the PCM; the manager keeps the shapes.
     EXPECT_FALSE(audio->sound("move")->has_samples());
@@ -279,4 +283,44 @@ TEST(AudioManagerNoFiles, AnUndecodableFileIsSilentLikeAMissingOne) {
     audio.start_music();
     audio.play("move");
     EXPECT_FALSE(audio.is_music_playing());
+}
+
+// The theme streams from either form, looping only as Ogg Vorbis; one cut short loops
+// what decodes of it. Frames of 16 ms drive it, as in the app.
+TEST(AudioManagerMusic, ThemeStreamsAndLoopsOnlyAsOggVorbis) {
+    const std::vector<uint8_t> ogg = read_bytes(fixture("loop_stereo_44100.ogg"));
+    struct Case {
+        const char* what;
+        std::string file;  // in audio/
+        std::vector<uint8_t> bytes;
+        bool loops;
+    };
+    const Case cases[] = {
+        {"Ogg Vorbis", "music_theme.ogg", ogg, true},
+        {"WAV", "music_theme.wav", read_bytes(fixture("tone_s16_mono_22050.wav")), false},
+        {"Ogg Vorbis cut among its audio packets", "music_theme.ogg",
+         std::vector<uint8_t>(ogg.begin(), ogg.begin() + static_cast<std::ptrdiff_t>(ogg.size() * 4 / 5)),
+         true},
+    };
+    SoundPtr cut = decode_sound(cases[2].bytes);
+    ASSERT_TRUE(cut);
+    ASSERT_LT(cut->frames, decode_sound(ogg)->frames);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path root = make_assets("theme", {});
+        std::ofstream(root / "audio" / c.file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
+        TestClock clock;
+        Mixer mixer(std::make_unique<SilentBackend>(clock.fn()));
+        AudioManager audio(mixer, {root.string(), 1});
+        ASSERT_TRUE(audio.has_music());
+        EXPECT_EQ(mixer.is_looping(audio.music_player()), c.loops);
+        audio.start_music();
+        for (int frame = 0; frame < 190; ++frame) {  // about 3 s
+            clock.advance_ms(16);
+            audio.process(0.016);
+        }
+        EXPECT_EQ(audio.is_music_playing(), c.loops);
+    }
 }

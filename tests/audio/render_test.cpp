@@ -10,6 +10,7 @@
 
 #include "audio/audio_manager.h"
 #include "audio_fixtures.h"
+#include "output_checks.h"
 #include "persist/settings_store.h"
 #include "platform/openal_backend.h"
 
@@ -74,58 +75,6 @@ struct LoopbackFixture : testing::Test {
 // `seconds` of frames at 60 per second.
 std::vector<double> frames_60(double seconds) {
     return std::vector<double>(static_cast<size_t>(std::lround(seconds * 60)), 1.0 / 60);
-}
-
-// The stereo output with every silent stretch (both channels at the dither's level
-// for 32 frames or more) cut out, and the frames cut.
-struct Sounding {
-    std::vector<int16_t> samples;
-    int64_t cut_frames = 0;
-};
-Sounding cut_silence(const std::vector<int16_t>& out) {
-    Sounding s;
-    const int64_t frames = static_cast<int64_t>(out.size() / 2);
-    auto quiet = [&](int64_t f) {
-        return std::abs(out[f * 2]) <= SILENCE && std::abs(out[f * 2 + 1]) <= SILENCE;
-    };
-    for (int64_t f = 0; f < frames;) {
-        int64_t run = 0;
-        while (f + run < frames && quiet(f + run)) ++run;
-        if (run >= 32) {
-            s.cut_frames += run;
-            f += run;
-            continue;
-        }
-        for (int64_t i = 0; i < std::max<int64_t>(run, 1) && f < frames; ++i, ++f) {
-            s.samples.push_back(out[f * 2]);
-            s.samples.push_back(out[f * 2 + 1]);
-        }
-    }
-    return s;
-}
-
-// How closely `out` (stereo) is `expected` (stereo) at `gain`, played over and over
-// from its first frame: the largest difference of any sample, and where.
-struct Match {
-    int max_error = 0;
-    int64_t worst_frame = 0;
-    int64_t frames = 0;
-};
-Match compare_looped(const std::vector<int16_t>& out, const Sound& expected, double gain) {
-    Match m;
-    m.frames = static_cast<int64_t>(out.size() / 2);
-    for (int64_t f = 0; f < m.frames; ++f) {
-        const int64_t e = f % expected.frames;
-        for (int c = 0; c < 2; ++c) {
-            double want = gain * expected.samples[static_cast<size_t>(e * 2 + c)];
-            int err = static_cast<int>(std::lround(std::abs(out[static_cast<size_t>(f * 2 + c)] - want)));
-            if (err > m.max_error) {
-                m.max_error = err;
-                m.worst_frame = f;
-            }
-        }
-    }
-    return m;
 }
 
 // The dither, and the rounding of a gain below 1.
@@ -238,6 +187,7 @@ TEST_F(LoopbackFixture, StreamedMusicIsTheFileLoopedWithoutASeam) {
     Sounding out = cut_silence(run(frames, [&] { audio.process(1.0 / 60); }));
     // Only the device's start-up delay is silent, never a stretch later on.
     EXPECT_LT(out.cut_frames, RATE / 100);
+    EXPECT_EQ(out.gap_frames, 0);
     Match m = compare_looped(out.samples, *theme, 1.0);
     EXPECT_GT(m.frames, static_cast<int64_t>(2.5 * RATE));
     EXPECT_LE(m.max_error, SAME_SAMPLE)
@@ -288,6 +238,7 @@ TEST_F(LoopbackFixture, StreamedMusicFollowsVolumeSwitchAndRestart) {
     std::vector<int16_t> restarted = run(frames_60(1.2), step);
     Sounding out = cut_silence(restarted);
     EXPECT_LT(out.cut_frames, RATE / 100);
+    EXPECT_EQ(out.gap_frames, 0);
     Match m = compare_looped(out.samples, *theme, 1.0);
     EXPECT_LE(m.max_error, SAME_SAMPLE) << "at output frame " << m.worst_frame;
 }
@@ -316,7 +267,7 @@ TEST_F(LoopbackFixture, StreamRecoversAfterAFrameLongerThanItsQueue) {
     }
     Sounding out = cut_silence(raw);
     // Silent for the hitch less the queue it had (at least three blocks).
-    const double silent_sec = static_cast<double>(out.cut_frames) / RATE;
+    const double silent_sec = static_cast<double>(out.gap_frames) / RATE;
     EXPECT_GT(silent_sec, 1.5 - Mixer::STREAM_BLOCKS * Mixer::STREAM_BLOCK_SEC - 0.05);
     EXPECT_LT(silent_sec, 1.5 - (Mixer::STREAM_BLOCKS - 1) * Mixer::STREAM_BLOCK_SEC + 0.05);
     Match m = compare_looped(out.samples, *theme, 1.0);
@@ -337,6 +288,7 @@ TEST_F(LoopbackFixture, GameThemeStreamsSampleForSampleAcrossItsLoop) {
     mixer->set_loop(p, true);
     mixer->play(p);
     Sounding out = cut_silence(run(frames_60(theme->duration_sec() + 1.0), [&] { mixer->update(); }));
+    EXPECT_EQ(out.gap_frames, 0);
     Match m = compare_looped(out.samples, *theme, 1.0);
     EXPECT_GT(m.frames, theme->frames + RATE / 2);
     EXPECT_LE(m.max_error, SAME_SAMPLE) << "at output frame " << m.worst_frame;
