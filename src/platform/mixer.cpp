@@ -261,15 +261,13 @@ bool Mixer::queue_next_block(Player& p) {
 void Mixer::update() {
     for (Player& p : _players) {
         if (!p.stream || !p.active) continue;
-        // 1. Whether the voice still sounds, read before its played blocks are let go:
-        //    a voice that stopped has played its whole queue.
-        const bool sounding = _backend->is_playing(p.voice);
+        // 1. The played blocks let go; a voice that stopped has played its whole queue.
         int queued = _backend->queued_blocks(p.voice);
         // 2. The queue topped up to its full length.
         while (queued < STREAM_BLOCKS && !p.drained && queue_next_block(p)) ++queued;
-        // 3. A voice that ran dry goes on with the new blocks; one whose stream has
-        //    ended and been played out is done.
-        if (!sounding) {
+        // 3. A voice that ran dry (also one that did so just now) goes on with the
+        //    new blocks; one whose stream has ended and been played out is done.
+        if (!_backend->is_playing(p.voice)) {
             if (queued > 0) {
                 _backend->start(p.voice);
             } else {

@@ -183,12 +183,18 @@ void OpenAlBackend::set_loop(int voice, bool loop) {
 void OpenAlBackend::start(int voice) {
     bind();
     if (!valid(voice)) return;
-    if (stream_at(voice)) {
-        // A stopped source plays its queue from the head, which holds only blocks
-        // not yet played: queued_blocks() has taken the others off.
-        ALint queued = 0;
+    if (Stream* stream = stream_at(voice)) {
+        // A stopped source plays its queue from the head. The blocks kept there at
+        // the last queued_blocks() have been played if it stopped since (it ran dry
+        // just then); those queued after them have not.
+        ALint state = AL_STOPPED, queued = 0;
+        alGetSourcei(source(voice), AL_SOURCE_STATE, &state);
+        if (state == AL_PLAYING) return;
         alGetSourcei(source(voice), AL_BUFFERS_QUEUED, &queued);
-        if (queued > 0) alSourcePlay(source(voice));
+        const int played = state == AL_STOPPED ? std::clamp(stream->kept, 0, static_cast<int>(queued)) : 0;
+        if (played > 0 && !unqueue(voice, *stream, played)) return;
+        stream->kept = 0;
+        if (queued - played > 0) alSourcePlay(source(voice));
         return;
     }
     ALint buffer = 0;
@@ -233,7 +239,20 @@ void OpenAlBackend::clear_queue(int voice) {
     alSourceStop(source(voice));
     // On a stopped source this takes the whole queue off at once.
     alSourcei(source(voice), AL_BUFFER, 0);
-    if (Stream* stream = stream_at(voice)) stream->free = stream->made;
+    if (Stream* stream = stream_at(voice)) {
+        stream->free = stream->made;
+        stream->kept = 0;
+    }
+}
+
+bool OpenAlBackend::unqueue(int voice, Stream& stream, int count) {
+    count = std::min(count, static_cast<int>(MAX_STREAM_BUFFERS));
+    std::array<ALuint, MAX_STREAM_BUFFERS> done{};
+    alGetError();
+    alSourceUnqueueBuffers(source(voice), count, done.data());
+    if (alGetError() != AL_NO_ERROR) return false;
+    stream.free.insert(stream.free.end(), done.begin(), done.begin() + count);
+    return true;
 }
 
 void OpenAlBackend::set_stream(int voice, int channels, int sample_rate) {
@@ -246,6 +265,7 @@ void OpenAlBackend::set_stream(int voice, int channels, int sample_rate) {
     stream.channels = channels;
     stream.sample_rate = sample_rate;
     stream.free = stream.made;
+    stream.kept = 0;
 }
 
 bool OpenAlBackend::queue_block(int voice, std::span<const int16_t> samples) {
@@ -286,15 +306,10 @@ int OpenAlBackend::queued_blocks(int voice) {
     }
     alGetSourcei(source(voice), AL_BUFFERS_QUEUED, &queued);
     alGetSourcei(source(voice), AL_BUFFERS_PROCESSED, &processed);
-    processed = std::clamp(processed, 0, std::min(queued, static_cast<ALint>(MAX_STREAM_BUFFERS)));
-    if (processed > 0) {
-        std::array<ALuint, MAX_STREAM_BUFFERS> done{};
-        alGetError();
-        alSourceUnqueueBuffers(source(voice), processed, done.data());
-        if (alGetError() != AL_NO_ERROR) return queued;
-        stream->free.insert(stream->free.end(), done.begin(), done.begin() + processed);
-    }
-    return queued - processed;
+    processed = std::clamp(processed, 0, static_cast<int>(queued));
+    if (processed > 0 && !unqueue(voice, *stream, processed)) processed = 0;
+    stream->kept = queued - processed;
+    return stream->kept;
 }
 
 bool OpenAlBackend::render(int16_t* out, int frames) {

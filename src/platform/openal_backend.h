@@ -1,8 +1,9 @@
 // The OpenAL backend: OpenAL Soft natively, emscripten's OpenAL (WebAudio) in the
 // browser. One AL source per voice, one AL buffer per sound, uploaded once and kept
 // until the backend ends; a streamed voice queues its blocks on its source in a small
-// ring of AL buffers of its own, reused as they are played. Natively it can also open a loopback device that
-// renders into memory instead of a sound card, for exact tests of what would be heard.
+// ring of AL buffers of its own, reused as they are played. Natively it can also
+// open a loopback device that renders into memory instead of a sound card, for exact
+// tests of what would be heard.
 #pragma once
 
 #include <cstdint>
@@ -49,13 +50,15 @@ private:
         SoundPtr sound;  // keeps the key alive while the buffer exists
         unsigned id = 0;
     };
-    // A streamed voice's shape and its buffers: every one it has made, and those not
-    // queued now.
+    // A streamed voice's shape and its buffers: every one it has made, those not
+    // queued now, and how many were still queued at the last queued_blocks() (the
+    // head of the queue; all played if the source has stopped since).
     struct Stream {
         int channels = 1;
         int sample_rate = 44100;
         std::vector<unsigned> made;
         std::vector<unsigned> free;
+        int kept = 0;
     };
     // More blocks than any owner queues at once: a cap on what a voice can hold.
     static constexpr size_t MAX_STREAM_BUFFERS = 32;
@@ -70,6 +73,8 @@ private:
     const Stream* stream_at(int voice) const;
     // Stops the source and takes every block off its queue.
     void clear_queue(int voice);
+    // Takes the first `count` blocks (played ones) off the queue; false on an error.
+    bool unqueue(int voice, Stream& stream, int count);
 
     void* _device;   // ALCdevice*
     void* _context;  // ALCcontext*

@@ -293,3 +293,42 @@ TEST_F(LoopbackFixture, GameThemeStreamsSampleForSampleAcrossItsLoop) {
     EXPECT_GT(m.frames, theme->frames + RATE / 2);
     EXPECT_LE(m.max_error, SAME_SAMPLE) << "at output frame " << m.worst_frame;
 }
+
+// The device's side of a stream that runs dry: blocks play back to back in the order
+// queued, and a voice that ran dry right after its queue was last read (the race
+// with a real device's mixing thread) starts again with the blocks queued since,
+// without playing the one it had kept again.
+TEST_F(LoopbackFixture, AStreamedVoicePlaysItsBlocksInOrderAndNoneTwice) {
+    const int voice = backend->create_voice();
+    backend->set_stream(voice, 2, RATE);
+    const int frames = RATE / 20;  // 50 ms stereo blocks of one level each
+    auto block = [&](int16_t level) { return std::vector<int16_t>(static_cast<size_t>(frames) * 2, level); };
+    // The level of the output's left channel over `ms` ms, past OpenAL's start-up.
+    auto level_after = [&](double ms) {
+        std::vector<int16_t> out(static_cast<size_t>(ms * RATE / 1000) * 2);
+        backend->render(out.data(), static_cast<int>(out.size() / 2));
+        return out[out.size() - 2];
+    };
+    const std::vector<int16_t> a = block(4000), b = block(8000), c = block(12000);
+    ASSERT_TRUE(backend->queue_block(voice, a));
+    ASSERT_TRUE(backend->queue_block(voice, b));
+    backend->start(voice);
+    EXPECT_NEAR(level_after(25), 4000, 200);
+    EXPECT_NEAR(level_after(50), 8000, 200);  // 75 ms in: the second block
+    EXPECT_EQ(backend->queued_blocks(voice), 1);
+    // Now it runs dry, after its queue was read; a block is queued and it starts.
+    EXPECT_LE(std::abs(level_after(100)), SILENCE);
+    EXPECT_FALSE(backend->is_playing(voice));
+    ASSERT_TRUE(backend->queue_block(voice, c));
+    backend->start(voice);
+    EXPECT_TRUE(backend->is_playing(voice));
+    EXPECT_NEAR(level_after(25), 12000, 200);
+    EXPECT_LE(std::abs(level_after(75)), SILENCE);
+    EXPECT_EQ(backend->queued_blocks(voice), 0);
+    // Stopped, the queue is gone: starting plays nothing.
+    ASSERT_TRUE(backend->queue_block(voice, a));
+    backend->stop(voice);
+    backend->start(voice);
+    EXPECT_FALSE(backend->is_playing(voice));
+    EXPECT_FALSE(backend->queue_block(voice, std::vector<int16_t>{}));
+}
