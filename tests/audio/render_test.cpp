@@ -166,8 +166,8 @@ TEST_F(LoopbackFixture, ManagerEffectsAndMusicUseTheirBuses) {
 
 // The theme as the manager streams it: the same samples as the whole file decoded,
 // over and over, at the music bus's gain. The fixture is 0.5 s of tones that fit
-// the loop exactly, so any gap, repeat or skip at a join or between two blocks
-// shows as a difference.
+// the loop exactly (442 and 1306 Hz left, 662 and 2002 Hz right, oggenc -q 3), so
+// any gap, repeat or skip at a join or between two blocks shows as a difference.
 TEST_F(LoopbackFixture, StreamedMusicIsTheFileLoopedWithoutASeam) {
     SoundPtr theme = load_sound_file(fixture("loop_stereo_44100.ogg"));
     ASSERT_TRUE(theme);
