@@ -1,6 +1,7 @@
 // What the rest of the app needs of the sound system: take over the sound
-// settings, play an effect by name, start the music. The audio manager implements
-// it; App owns one, calls apply at start and after every change of a setting, and
+// settings, play an effect by name, start the music, and keep it going frame by
+// frame. The audio manager implements it; App owns one, calls apply at start and
+// after every change of a setting, the root node calls process every frame, and
 // screens reach it as App::get()->audio.
 #pragma once
 
@@ -18,4 +19,7 @@ public:
     virtual void play(std::string_view name, float pitch_jitter = DEFAULT_PITCH_JITTER) = 0;
     // Allows the music from now on (nothing plays before the first call).
     virtual void start_music() = 0;
+    // The per-frame step, with the frame's time in seconds: the root node calls it
+    // every frame, so that streamed music is decoded ahead of what is heard.
+    virtual void process(double delta) { (void)delta; }
 };

@@ -54,8 +54,8 @@ AudioManager::AudioManager(std::unique_ptr<Mixer> own_mixer, Mixer* mixer, Optio
 // started and nothing has to wait.
 void AudioManager::start() {
     // 1. The buses; one the layout already has keeps its setup.
-    int music_bus = _mixer->add_bus(MUSIC_BUS);
-    int sfx_bus = _mixer->add_bus(SFX_BUS);
+    BusId music_bus = _mixer->add_bus(MUSIC_BUS);
+    BusId sfx_bus = _mixer->add_bus(SFX_BUS);
 
     // 2. Every effect decoded now and readied on the device, so play() never decodes.
     for (std::string_view name : SFX) {
@@ -64,27 +64,33 @@ void AudioManager::start() {
     }
 
     // 3. The effect players.
-    for (int& player : _players) player = _mixer->create_player(sfx_bus);
+    for (PlayerId& player : _players) player = _mixer->create_player(sfx_bus);
 
-    // 4. The music player; the theme loops only as Ogg Vorbis. Nothing plays yet.
+    // 4. The music player; the theme loops only as Ogg Vorbis. Nothing plays and
+    //    nothing is decoded yet: the stream only read its headers.
     _music = _mixer->create_player(music_bus);
-    if (SoundData theme = load_named(MUSIC_NAME)) {
-        _mixer->set_loop(_music, theme->format == Sound::Format::OGG_VORBIS);
-        _mixer->set_sound(_music, hand_over(std::move(theme)));
+    const std::string theme_file = find_named(MUSIC_NAME);
+    if (SoundStreamPtr theme = theme_file.empty() ? nullptr : open_sound_stream(theme_file)) {
+        _mixer->set_loop(_music, theme->format() == Sound::Format::OGG_VORBIS);
+        _mixer->set_stream(_music, std::move(theme));
         _music_loaded = true;
     }
 }
 
-SoundData AudioManager::load_named(std::string_view name) const {
+std::string AudioManager::find_named(std::string_view name) const {
     const std::string base = _audio_dir + "/" + std::string(name);
     for (const char* ext : {".ogg", ".wav"}) {
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(base + ext, ec)) continue;
         // An existing file that does not decode is taken as found but silent,
         // like a missing one; the next form is not looked at.
-        return load_sound_file(base + ext);
+        if (std::filesystem::is_regular_file(base + ext, ec)) return base + ext;
     }
-    return nullptr;
+    return {};
+}
+
+SoundData AudioManager::load_named(std::string_view name) const {
+    const std::string file = find_named(name);
+    return file.empty() ? nullptr : load_sound_file(file);
 }
 
 SoundPtr AudioManager::hand_over(SoundData sound) {
@@ -93,19 +99,19 @@ SoundPtr AudioManager::hand_over(SoundData sound) {
     return sound;
 }
 
-float AudioManager::_db(float linear) {
+float AudioManager::linear_to_db(float linear) {
     return 20.0f * std::log10(std::max(linear, 0.0001f));
 }
 
 void AudioManager::apply(const SettingsStore& settings) {
-    const int master = _mixer->bus_index(Mixer::MASTER);
-    const int music = _mixer->bus_index(MUSIC_BUS);
-    const int sfx = _mixer->bus_index(SFX_BUS);
+    const BusId master = _mixer->bus_index(Mixer::MASTER);
+    const BusId music = _mixer->bus_index(MUSIC_BUS);
+    const BusId sfx = _mixer->bus_index(SFX_BUS);
 
     // 2. Volumes.
-    _mixer->set_bus_volume_db(master, _db(number_setting(settings, "master_volume")));
-    _mixer->set_bus_volume_db(music, _db(number_setting(settings, "music_volume")));
-    _mixer->set_bus_volume_db(sfx, _db(number_setting(settings, "sfx_volume")));
+    _mixer->set_bus_volume_db(master, linear_to_db(number_setting(settings, "master_volume")));
+    _mixer->set_bus_volume_db(music, linear_to_db(number_setting(settings, "music_volume")));
+    _mixer->set_bus_volume_db(sfx, linear_to_db(number_setting(settings, "sfx_volume")));
 
     // 3. The switches, which alone mute.
     _music_on = bool_setting(settings, "music_enabled");
@@ -127,6 +133,10 @@ void AudioManager::start_music() {
     if (_music_on && _music_loaded && !is_music_playing()) _mixer->play(_music);
 }
 
+void AudioManager::process(double /*delta*/) {
+    _mixer->update();
+}
+
 void AudioManager::play(std::string_view name, float pitch_jitter) {
     // 1. Effects off, or no sound by that name.
     if (!_sfx_on) return;
@@ -134,8 +144,8 @@ void AudioManager::play(std::string_view name, float pitch_jitter) {
     if (found == _streams.end()) return;
 
     // 2. The first idle player; 3. else the first player is taken over.
-    int player = _players[0];
-    for (int p : _players) {
+    PlayerId player = _players[0];
+    for (PlayerId p : _players) {
         if (!_mixer->is_playing(p)) {
             player = p;
             break;
@@ -153,8 +163,8 @@ SoundPtr AudioManager::sound(std::string_view name) const {
     return found == _streams.end() ? nullptr : found->second;
 }
 
-int AudioManager::effect_player(int index) const {
-    return index >= 0 && index < EFFECT_PLAYERS ? _players[static_cast<size_t>(index)] : -1;
+PlayerId AudioManager::effect_player(int index) const {
+    return index >= 0 && index < EFFECT_PLAYERS ? _players[static_cast<size_t>(index)] : PlayerId{};
 }
 
 size_t AudioManager::effects_bytes() const {

@@ -1,6 +1,8 @@
 // The game's sound: the background music and the short effects, and the sound
 // settings turned into the volumes and mutes of the mixer's buses ("Master",
 // "Music", "SFX"). Also fixes the effect names the rest of the app plays.
+// Effects are decoded once at start; the music is streamed, decoded a few hundred
+// milliseconds ahead of what is heard by process(), which must run every frame.
 #pragma once
 
 #include <array>
@@ -54,6 +56,9 @@ public:
     void apply(const SettingsStore& settings) override;
     // Allows the music from now on and starts it when it is enabled and not playing.
     void start_music() override;
+    // The per-frame step: keeps the music's queue of decoded blocks full (see
+    // Mixer::update); `delta` is not needed, the device's progress is read.
+    void process(double delta) override;
 
     // ---- Effects ----
     // Plays one effect at pitch 1 +- pitch_jitter (uniform); the FIXED_PITCH names
@@ -63,7 +68,7 @@ public:
     void play(std::string_view name, float pitch_jitter = DEFAULT_PITCH_JITTER) override;
 
     // A linear volume in decibels: 20 log10(max(linear, 0.0001)), so 0 gives -80 dB.
-    static float _db(float linear);
+    static float linear_to_db(float linear);
 
     // ---- State (the page state, tests) ----
     Mixer& mixer() { return *_mixer; }
@@ -72,22 +77,27 @@ public:
     bool has_sound(std::string_view name) const { return _streams.count(name) != 0; }
     // The loaded effect of that name, null when it has none.
     SoundPtr sound(std::string_view name) const;
+    // Whether the theme's file was found and its first frames decode.
     bool has_music() const { return _music_loaded; }
     bool is_music_playing() const { return _mixer->is_playing(_music); }
     bool music_on() const { return _music_on; }
     bool sfx_on() const { return _sfx_on; }
     bool music_allowed() const { return _music_allowed; }
-    // The mixer's player numbers: effect players 0 .. EFFECT_PLAYERS - 1, the music.
-    int effect_player(int index) const;
-    int music_player() const { return _music; }
-    // Bytes of decoded PCM of the effects (not the music), as held by the device.
+    // The mixer's players: effect players 0 .. EFFECT_PLAYERS - 1 (none out of
+    // range), the music.
+    PlayerId effect_player(int index) const;
+    PlayerId music_player() const { return _music; }
+    // Bytes of decoded PCM of the effects, as held by the device.
     size_t effects_bytes() const;
+    // The most bytes of decoded music held at one time (the stream's queue).
+    size_t music_bytes() const { return _mixer->stream_buffer_bytes(_music); }
 
 private:
     AudioManager(std::unique_ptr<Mixer> own_mixer, Mixer* mixer, Options options);
     void start();
-    // The first of N.ogg, N.wav in the audio folder that exists, decoded; null when
-    // neither exists or that file does not decode.
+    // The first of N.ogg, N.wav in the audio folder that exists; empty when neither.
+    std::string find_named(std::string_view name) const;
+    // That file decoded; null when there is none or it does not decode.
     SoundData load_named(std::string_view name) const;
     // Readies a sound on the device and drops the manager's copy of its PCM.
     SoundPtr hand_over(SoundData sound);
@@ -98,8 +108,8 @@ private:
     Rng _rng;
 
     std::map<std::string, SoundPtr, std::less<>> _streams;
-    std::array<int, EFFECT_PLAYERS> _players{};
-    int _music = -1;
+    std::array<PlayerId, EFFECT_PLAYERS> _players{};
+    PlayerId _music;
     bool _music_loaded = false;
     bool _music_on = true;
     bool _sfx_on = true;

@@ -43,10 +43,17 @@ struct ManagerFixture : testing::Test {
     }
     void SetUp() override { start(make_game_assets("main")); }
 
-    int bus(const char* name) const { return mixer->bus_index(name); }
+    BusId bus(const char* name) const { return mixer->bus_index(name); }
     void set(const char* key, Dict value) {
         settings.set_value(key, std::move(value));
         audio->apply(settings);
+    }
+    // Frames of 10 ms, as the app runs them.
+    void run_ms(int ms) {
+        for (int t = 0; t < ms; t += 10) {
+            clock.advance_ms(10);
+            audio->process(0.01);
+        }
     }
 };
 
@@ -61,6 +68,10 @@ TEST_F(ManagerFixture, FindsEachEffectAsOggThenWav) {
         EXPECT_FALSE(audio->has_sound(missing)) << missing;
     EXPECT_TRUE(audio->has_music());
     EXPECT_TRUE(mixer->is_looping(audio->music_player()));  // an Ogg Vorbis theme loops
+    // The theme is streamed: no more of it is decoded than the queue holds.
+    EXPECT_TRUE(mixer->has_stream(audio->music_player()));
+    EXPECT_GT(audio->music_bytes(), 0u);
+    EXPECT_LE(audio->music_bytes(), size_t{64} << 10);
     EXPECT_GT(audio->effects_bytes(), 0u);
     // The device holds the only copy of the PCM; the manager keeps the shapes.
     EXPECT_FALSE(audio->sound("move")->has_samples());
@@ -69,25 +80,25 @@ TEST_F(ManagerFixture, FindsEachEffectAsOggThenWav) {
 
 TEST_F(ManagerFixture, MakesMusicAndSfxBusesIntoMaster) {
     ASSERT_EQ(mixer->bus_count(), 3);
-    EXPECT_EQ(mixer->bus_name(0), "Master");
-    EXPECT_EQ(mixer->bus_name(1), "Music");
-    EXPECT_EQ(mixer->bus_name(2), "SFX");
-    EXPECT_EQ(mixer->bus_send(1), 0);
-    EXPECT_EQ(mixer->bus_send(2), 0);
-    EXPECT_EQ(mixer->player_bus(audio->music_player()), 1);
+    EXPECT_EQ(mixer->bus_name(BusId{0}), "Master");
+    EXPECT_EQ(mixer->bus_name(BusId{1}), "Music");
+    EXPECT_EQ(mixer->bus_name(BusId{2}), "SFX");
+    EXPECT_EQ(mixer->bus_send(BusId{1}), Mixer::MASTER_BUS);
+    EXPECT_EQ(mixer->bus_send(BusId{2}), Mixer::MASTER_BUS);
+    EXPECT_EQ(mixer->player_bus(audio->music_player()), BusId{1});
     for (int i = 0; i < AudioManager::EFFECT_PLAYERS; ++i)
-        EXPECT_EQ(mixer->player_bus(audio->effect_player(i)), 2);
+        EXPECT_EQ(mixer->player_bus(audio->effect_player(i)), BusId{2});
 
     // A layout that already has "SFX" keeps it, and its setup.
     Mixer other(std::make_unique<SilentBackend>(clock.fn()));
-    int voices = other.add_bus("Voices");
-    int sfx = other.add_bus("SFX", "Voices");
+    BusId voices = other.add_bus("Voices");
+    BusId sfx = other.add_bus("SFX", "Voices");
     other.set_bus_volume_db(sfx, -12.0f);
     AudioManager on_other(other, {make_game_assets("other"), 1});
     EXPECT_EQ(other.bus_index("SFX"), sfx);
     EXPECT_EQ(other.bus_send(sfx), voices);
     EXPECT_FLOAT_EQ(other.bus_volume_db(sfx), -12.0f);
-    EXPECT_EQ(other.bus_index("Music"), 3);
+    EXPECT_EQ(other.bus_index("Music"), BusId{3});
 }
 
 TEST(AudioManagerDb, LinearToDecibels) {
@@ -96,12 +107,12 @@ TEST(AudioManagerDb, LinearToDecibels) {
     };
     for (Case c : {Case{1.0f, 0.0f}, Case{0.8f, -1.9382f}, Case{0.5f, -6.0206f}, Case{0.0001f, -80.0f},
                    Case{0.0f, -80.0f}, Case{-1.0f, -80.0f}, Case{2.0f, 6.0206f}})
-        EXPECT_NEAR(AudioManager::_db(c.linear), c.db, 1e-3) << c.linear;
+        EXPECT_NEAR(AudioManager::linear_to_db(c.linear), c.db, 1e-3) << c.linear;
 }
 
 TEST_F(ManagerFixture, ApplySetsBusVolumesAndOnlyTheSwitchesMute) {
     audio->apply(settings);  // the defaults: 0.8, 0.5, 0.8, both on
-    EXPECT_NEAR(mixer->bus_volume_db(0), -1.94f, 0.01f);
+    EXPECT_NEAR(mixer->bus_volume_db(Mixer::MASTER_BUS), -1.94f, 0.01f);
     EXPECT_NEAR(mixer->bus_volume_db(bus("Music")), -6.02f, 0.01f);
     EXPECT_NEAR(mixer->bus_volume_db(bus("SFX")), -1.94f, 0.01f);
     EXPECT_NEAR(mixer->bus_gain(bus("SFX")), 0.64f, 1e-3);
@@ -115,7 +126,7 @@ TEST_F(ManagerFixture, ApplySetsBusVolumesAndOnlyTheSwitchesMute) {
     EXPECT_FALSE(mixer->is_bus_mute(bus("SFX")));
     set("sfx_enabled", false);
     EXPECT_TRUE(mixer->is_bus_mute(bus("SFX")));
-    EXPECT_FALSE(mixer->is_bus_mute(0));
+    EXPECT_FALSE(mixer->is_bus_mute(Mixer::MASTER_BUS));
     set("music_enabled", true);
     set("sfx_enabled", true);
     EXPECT_FALSE(mixer->is_bus_mute(bus("Music")));
@@ -124,12 +135,12 @@ TEST_F(ManagerFixture, ApplySetsBusVolumesAndOnlyTheSwitchesMute) {
     // Values of the wrong kind (set_value is unchecked) count as their defaults.
     set("master_volume", "loud");
     set("sfx_enabled", 0);
-    EXPECT_NEAR(mixer->bus_volume_db(0), -1.94f, 0.01f);
+    EXPECT_NEAR(mixer->bus_volume_db(Mixer::MASTER_BUS), -1.94f, 0.01f);
     EXPECT_TRUE(audio->sfx_on());
 }
 
 TEST_F(ManagerFixture, MusicWaitsForStartMusicThenFollowsItsSwitch) {
-    const int music = audio->music_player();
+    const PlayerId music = audio->music_player();
     EXPECT_FALSE(audio->music_allowed());
     audio->apply(settings);
     EXPECT_FALSE(mixer->is_playing(music));  // never before the first start_music
@@ -146,12 +157,17 @@ TEST_F(ManagerFixture, MusicWaitsForStartMusicThenFollowsItsSwitch) {
     set("music_enabled", true);  // back on: playing again at once
     EXPECT_TRUE(mixer->is_playing(music));
 
-    // Another apply or start_music while it plays does not restart it.
+    // Another apply or start_music while it plays does not restart it: the theme,
+    // started once more without its loop, ends 0.25 s after that start.
+    set("music_enabled", false);
     mixer->set_loop(music, false);
-    clock.advance_ms(200);
+    set("music_enabled", true);
+    run_ms(200);
     audio->apply(settings);
     audio->start_music();
-    clock.advance_ms(100);  // the 0.25 s theme has ended: it was not started over
+    run_ms(40);
+    EXPECT_TRUE(mixer->is_playing(music));
+    run_ms(20);
     EXPECT_FALSE(mixer->is_playing(music));
 }
 
@@ -267,4 +283,44 @@ TEST(AudioManagerNoFiles, AnUndecodableFileIsSilentLikeAMissingOne) {
     audio.start_music();
     audio.play("move");
     EXPECT_FALSE(audio.is_music_playing());
+}
+
+// The theme streams from either form, looping only as Ogg Vorbis; one cut short loops
+// what decodes of it. Frames of 16 ms drive it, as in the app.
+TEST(AudioManagerMusic, ThemeStreamsAndLoopsOnlyAsOggVorbis) {
+    const std::vector<uint8_t> ogg = read_bytes(fixture("loop_stereo_44100.ogg"));
+    struct Case {
+        const char* what;
+        std::string file;  // in audio/
+        std::vector<uint8_t> bytes;
+        bool loops;
+    };
+    const Case cases[] = {
+        {"Ogg Vorbis", "music_theme.ogg", ogg, true},
+        {"WAV", "music_theme.wav", read_bytes(fixture("tone_s16_mono_22050.wav")), false},
+        {"Ogg Vorbis cut among its audio packets", "music_theme.ogg",
+         std::vector<uint8_t>(ogg.begin(), ogg.begin() + static_cast<std::ptrdiff_t>(ogg.size() * 4 / 5)),
+         true},
+    };
+    SoundPtr cut = decode_sound(cases[2].bytes);
+    ASSERT_TRUE(cut);
+    ASSERT_LT(cut->frames, decode_sound(ogg)->frames);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path root = make_assets("theme", {});
+        std::ofstream(root / "audio" / c.file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
+        TestClock clock;
+        Mixer mixer(std::make_unique<SilentBackend>(clock.fn()));
+        AudioManager audio(mixer, {root.string(), 1});
+        ASSERT_TRUE(audio.has_music());
+        EXPECT_EQ(mixer.is_looping(audio.music_player()), c.loops);
+        audio.start_music();
+        for (int frame = 0; frame < 190; ++frame) {  // about 3 s
+            clock.advance_ms(16);
+            audio.process(0.016);
+        }
+        EXPECT_EQ(audio.is_music_playing(), c.loops);
+    }
 }

@@ -1,5 +1,7 @@
 // The whole chain to a real output device: OpenAL Soft's wave-file writer stands
-// in for a sound card, and the file it wrote is read back and measured.
+// in for a sound card, mixing in real time, and the file it wrote is read back and
+// measured: an effect at its bus's gain, and streamed music kept going by the
+// per-frame step through a long frame, the same samples as its file, loop after loop.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <thread>
 
 #include "audio/audio_manager.h"
+#include "output_checks.h"
 #include "persist/settings_store.h"
 #include "platform/audio/wav_reader.h"
 #include "support/audio_fixtures.h"
@@ -27,7 +30,7 @@ TEST(AudioWaveFile, EffectIsWrittenAtItsBusGain) {
         audio.apply(settings);
         audio.play("check");
         // The writer mixes in real time: wait for the 0.25 s sound, bounded.
-        const int player = audio.effect_player(0);
+        const PlayerId player = audio.effect_player(0);
         ASSERT_TRUE(mixer->is_playing(player));
         for (int i = 0; i < 300 && mixer->is_playing(player); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -51,4 +54,43 @@ TEST(AudioWaveFile, EffectIsWrittenAtItsBusGain) {
     double seconds = static_cast<double>(loud) / written->channels / written->sample_rate;
     EXPECT_GT(seconds, 0.08);
     EXPECT_LT(seconds, 0.3);
+}
+
+TEST(AudioWaveFile, StreamedMusicIsWrittenWholeThroughLoopsAndALongFrame) {
+    const char* out = std::getenv("TORVANE_WAVE_OUT");
+    ASSERT_TRUE(out) << "run through ctest (it sets the wave writer's file)";
+    std::filesystem::remove(out);
+    SoundPtr theme = load_sound_file(fixture("loop_stereo_44100.ogg"));  // 0.5 s
+    ASSERT_TRUE(theme);
+    {
+        std::unique_ptr<Mixer> mixer = Mixer::open_default();
+        ASSERT_STREQ(mixer->backend().name(), "openal");
+        std::string root = make_assets("wave_music", {{"loop_stereo_44100.ogg", "music_theme.ogg"}});
+        AudioManager audio(*mixer, {root, 5});
+        SettingsStore settings;
+        settings.set_value("master_volume", 1.0);
+        settings.set_value("music_volume", 1.0);
+        audio.apply(settings);
+        audio.start_music();
+        // 1.6 s of frames of about 16 ms, one of them 200 ms long.
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(1600);
+        for (int frame = 0; Clock::now() < end; ++frame) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(frame == 30 ? 200 : 16));
+            audio.process(0.016);
+            ASSERT_TRUE(audio.is_music_playing());
+        }
+    }  // closing the device finishes the file
+
+    SoundPtr written = decode_wav(read_bytes(out));
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->channels, 2);
+    ASSERT_EQ(written->sample_rate, theme->sample_rate) << "the writer's rate is set in its configuration";
+    Sounding music = cut_silence(written->samples);
+    // The device's start-up and the end of the file may be silent, nothing between,
+    // and the rest is the theme looped, sample for sample.
+    EXPECT_EQ(music.gap_frames, 0);
+    Match m = compare_looped(music.samples, *theme, 1.0);
+    EXPECT_GT(m.frames, static_cast<int64_t>(1.4 * theme->sample_rate));
+    EXPECT_LE(m.max_error, 2) << "at output frame " << m.worst_frame << " of " << m.frames;
 }

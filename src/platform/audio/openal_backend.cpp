@@ -2,6 +2,10 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #ifndef __EMSCRIPTEN__
 #include <AL/alext.h>
 #endif
@@ -95,6 +99,9 @@ OpenAlBackend::~OpenAlBackend() {
     }
     if (!_sources.empty()) alDeleteSources(static_cast<ALsizei>(_sources.size()), _sources.data());
     for (auto& [key, buffer] : _buffers) alDeleteBuffers(1, &buffer.id);
+    for (auto& [voice, stream] : _streams)
+        if (!stream.made.empty())
+            alDeleteBuffers(static_cast<ALsizei>(stream.made.size()), stream.made.data());
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(static_cast<ALCcontext*>(_context));
     alcCloseDevice(as_device(_device));
@@ -147,6 +154,12 @@ int OpenAlBackend::create_voice() {
 void OpenAlBackend::set_sound(int voice, const SoundPtr& sound) {
     bind();
     if (!valid(voice)) return;
+    if (Stream* stream = stream_at(voice)) {
+        clear_queue(voice);
+        if (!stream->made.empty())
+            alDeleteBuffers(static_cast<ALsizei>(stream->made.size()), stream->made.data());
+        _streams.erase(voice);
+    }
     alSourceStop(source(voice));
     alSourcei(source(voice), AL_BUFFER, static_cast<ALint>(buffer_for(sound)));
 }
@@ -163,12 +176,27 @@ void OpenAlBackend::set_pitch(int voice, float pitch) {
 
 void OpenAlBackend::set_loop(int voice, bool loop) {
     bind();
-    if (valid(voice)) alSourcei(source(voice), AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    // A looping source would replay its queue and never report a block played.
+    if (valid(voice) && !stream_at(voice)) alSourcei(source(voice), AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
 }
 
 void OpenAlBackend::start(int voice) {
     bind();
     if (!valid(voice)) return;
+    if (Stream* stream = stream_at(voice)) {
+        // A stopped source plays its queue from the head. The blocks kept there at
+        // the last queued_blocks() have been played if it stopped since (it ran dry
+        // just then); those queued after them have not.
+        ALint state = AL_STOPPED, queued = 0;
+        alGetSourcei(source(voice), AL_SOURCE_STATE, &state);
+        if (state == AL_PLAYING) return;
+        alGetSourcei(source(voice), AL_BUFFERS_QUEUED, &queued);
+        const int played = state == AL_STOPPED ? std::clamp(stream->kept, 0, static_cast<int>(queued)) : 0;
+        if (played > 0 && !unqueue(voice, *stream, played)) return;
+        stream->kept = 0;
+        if (queued - played > 0) alSourcePlay(source(voice));
+        return;
+    }
     ALint buffer = 0;
     alGetSourcei(source(voice), AL_BUFFER, &buffer);
     if (buffer == 0) return;
@@ -179,7 +207,12 @@ void OpenAlBackend::start(int voice) {
 
 void OpenAlBackend::stop(int voice) {
     bind();
-    if (valid(voice)) alSourceStop(source(voice));
+    if (!valid(voice)) return;
+    if (stream_at(voice)) {
+        clear_queue(voice);
+    } else {
+        alSourceStop(source(voice));
+    }
 }
 
 bool OpenAlBackend::is_playing(int voice) const {
@@ -188,6 +221,95 @@ bool OpenAlBackend::is_playing(int voice) const {
     ALint state = AL_STOPPED;
     alGetSourcei(source(voice), AL_SOURCE_STATE, &state);
     return state == AL_PLAYING;
+}
+
+// ---- Streamed voices ----
+
+OpenAlBackend::Stream* OpenAlBackend::stream_at(int voice) {
+    auto found = _streams.find(voice);
+    return found == _streams.end() ? nullptr : &found->second;
+}
+
+const OpenAlBackend::Stream* OpenAlBackend::stream_at(int voice) const {
+    auto found = _streams.find(voice);
+    return found == _streams.end() ? nullptr : &found->second;
+}
+
+void OpenAlBackend::clear_queue(int voice) {
+    alSourceStop(source(voice));
+    // On a stopped source this takes the whole queue off at once.
+    alSourcei(source(voice), AL_BUFFER, 0);
+    if (Stream* stream = stream_at(voice)) {
+        stream->free = stream->made;
+        stream->kept = 0;
+    }
+}
+
+bool OpenAlBackend::unqueue(int voice, Stream& stream, int count) {
+    count = std::min(count, static_cast<int>(MAX_STREAM_BUFFERS));
+    std::array<ALuint, MAX_STREAM_BUFFERS> done{};
+    alGetError();
+    alSourceUnqueueBuffers(source(voice), count, done.data());
+    if (alGetError() != AL_NO_ERROR) return false;
+    stream.free.insert(stream.free.end(), done.begin(), done.begin() + count);
+    return true;
+}
+
+void OpenAlBackend::set_stream(int voice, int channels, int sample_rate) {
+    bind();
+    if (!valid(voice) || (channels != 1 && channels != 2) || sample_rate <= 0) return;
+    alSourceStop(source(voice));
+    alSourcei(source(voice), AL_BUFFER, 0);
+    alSourcei(source(voice), AL_LOOPING, AL_FALSE);
+    Stream& stream = _streams[voice];
+    stream.channels = channels;
+    stream.sample_rate = sample_rate;
+    stream.free = stream.made;
+    stream.kept = 0;
+}
+
+bool OpenAlBackend::queue_block(int voice, std::span<const int16_t> samples) {
+    bind();
+    Stream* stream = valid(voice) ? stream_at(voice) : nullptr;
+    if (!stream || samples.empty() || samples.size() % static_cast<size_t>(stream->channels) != 0 ||
+        samples.size_bytes() > static_cast<size_t>(INT32_MAX))
+        return false;
+    alGetError();
+    if (stream->free.empty()) {
+        if (stream->made.size() >= MAX_STREAM_BUFFERS) return false;
+        ALuint id = 0;
+        alGenBuffers(1, &id);
+        if (alGetError() != AL_NO_ERROR) return false;
+        stream->made.push_back(id);
+        stream->free.push_back(id);
+    }
+    ALuint id = stream->free.back();
+    ALenum format = stream->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+    alBufferData(id, format, samples.data(), static_cast<ALsizei>(samples.size_bytes()), stream->sample_rate);
+    if (alGetError() != AL_NO_ERROR) return false;
+    alSourceQueueBuffers(source(voice), 1, &id);
+    if (alGetError() != AL_NO_ERROR) return false;
+    stream->free.pop_back();
+    return true;
+}
+
+int OpenAlBackend::queued_blocks(int voice) {
+    bind();
+    Stream* stream = valid(voice) ? stream_at(voice) : nullptr;
+    if (!stream) return 0;
+    ALint state = AL_STOPPED, queued = 0, processed = 0;
+    alGetSourcei(source(voice), AL_SOURCE_STATE, &state);
+    if (state == AL_STOPPED) {
+        // Played out: everything queued is done with.
+        clear_queue(voice);
+        return 0;
+    }
+    alGetSourcei(source(voice), AL_BUFFERS_QUEUED, &queued);
+    alGetSourcei(source(voice), AL_BUFFERS_PROCESSED, &processed);
+    processed = std::clamp(processed, 0, static_cast<int>(queued));
+    if (processed > 0 && !unqueue(voice, *stream, processed)) processed = 0;
+    stream->kept = queued - processed;
+    return stream->kept;
 }
 
 bool OpenAlBackend::render(int16_t* out, int frames) {

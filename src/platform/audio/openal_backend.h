@@ -1,7 +1,9 @@
 // The OpenAL backend: OpenAL Soft natively, emscripten's OpenAL (WebAudio) in the
 // browser. One AL source per voice, one AL buffer per sound, uploaded once and kept
-// until the backend ends. Natively it can also open a loopback device that renders
-// into memory instead of a sound card, for exact tests of what would be heard.
+// until the backend ends; a streamed voice queues its blocks on its source in a small
+// ring of AL buffers of its own, reused as they are played. Natively it can also
+// open a loopback device that renders into memory instead of a sound card, for exact
+// tests of what would be heard.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,9 @@ public:
     void start(int voice) override;
     void stop(int voice) override;
     bool is_playing(int voice) const override;
+    void set_stream(int voice, int channels, int sample_rate) override;
+    bool queue_block(int voice, std::span<const int16_t> samples) override;
+    int queued_blocks(int voice) override;
 
     // ---- Loopback ----
     // Mixes the next `frames` stereo frames of 16-bit output into `out` (2 values
@@ -45,6 +50,18 @@ private:
         SoundPtr sound;  // keeps the key alive while the buffer exists
         unsigned id = 0;
     };
+    // A streamed voice's shape and its buffers: every one it has made, those not
+    // queued now, and how many were still queued at the last queued_blocks() (the
+    // head of the queue; all played if the source has stopped since).
+    struct Stream {
+        int channels = 1;
+        int sample_rate = 44100;
+        std::vector<unsigned> made;
+        std::vector<unsigned> free;
+        int kept = 0;
+    };
+    // More blocks than any owner queues at once: a cap on what a voice can hold.
+    static constexpr size_t MAX_STREAM_BUFFERS = 32;
 
     OpenAlBackend(void* device, void* context, bool loopback);
     // Several backends may be open at once (tests): each call works on its own context.
@@ -52,10 +69,17 @@ private:
     unsigned buffer_for(const SoundPtr& sound);
     bool valid(int voice) const { return voice >= 0 && voice < static_cast<int>(_sources.size()); }
     unsigned source(int voice) const { return _sources[static_cast<size_t>(voice)]; }
+    Stream* stream_at(int voice);
+    const Stream* stream_at(int voice) const;
+    // Stops the source and takes every block off its queue.
+    void clear_queue(int voice);
+    // Takes the first `count` blocks (played ones) off the queue; false on an error.
+    bool unqueue(int voice, Stream& stream, int count);
 
     void* _device;   // ALCdevice*
     void* _context;  // ALCcontext*
     bool _loopback;
     std::vector<unsigned> _sources;
     std::unordered_map<const Sound*, Buffer> _buffers;
+    std::unordered_map<int, Stream> _streams;  // by voice, for the streamed ones
 };

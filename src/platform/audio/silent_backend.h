@@ -1,9 +1,12 @@
 // The backend for a machine without a sound device: nothing is heard, but voices
 // keep the same state as on a real device. A started voice reports playing until
-// its sound's length, scaled by its pitch, has passed on the backend's clock.
+// its sound's length, scaled by its pitch, has passed on the backend's clock; a
+// streamed voice plays its queued blocks out on that clock the same way, and stops
+// when it runs out of them.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -26,6 +29,9 @@ public:
     void start(int voice) override;
     void stop(int voice) override;
     bool is_playing(int voice) const override;
+    void set_stream(int voice, int channels, int sample_rate) override;
+    bool queue_block(int voice, std::span<const int16_t> samples) override;
+    int queued_blocks(int voice) override;
 
     // ---- Inspection (tests) ----
     float gain(int voice) const;
@@ -38,12 +44,20 @@ private:
         float pitch = 1.0f;
         bool loop = false;
         bool playing = false;
-        double position_sec = 0.0;  // into the sound, at _since_usec
+        double position_sec = 0.0;  // into the sound (the head block of a stream), at since_usec
         int64_t since_usec = 0;
+        // A streamed voice: its shape and the frames of each block queued.
+        bool streamed = false;
+        int channels = 1;
+        int sample_rate = 44100;
+        std::deque<int64_t> blocks;
     };
+    // As many blocks as a real device would take from one voice.
+    static constexpr size_t MAX_STREAM_BLOCKS = 32;
 
     Voice* voice_at(int voice);
-    // Moves a playing voice's position up to now and ends it at the sound's end.
+    // Moves a playing voice's position up to now and ends it at the sound's end (a
+    // streamed voice: drops the blocks played and ends when none is left).
     void advance(Voice& v) const;
 
     ClockFn _clock;

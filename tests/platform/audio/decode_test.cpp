@@ -281,3 +281,93 @@ TEST(SoundDecode, HostileCommentHeaderCountsAreRefused) {
         EXPECT_FALSE(decode_vorbis(bad));
     }
 }
+
+namespace {
+
+// Every frame of a stream's pass, read in pieces of uneven sizes; stops at `cap`
+// frames so that a stream that never ends fails instead of hanging.
+std::vector<int16_t> read_pass(SoundStream& stream, int64_t cap) {
+    std::vector<int16_t> all;
+    const int pieces[] = {1, 7, 333, 4096, 50};
+    for (int i = 0; static_cast<int64_t>(all.size()) < cap * stream.channels(); ++i) {
+        int want = pieces[i % 5];
+        std::vector<int16_t> piece(static_cast<size_t>(want * stream.channels()));
+        int got = stream.read(piece.data(), want);
+        EXPECT_GE(got, 0);
+        EXPECT_LE(got, want);
+        all.insert(all.end(), piece.begin(), piece.begin() + std::max(got, 0) * stream.channels());
+        if (got < want) break;
+    }
+    return all;
+}
+
+}  // namespace
+
+TEST(SoundStreamDecode, StreamsGiveTheFramesOfTheWholeDecodePassAfterPass) {
+    for (const FileCase& c : FILE_CASES) {
+        SCOPED_TRACE(c.file);
+        SoundPtr whole = load_sound_file(fixture(c.file));
+        SoundStreamPtr stream = open_sound_stream(fixture(c.file));
+        ASSERT_TRUE(whole);
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(stream->format(), c.format);
+        EXPECT_EQ(stream->channels(), c.channels);
+        EXPECT_EQ(stream->sample_rate(), c.rate);
+        EXPECT_EQ(read_pass(*stream, whole->frames + 1), whole->samples);
+        int16_t more[8];
+        EXPECT_EQ(stream->read(more, 4), 0);  // the end stays the end
+        ASSERT_TRUE(stream->rewind());
+        EXPECT_EQ(read_pass(*stream, whole->frames + 1), whole->samples);
+    }
+}
+
+TEST(SoundStreamDecode, CutOrDamagedOggStreamsWhatDecodesThenStops) {
+    const std::vector<uint8_t> ogg = read_bytes(fixture("loop_stereo_44100.ogg"));
+    SoundPtr whole = decode_vorbis(ogg);
+    ASSERT_TRUE(whole);
+    int streams = 0;
+    for (size_t n = 0; n < ogg.size(); n += 97) {
+        SCOPED_TRACE(n);
+        std::vector<uint8_t> cut(ogg.begin(), ogg.begin() + static_cast<std::ptrdiff_t>(n));
+        SoundPtr decoded = decode_vorbis(cut);
+        SoundStreamPtr stream = stream_sound(cut);
+        // A stream exactly where decoding gives a sound, with the same frames on
+        // every pass.
+        ASSERT_EQ(static_cast<bool>(stream), static_cast<bool>(decoded));
+        if (!stream) continue;
+        ++streams;
+        EXPECT_EQ(read_pass(*stream, whole->frames + 1), decoded->samples);
+        ASSERT_TRUE(stream->rewind());
+        EXPECT_EQ(read_pass(*stream, whole->frames + 1), decoded->samples);
+    }
+    EXPECT_GT(streams, 20);
+
+    // Flipped bytes in the audio packets: a pass ends, and never runs long.
+    std::vector<uint8_t> damaged = ogg;
+    for (size_t i = damaged.size() / 3; i < damaged.size(); i += 13) damaged[i] ^= 0x5a;
+    if (SoundStreamPtr stream = stream_sound(damaged)) {
+        for (int pass = 0; pass < 3; ++pass) {
+            EXPECT_LE(read_pass(*stream, 2 * whole->frames).size(), 2u * whole->samples.size());
+            if (!stream->rewind()) break;
+        }
+    }
+}
+
+TEST(SoundStreamDecode, GarbageMissingAndEmptyFilesAreNoStream) {
+    std::vector<uint8_t> noise(4096);
+    uint32_t x = 777;
+    for (uint8_t& b : noise) b = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+    EXPECT_FALSE(stream_sound(noise));
+    EXPECT_FALSE(stream_sound({}));
+    std::vector<uint8_t> fake_ogg = noise;
+    std::memcpy(fake_ogg.data(), "OggS", 4);
+    EXPECT_FALSE(stream_sound(fake_ogg));
+    EXPECT_FALSE(open_sound_stream(fixture("no_such_file.ogg")));
+    EXPECT_FALSE(open_sound_stream(fixture("")));  // a directory
+    // A PCM stream over nothing has no frames and no end to reach.
+    PcmStream empty(nullptr);
+    int16_t out[4];
+    EXPECT_EQ(empty.read(out, 4), 0);
+    EXPECT_TRUE(empty.rewind());
+    EXPECT_EQ(empty.read(out, 4), 0);
+}
