@@ -138,6 +138,7 @@ std::unique_ptr<GlfwWindow> GlfwWindow::open(const WindowConfig& config) {
     glfwSetCursorPosCallback(win, _on_cursor);
     glfwSetScrollCallback(win, _on_scroll);
     glfwSetKeyCallback(win, _on_key);
+    glfwSetCharCallback(win, _on_char);
     glfwSetWindowCloseCallback(win, _on_close);
     glfwSetWindowFocusCallback(win, _on_focus);
     glfwSetWindowIconifyCallback(win, _on_iconify);
@@ -269,6 +270,14 @@ void GlfwWindow::_on_scroll(GLFWwindow* w, double dx, double dy) {
 void GlfwWindow::_on_key(GLFWwindow* w, int key, int, int action, int) {
     if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS)
         self_of(w)->_push(InputEvent::of(EventType::KEY_ESCAPE));
+    else if (key == GLFW_KEY_BACKSPACE && (action == GLFW_PRESS || action == GLFW_REPEAT))
+        self_of(w)->_push(InputEvent::of(EventType::KEY_BACKSPACE));
+    else if ((key == GLFW_KEY_ENTER || key == GLFW_KEY_KP_ENTER) && action == GLFW_PRESS)
+        self_of(w)->_push(InputEvent::of(EventType::KEY_ENTER));
+}
+
+void GlfwWindow::_on_char(GLFWwindow* w, unsigned int codepoint) {
+    self_of(w)->_push(InputEvent::text(codepoint));
 }
 
 void GlfwWindow::_on_close(GLFWwindow* w) {

@@ -39,6 +39,7 @@ private:
     static void _on_cursor(GLFWwindow* w, double x, double y);
     static void _on_scroll(GLFWwindow* w, double dx, double dy);
     static void _on_key(GLFWwindow* w, int key, int scancode, int action, int mods);
+    static void _on_char(GLFWwindow* w, unsigned int codepoint);
     static void _on_close(GLFWwindow* w);
     static void _on_focus(GLFWwindow* w, int focused);
     static void _on_iconify(GLFWwindow* w, int iconified);
