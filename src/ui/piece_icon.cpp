@@ -178,7 +178,7 @@ void PieceIcon::draw(Canvas& canvas) {
         pts.resize(s.points.size());
         for (size_t i = 0; i < s.points.size(); ++i)
             pts[i] = {sq.x + s.points[i].x * sq.w, sq.y + s.points[i].y * sq.h};
-        if (s.fillable) canvas.draw_polygon(pts, fill);
+        if (s.fillable) canvas.draw_polygon(pts, s.triangles, fill);
         canvas.draw_polyline(pts, width, line, true);
     }
 }

@@ -89,6 +89,30 @@ TEST(PieceIcon, EveryShapeIsFilledByItsTrianglesAndShared) {
     EXPECT_TRUE(PieceIcon::shapes(7).empty());
 }
 
+// Icons fill with their cached triangles: the same draw list as triangulating anew.
+TEST(PieceIcon, CachedTrianglesDrawWhatTriangulatingDraws) {
+    for (int t = Chess::PAWN; t <= Chess::KING; ++t)
+        for (const auto& s : PieceIcon::shape_data(t)) {
+            Canvas fresh, cached;
+            fresh.begin(200, 200, 1.5f);
+            cached.begin(200, 200, 1.5f);
+            fresh.draw_polygon(s.points, PieceIcon::IVORY_FILL);
+            cached.draw_polygon(s.points, s.triangles, PieceIcon::IVORY_FILL);
+            ASSERT_FALSE(fresh.indices().empty());
+            EXPECT_EQ(fresh.indices(), cached.indices());
+            ASSERT_EQ(fresh.vertices().size(), cached.vertices().size());
+            for (size_t i = 0; i < fresh.vertices().size(); ++i) {
+                EXPECT_EQ(fresh.vertices()[i].x, cached.vertices()[i].x);
+                EXPECT_EQ(fresh.vertices()[i].y, cached.vertices()[i].y);
+            }
+        }
+    // A triangle naming a point that isn't there draws nothing.
+    Canvas bad;
+    bad.begin(100, 100, 1.0f);
+    bad.draw_polygon({{0, 0}, {10, 0}, {0, 10}}, {{{0, 1, 3}}}, PieceIcon::IVORY_FILL);
+    EXPECT_TRUE(bad.vertices().empty());
+}
+
 TEST(PieceIcon, BodiesAreTheMirroredProfilesStandingOnTheBaseLine) {
     for (int t = Chess::PAWN; t <= Chess::KING; ++t) {
         SCOPED_TRACE("type " + std::to_string(t));
