@@ -1,1 +1,3 @@
-// (being written)
+#include "ui/game_screen.h"
+
+GameScreen::GameScreen(Main& main) : Screen(main) {}

@@ -1,1 +1,3 @@
-// (being written)
+#include "ui/main_menu.h"
+
+MainMenu::MainMenu(Main& main) : Screen(main) {}

@@ -1,1 +1,3 @@
-// (being written)
+#include "ui/new_game_screen.h"
+
+NewGameScreen::NewGameScreen(Main& main) : Screen(main) {}
