@@ -19,6 +19,9 @@
 #include "platform/texture.h"
 #include "platform/window.h"
 #include "ui/ui_theme.h"
+#ifdef TORVANE_WITH_UI_TOUR
+#include "ui_tour/ui_tour.h"
+#endif
 
 #ifndef __EMSCRIPTEN__
 #define GLFW_INCLUDE_NONE
@@ -64,7 +67,7 @@ Options parse_args(std::vector<std::string> args) {
             o.help = true;
         } else if (a == "--startup-report") {
             o.startup_report = true;
-        } else if (a.starts_with("--data-dir=") || a == "--ui-tour") {
+        } else if (a.starts_with("--data-dir=") || a == "--ui-tour" || a.starts_with("--ui-tour-out=")) {
             // App's.
         } else if (a.starts_with("--size=")) {
             if (std::sscanf(a.c_str(), "--size=%dx%d%c", &w, &h, &tail) == 2 && w >= 64 && h >= 64 &&
@@ -213,6 +216,9 @@ int main(int argc, char** argv) {
         if (p.main) p.main->handle_event(e);
     };
     p.loop->on_frame = [](double delta) { p.frame(delta); };
+#ifdef TORVANE_WITH_UI_TOUR
+    UiTour::install([] { return p.main.get(); });
+#endif
     DataDir::prepare([] { p.start_app(); });
     const int code = p.loop->run();
     // Natively the loop has ended: the root node goes before App and the window.
