@@ -40,6 +40,8 @@
 #include "platform/headless_window.h"
 #include "view/board_view.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
 // ---------------------------------------------------------------- the child
@@ -203,6 +205,7 @@ struct Expected {
     std::vector<std::string> moves;  // including a move announced but maybe not played
     bool announced = false;          // the last move was announced; maybe not played or saved
     bool over = false;               // the child saw the game end
+    bool played = false;             // the announced move was reported played
     bool starting = false;           // a new game was being started: maybe saved, its id unknown
 };
 
@@ -218,6 +221,9 @@ struct Tally {
     int at_last = 0, at_one_before = 0;  // restored as of the last move played, or the one before
     int ended = 0;                       // the last move ended the game: nothing to continue, rightly
     int unchecked = 0;                   // killed before its menu was shown
+    int one_before_after_played = 0;     // ... of which the move had been reported played
+    int mid_save = 0;                    // killed with a save under way (a temporary file left)
+    int main_missing = 0;                // ... or between its renames (only the backup there)
     int moves = 0, by_taps = 0;
     int early_exits = 0;
     std::vector<std::string> faults;
@@ -282,6 +288,7 @@ void check_round(const std::string& out, int round, Expected& exp, Tally& t) {
             } else if (exp.announced && got.size() + 1 == exp.moves.size() &&
                        std::equal(got.begin(), got.end(), exp.moves.begin())) {
                 ++t.at_one_before;
+                if (exp.played) ++t.one_before_after_played;
             } else {
                 fault(t, round,
                       "game " + id + " came back as [" + joined(got) + "], expected [" + joined(exp.moves) +
@@ -291,11 +298,11 @@ void check_round(const std::string& out, int round, Expected& exp, Tally& t) {
         } else if (kind == "NOGAME") {
             fault(t, round, "Continue didn't lead to the game (No Saved Game?)");
         } else if (kind == "STARTING") {
-            exp = {"", {}, false, false, true};
+            exp = {"", {}, false, false, false, true};
         } else if (kind == "NEW") {
             std::string id;
             w >> id;
-            exp = {id, {}, false, false, false};
+            exp = {id, {}, false, false, false, false};
         } else if (kind == "MOVE") {
             std::string id, u;
             size_t ply = 0;
@@ -303,10 +310,12 @@ void check_round(const std::string& out, int round, Expected& exp, Tally& t) {
             if (id != exp.id || ply != exp.moves.size()) fault(t, round, "report out of step: " + line);
             exp.moves.push_back(u);
             exp.announced = true;
+            exp.played = false;
         } else if (kind == "PLAYED") {
             size_t ply = 0;
             int taps = 0;
             w >> ply >> taps;
+            exp.played = true;
             ++t.moves;
             t.by_taps += taps;
         } else if (kind == "END") {
@@ -342,6 +351,11 @@ TEST(KillSoak, AGameIsNeverLost) {
         std::string out = kill_at(
             c, std::chrono::steady_clock::now() + std::chrono::microseconds(int64_t(ms * 1000)), early);
         ++t.rounds;
+        const std::string doc = h.path("active_game.json");
+        if (fs::exists(doc + ".tmp"))
+            ++t.mid_save;
+        else if (!fs::exists(doc) && fs::exists(doc + ".bak"))
+            ++t.main_missing;
         if (early)
             ++t.early_exits, fault(t, r, "the child ended by itself after: " + last_line(out));
         else
@@ -351,8 +365,11 @@ TEST(KillSoak, AGameIsNeverLost) {
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf(
         "kills %d of %d rounds in %.1f s: restored at the last move %d, at the one before %d, "
-        "rightly nothing after the game ended %d, killed before the menu %d; %d moves played (%d by taps)\n",
-        t.kills, t.rounds, secs, t.at_last, t.at_one_before, t.ended, t.unchecked, t.moves, t.by_taps);
+        "rightly nothing after the game ended %d, killed before the menu %d; %d moves played (%d by taps)\n"
+        "  restored at the one before although reported played: %d; killed with a save under way: %d, "
+        "between its renames: %d\n",
+        t.kills, t.rounds, secs, t.at_last, t.at_one_before, t.ended, t.unchecked, t.moves, t.by_taps,
+        t.one_before_after_played, t.mid_save, t.main_missing);
     for (const auto& f : t.faults) ADD_FAILURE() << f;
     EXPECT_TRUE(t.faults.empty());
     EXPECT_GT(t.at_last + t.at_one_before, rounds / 3) << "too few rounds reached a restore to mean anything";
