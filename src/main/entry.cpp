@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_audio.h"
 #include "main/main.h"
 #include "platform/app_loop.h"
 #include "platform/data_dir.h"
@@ -157,10 +158,13 @@ struct Program {
     std::unique_ptr<Main> main;
     Clock::time_point started;
     double window_ms = 0, app_ms = 0, main_ms = 0;
-    bool reported = false;
+    bool first_frame_done = false;
 
     void start_app() {
         const auto t_app = Clock::now();
+        // The sound system (which decodes every effect and the music theme) is made
+        // right after the first frame, so that the menu shows without waiting for it.
+        App::set_make_audio(false);
         app = std::make_unique<App>();
         app->start();
         app_ms = ms_since(t_app);
@@ -172,16 +176,34 @@ struct Program {
 
     void frame(double delta) {
         if (!main) return;  // the browser is still loading the stored files
+        const auto t_frame = Clock::now();
         main->frame(delta);
-        if (options.startup_report && !reported) {
-            reported = true;
+        if (first_frame_done) return;
+        first_frame_done = true;
+        double submit_ms = 0, finish_ms = 0, total = 0;
+        if (options.startup_report) {
+            submit_ms = ms_since(t_frame);
+            const auto t_finish = Clock::now();
             glFinish();
-            const double total = ms_since(started);
+            finish_ms = ms_since(t_finish);
+            total = ms_since(started);
+        }
+        // What the first frame can do without.
+        const auto t_later = Clock::now();
+        app->set_audio(make_audio_manager());
+#ifndef __EMSCRIPTEN__
+        set_window_icon();
+#endif
+        if (options.startup_report) {
             std::printf(
-                "startup: first menu frame drawn %.1f ms after start; window and GL context %.1f ms; "
-                "app start %.1f ms; root node and menu %.1f ms; first frame %.1f ms; app's own part %.1f "
-                "ms\n",
-                total, window_ms, app_ms, main_ms, total - window_ms - app_ms - main_ms, total - window_ms);
+                "startup: first menu frame drawn %.1f ms after start: window and GL context %.1f ms, app "
+                "start "
+                "%.1f ms, root node and menu %.1f ms, first frame %.1f ms (commands %.1f, waiting for the GL "
+                "driver %.1f); all but the window and context %.1f ms; after the frame: sound system and "
+                "window "
+                "icon %.1f ms\n",
+                total, window_ms, app_ms, main_ms, submit_ms + finish_ms, submit_ms, finish_ms,
+                total - window_ms, ms_since(t_later));
             std::fflush(stdout);
         }
     }
@@ -207,9 +229,6 @@ int main(int argc, char** argv) {
     p.window = open_window(config);
     if (!p.window) return 1;
     p.window_ms = ms_since(t_window);
-#ifndef __EMSCRIPTEN__
-    set_window_icon();
-#endif
 
     p.loop = std::make_unique<AppLoop>(*p.window, p.options.loop);
     p.loop->on_event = [](const InputEvent& e) {
