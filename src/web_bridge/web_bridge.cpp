@@ -170,6 +170,9 @@ bool WebBridge::_saved_game_present() {
 }
 
 Dict WebBridge::state() {
+    // Rectangles as the next frame shows them: a change of the window or of the
+    // interface since the last frame's layout is laid out first.
+    _ui.layout();
     const float scale = _ui.scale();
 
     Dict squares = Dict::object();
