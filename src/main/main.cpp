@@ -308,7 +308,7 @@ void Main::handle_event(const InputEvent& event) {
             session.paused = false;
             break;
         default:
-            if (event.is_pointer()) layer.feed(event);
+            if (event.is_pointer() || event.is_key()) layer.feed(event);  // typed text: the game screen
             break;
     }
 }
