@@ -342,6 +342,7 @@ void Main::process(double delta) {
     session.process(delta);
     layer.process(delta);
     scene.process(delta);
+    if (screen) screen->process(delta);
     // AUDIO UPDATE: the audio manager's per-frame step goes here once AudioPort has
     // one (the music's fades and queued effects).
     if (web) web->update(delta);

@@ -52,6 +52,9 @@ public:
     virtual void resized(Vec2 /*visible_size*/) {}
     // Called by Main just before the screen is taken off the tree for another one.
     virtual void leaving() {}
+    // Every frame while the screen is shown, after the session and the UI's timers
+    // and tweens have run, with the frame's duration in seconds.
+    virtual void process(double /*delta*/) {}
 
     // ---- Back ----
     // The answer to the back request and Escape; true when handled. The base: false.

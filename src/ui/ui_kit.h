@@ -43,7 +43,8 @@ public:
     static std::unique_ptr<KitButton> button(const std::string& text, Action on_press,
                                              const std::string& variation = "", float min_width = 0.0f);
     // A label in the style `variation`, at font size `size` when > 0, aligned by
-    // `align`, wrapping between words.
+    // `align`, wrapping between words (so it asks for no width of its own: give it
+    // room, e.g. EXPAND_FILL in a row, or a column with a width).
     static std::unique_ptr<Label> label(const std::string& text, const std::string& variation = "",
                                         float size = 0.0f, HAlign align = HAlign::LEFT);
     // An empty element `h` high that lets the pointer through.

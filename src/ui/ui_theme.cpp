@@ -153,8 +153,14 @@ std::shared_ptr<Theme> UiTheme::get_theme() {
 void UiTheme::fonts() {
     // The packaged files are the faces at the weights used (Cinzel 600, EB Garamond
     // 500), so no variable axis needs setting here.
-    if (!heading_font) heading_font = Font::load_or_default(asset_path("fonts/Cinzel.ttf"));
-    if (!body_font) body_font = Font::load_or_default(asset_path("fonts/EBGaramond.ttf"));
+    // A missing file warns under the path it was expected at.
+    auto load = [](const std::string& rel) {
+        const std::string path = asset_path(rel);
+        return Font::load_or_default(path.empty() ? (asset_root.empty() ? "assets" : asset_root) + "/" + rel
+                                                  : path);
+    };
+    if (!heading_font) heading_font = load("fonts/Cinzel.ttf");
+    if (!body_font) body_font = load("fonts/EBGaramond.ttf");
 }
 
 std::string UiTheme::asset_path(const std::string& relative) {
