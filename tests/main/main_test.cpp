@@ -598,3 +598,41 @@ TEST(MainLayout, MenuAndNewGameFitPortraitAndLandscape) {
         for (auto& b : h.buttons()) EXPECT_LE(b.rect.right(), v.x - 16.0f + 0.5f) << b.name;
     }
 }
+
+// ---- The board follows the settings ----
+
+TEST(MainViewSettings, AChangeShowsOnTheBoardAtOnce) {
+    MainHarness h;
+    Main& m = h.main();
+    h.app().set_setting("camera", "top");
+    h.app().set_setting("show_coordinates", false);
+    h.app().set_setting("animations", false);
+    h.app().set_setting("show_legal_moves", false);
+    EXPECT_EQ(m.board->camera_mode, "top");
+    EXPECT_FALSE(m.board->show_coordinates());
+    EXPECT_FALSE(m.board->animations);
+    EXPECT_FALSE(m.board->show_legal_moves);
+    // The last move is marked only while the game screen is shown.
+    ASSERT_TRUE(h.tap("TwoPlayers"));
+    play(m, {"e2e4"});
+    h.app().set_setting("show_last_move", true);
+    bool marked = false;
+    for (auto& mark : m.board->marks()) marked = marked || mark.square == 28;  // e4
+    EXPECT_TRUE(marked);
+    m.show_screen("menu");
+    h.app().set_setting("show_last_move", true);
+    EXPECT_TRUE(m.board->marks().empty());
+}
+
+TEST(MainFocus, LosingFocusStopsTheComputersThinking) {
+    MainHarness h;
+    Main& m = h.main();
+    m.start_ai_game("easy", 1);  // the computer has White and moves first
+    ASSERT_EQ(h.screen(), "game");
+    h.send(EventType::FOCUS_LOST);
+    h.run_for(3.0);
+    EXPECT_TRUE(m.session.game.moves.empty());
+    h.send(EventType::FOCUS_GAINED);
+    for (int i = 0; i < 600 && m.session.game.moves.empty(); ++i) h.step();
+    EXPECT_EQ(m.session.game.moves.size(), 1u);
+}
