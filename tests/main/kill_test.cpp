@@ -172,8 +172,11 @@ Child spawn(MainHarness& h, uint64_t seed) {
 }
 
 // Reads what the child writes until `deadline`, then kills it and reads the rest.
-std::string kill_at(const Child& c, std::chrono::steady_clock::time_point deadline, bool& exited_early) {
+// `menu_ms` becomes the time from `spawned` to the child's menu report (-1: none seen).
+std::string kill_at(const Child& c, std::chrono::steady_clock::time_point spawned,
+                    std::chrono::steady_clock::time_point deadline, bool& exited_early, double& menu_ms) {
     std::string out;
+    menu_ms = -1.0;
     char buf[4096];
     exited_early = false;
     ::fcntl(c.fd, F_SETFL, O_NONBLOCK);
@@ -185,6 +188,9 @@ std::string kill_at(const Child& c, std::chrono::steady_clock::time_point deadli
         ::poll(&p, 1, std::max(0, std::min(ms, 5)));
         ssize_t n = ::read(c.fd, buf, sizeof buf);
         if (n > 0) out.append(buf, size_t(n));
+        if (menu_ms < 0.0 && out.find("MENU") != std::string::npos)
+            menu_ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - spawned).count();
         if (n == 0) {  // the child ended by itself
             exited_early = true;
             break;
@@ -336,20 +342,23 @@ TEST(KillSoak, AGameIsNeverLost) {
     MainHarness h;
     h.stop();
 
-    // How long a child takes to show its menu: kills land from before that to a
-    // few dozen moves after it.
+    // Kills land anywhere from the child's start to about 100 ms past its menu (some
+    // ten moves), whatever the machine's speed: the menu's time is followed as it goes.
     Rng rng(20261230);
     Expected exp;
     Tally t;
-    double max_ms = 150.0;
+    double menu_ms = 45.0;
     auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < rounds; ++r) {
+        auto spawned = std::chrono::steady_clock::now();
         Child c = spawn(h, rng.next_u64());
         ASSERT_GT(c.pid, 0) << "fork failed";
-        double ms = rng.range_real(0.0, max_ms);
+        double ms = rng.range_real(0.0, menu_ms + 100.0);
         bool early = false;
-        std::string out = kill_at(
-            c, std::chrono::steady_clock::now() + std::chrono::microseconds(int64_t(ms * 1000)), early);
+        double seen_menu = -1.0;
+        std::string out =
+            kill_at(c, spawned, spawned + std::chrono::microseconds(int64_t(ms * 1000)), early, seen_menu);
+        if (seen_menu > 0.0) menu_ms = 0.8 * menu_ms + 0.2 * seen_menu;
         ++t.rounds;
         const std::string doc = h.path("active_game.json");
         if (fs::exists(doc + ".tmp"))
