@@ -1,6 +1,8 @@
 // Move list: numbered rows of White's and Black's moves in a three-column grid.
 #include "ui/move_list.h"
 
+#include <cstdint>
+
 #include "core/position.h"
 #include "platform/ui_root.h"
 #include "ui/ui_theme.h"
@@ -16,14 +18,14 @@ void MoveList::show_moves(const std::vector<std::string>& sans, std::string_view
     _grid->clear_children();
     _newest = nullptr;
 
-    int n = 1;
+    int64_t n = 1;
     bool black_first = false;
     if (auto pos = ChessPosition::from_fen(start_fen)) {
         n = pos->fullmove;
         black_first = pos->side == Chess::BLACK;
     }
 
-    auto number = [&](int num) {
+    auto number = [&](int64_t num) {
         auto* l = _grid->add<Label>(std::to_string(num) + ".");
         l->add_font_size_override("font_size", NUMBER_SIZE);
         l->add_color_override("font_color", UiTheme::with_alpha(UiTheme::TEXT_ON_DARK, 0.55f));
