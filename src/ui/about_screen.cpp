@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "main/main.h"
+#include "platform/font.h"
 #include "platform/ui_containers.h"
 #include "ui/dialog.h"
 #include "ui/ui_kit.h"
@@ -51,8 +52,42 @@ const Dict& platform_of(const Dict& records) {
     return (it != records.end() && it->is_object()) ? *it : empty;
 }
 
-void trim_end(std::string& s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+// A licence file's paragraphs, each on one line (the file breaks its lines for a
+// terminal; the dialog wraps them to its own width). Paragraphs stay apart.
+std::string reflow(const std::string& text) {
+    std::string out, line;
+    bool para_open = false;
+    std::istringstream in(text);
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos) {
+            if (para_open) out += "\n";
+            para_open = false;
+            continue;
+        }
+        const size_t last = line.find_last_not_of(" \t");
+        const std::string words = line.substr(first, last - first + 1);
+        if (para_open)
+            out += " ";
+        else if (!out.empty())
+            out += "\n";
+        out += words;
+        para_open = true;
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// Line breaking drops the spaces that open a line, which would flatten the list of
+// components; no-break spaces keep its indent where the body font has them.
+std::string indented_for_display(std::string text) {
+    UiTheme::fonts();
+    if (!UiTheme::body_font || !UiTheme::body_font->has_glyph(0xA0)) return text;
+    const std::string indent = "\n  ", kept = "\n\u00a0\u00a0\u00a0";
+    for (size_t at = text.find(indent); at != std::string::npos; at = text.find(indent, at + kept.size()))
+        text.replace(at, indent.size(), kept);
+    return text;
 }
 
 }  // namespace
@@ -81,8 +116,7 @@ std::string AboutScreen::licenses_text(const Dict& records, const std::string& p
     if (name.empty()) name = "Torvane platform layer";
 
     std::string out = name + "\n";
-    std::string license = platform_license;
-    trim_end(license);
+    std::string license = reflow(platform_license);
     if (!license.empty()) out += license + "\n";
 
     // The fonts, with the rights notices their licence files open with.
@@ -125,7 +159,9 @@ void AboutScreen::build() {
     VBoxContainer* column = centered_column(MAX_WIDTH, 14.0f);
     auto* panel = column->add_child(UiKit::parchment());
     panel->set_name("AboutPanel");
-    auto* content = panel->add<VBoxContainer>("Content", 12.0f);
+    auto* pad = panel->add<MarginContainer>("Pad");
+    pad->margins = {PANEL_PAD, 0.0f, PANEL_PAD, 0.0f};  // clear of the gold frame
+    auto* content = pad->add<VBoxContainer>("Content", 12.0f);
 
     const Dict records = load_records();
     content->add_child(UiKit::label(App::app_name(), "InkHeading", 0.0f, HAlign::CENTER))
@@ -161,12 +197,15 @@ Dialog* AboutScreen::open_licenses() {
     const std::string file = text_of(platform_of(records), "license_file");
     const std::string license = file.empty() ? "" : read_text(UiTheme::asset_path("licenses/" + file));
 
-    auto scroll = std::make_unique<ScrollContainer>("LicensesScroll");
+    auto area = std::make_unique<MarginContainer>("LicensesArea");
+    area->margins = {PANEL_PAD, 0.0f, 0.0f, 0.0f};
+    auto* scroll = area->add<ScrollContainer>("LicensesScroll");
     scroll->set_min_size({0.0f, LICENSES_HEIGHT_SHARE * visible_size().y});
-    auto* text = scroll->add_child(
-        UiKit::label(licenses_text(records, license, App::is_web()), "InkLabel", LICENSES_FONT_SIZE));
+    auto* text =
+        scroll->add_child(UiKit::label(indented_for_display(licenses_text(records, license, App::is_web())),
+                                       "InkLabel", LICENSES_FONT_SIZE));
     text->set_name("LicensesText");
     text->h_flags = SizeFlags::EXPAND_FILL;
 
-    return Dialog::open(this, "Licenses", "", {{"Close", nullptr, ""}}, std::move(scroll), LICENSES_WIDTH);
+    return Dialog::open(this, "Licenses", "", {{"Close", nullptr, ""}}, std::move(area), LICENSES_WIDTH);
 }

@@ -45,7 +45,9 @@ void SettingsScreen::build() {
     VBoxContainer* column = centered_column(MAX_WIDTH);
     auto* panel = column->add_child(UiKit::parchment());
     panel->set_name("SettingsPanel");
-    auto* content = panel->add<VBoxContainer>("Content", 18.0f);
+    auto* pad = panel->add<MarginContainer>("Pad");
+    pad->margins = {PANEL_PAD, 0.0f, PANEL_PAD, 0.0f};  // clear of the gold frame
+    auto* content = pad->add<VBoxContainer>("Content", 18.0f);
 
     content->add_child(UiKit::label("Settings", "InkHeading", 0.0f, HAlign::CENTER))->set_name("Heading");
 
@@ -54,14 +56,10 @@ void SettingsScreen::build() {
     rows->h_flags = SizeFlags::EXPAND_FILL;
 
     auto slider = [&](const char* text, const char* key) {
-        auto row = UiKit::slider_row(text, real_setting(key), [key](double v) { store(key, v); });
-        row->set_name(std::string("Row_") + key);
-        rows->add_child(std::move(row));
+        rows->add_child(UiKit::slider_row(text, real_setting(key), [key](double v) { store(key, v); }));
     };
     auto toggle = [&](const char* text, const char* key) {
-        auto row = UiKit::toggle_row(text, bool_setting(key), [key](bool on) { store(key, on); });
-        row->set_name(std::string("Row_") + key);
-        rows->add_child(std::move(row));
+        rows->add_child(UiKit::toggle_row(text, bool_setting(key), [key](bool on) { store(key, on); }));
     };
 
     rows->add_child(section_heading("Sound"))->set_name("Section_Sound");
@@ -77,7 +75,7 @@ void SettingsScreen::build() {
     auto camera = UiKit::chips(
         {{"angled", "Angled"}, {"top", "Overhead"}}, text_setting("camera"),
         [](const std::string& mode) { store("camera", mode); }, 80.0f);
-    camera->set_name("Row_camera");
+    camera->set_name("CameraChips");
     rows->add_child(std::move(camera));
     toggle("Show legal moves", "show_legal_moves");
     toggle("Highlight last move", "show_last_move");

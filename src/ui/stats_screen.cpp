@@ -57,6 +57,8 @@ void narrow_chip(Button* chip) {
         chip->add_stylebox_override(state, narrow);
     }
     chip->add_font_size_override("font_size", StatsScreen::TAB_FONT_SIZE);
+    // The row is wide enough for every tab's whole text; none is cut.
+    chip->text_overrun = false;
 }
 
 std::shared_ptr<StyleBoxFlat> tile_box() {
@@ -143,7 +145,9 @@ void StatsScreen::build() {
     VBoxContainer* column = centered_column(MAX_WIDTH);
     auto* panel = column->add_child(UiKit::parchment());
     panel->set_name("StatsPanel");
-    auto* content = panel->add<VBoxContainer>("Content", 16.0f);
+    auto* pad = panel->add<MarginContainer>("Pad");
+    pad->margins = {PANEL_PAD, 0.0f, PANEL_PAD, 0.0f};  // clear of the gold frame
+    auto* content = pad->add<VBoxContainer>("Content", 16.0f);
 
     content->add_child(UiKit::label("Statistics", "InkHeading", 0.0f, HAlign::CENTER))->set_name("Heading");
 

@@ -294,37 +294,25 @@ void UiTour::start() {
     fs::create_directories(_out_dir, ec);
     std::printf("ui tour: %zu steps into %s\n", plan().size(), _out_dir.c_str());
     std::fflush(stdout);
-    _index = 0;
-    main.layer.timers().after(0.0, _life, [this] { _next(); });
+    // The whole walk runs here, at the end of one update: time is advanced by hand
+    // without drawing, and each picture costs a single drawn frame.
+    for (const Step& step : plan()) {
+        std::string why;
+        if (!step.setup(*this, why)) {
+            _note("skipped " + step.name + ": " + (why.empty() ? std::string("not possible here") : why));
+            ++_skipped;
+            continue;
+        }
+        settle(step.settle);
+        _shoot(step);
+    }
+    _finish();
 }
 
-void UiTour::_next() {
-    if (_index >= plan().size()) {
-        _finish();
-        return;
-    }
-    const Step& step = plan()[_index];
-    std::string why;
-    bool ok = false;
-    ok = step.setup(*this, why);
-    if (!ok) {
-        if (why.empty()) why = "not possible here";
-        _note("skipped " + step.name + ": " + why);
-        ++_skipped;
-        ++_index;
-        main.layer.timers().after(0.0, _life, [this] { _next(); });
-        return;
-    }
-    // Let animations settle, then two more frames so that layout has followed.
-    main.layer.timers().after(step.settle, _life, [this] {
-        main.layer.timers().after(0.0, _life, [this] {
-            main.layer.timers().after(0.0, _life, [this] {
-                _shoot(plan()[_index]);
-                ++_index;
-                _next();
-            });
-        });
-    });
+void UiTour::settle(double seconds) {
+    constexpr double FRAME = 1.0 / 30.0;
+    for (double t = 0.0; t < seconds; t += FRAME) main.process(FRAME);
+    main.layer.layout();
 }
 
 void UiTour::_shoot(const Step& step) {
@@ -353,7 +341,11 @@ void UiTour::_finish() {
         fs::remove_all(_temp_data, ec);
         _temp_data.clear();
     }
-    if (_failed > 0) std::exit(1);
+    if (_failed > 0) {
+        // The program's objects are in the middle of an update: leave at once.
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
     if (main.on_quit) main.on_quit();
 }
 

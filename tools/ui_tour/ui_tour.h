@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/timer.h"
-
 class App;
 class Main;
 
@@ -39,8 +37,11 @@ public:
     UiTour(const UiTour&) = delete;
     UiTour& operator=(const UiTour&) = delete;
 
-    // Starts the walk; it runs on the UI's timers, one step after another.
+    // Walks every step, writes the pictures and asks the app to quit. Runs inside
+    // the update that attached the tour, advancing the app's time by hand.
     void start();
+    // Advances the app (session, UI timers and tweens, board) by `seconds` without drawing.
+    void settle(double seconds);
 
     Main& main;
     App& app;
@@ -62,15 +63,12 @@ public:
     bool game_screen_ready() const;
 
 private:
-    void _next();
     void _shoot(const Step& step);
     void _finish();
     void _note(const std::string& line);
 
     std::string _out_dir;
     std::string _temp_data;  // removed at the end; "" when the data directory was given
-    size_t _index = 0;
     int _shots = 0, _skipped = 0, _failed = 0;
     std::vector<std::string> _manifest;
-    Lifetime _life;
 };
