@@ -13,6 +13,7 @@
 #include "game/game_session.h"
 #include "main/main.h"
 #include "persist/saved_game.h"
+#include "platform/font.h"
 #include "platform/ui_root.h"
 #include "ui/dialog.h"
 #include "ui/move_list.h"
@@ -28,6 +29,10 @@ namespace {
 constexpr int MATERIAL[7] = {0, 1, 3, 3, 5, 9, 0};
 
 constexpr Color TYPED_ERROR_COLOR = Color::hex(0xe0483c);
+
+// The theme's button text size and its box's margins left and right of the text.
+constexpr float BUTTON_FONT_SIZE = 32.0f;
+constexpr float BUTTON_TEXT_MARGIN = 26.0f;
 
 }  // namespace
 
@@ -158,6 +163,23 @@ void GameScreen::_layout() {
         moves_button->show();
         moves_button->set_text(history_open ? "Hide Moves" : "Moves");
         area = {L, top, R - L, bottom - top};
+    }
+    // The action buttons share the row equally, whatever their texts.
+    const int shown = moves_button->visible() ? 3 : 2;
+    const float bw = std::max(0.0f, (actions->size().x - GAP * float(shown - 1)) / float(shown));
+    // One font size for the row, the button's own unless the longest text needs less
+    // (three buttons on a narrow window, "Hide Moves").
+    float font_size = BUTTON_FONT_SIZE;
+    if (auto font = menu_button->theme_font()) {
+        const float room = bw - 2.0f * BUTTON_TEXT_MARGIN;
+        for (Button* b : {menu_button, undo_button, moves_button})
+            while (font_size > 20.0f && b->visible() && font->measure(b->text(), font_size) > room)
+                font_size -= 1.0f;
+    }
+    for (Button* b : {menu_button, undo_button, moves_button}) {
+        b->set_min_size({bw, ACTIONS_H});
+        b->text_overrun = true;
+        b->add_font_size_override("font_size", font_size);
     }
     area.w = std::max(0.0f, area.w);
     area.h = std::max(0.0f, area.h);

@@ -762,6 +762,15 @@ TEST(GameScreenTest, LayoutsAndTheirClamps) {
             EXPECT_EQ(h.has("HistoryPanel"), !c.list_shown);
             EXPECT_EQ(h.find("MovesButton")->text, c.list_shown ? "Moves" : "Hide Moves");
         }
+        auto equal_buttons = [&] {
+            auto menu = h.find("MenuButton"), undo = h.find("UndoButton"), moves = h.find("MovesButton");
+            ASSERT_TRUE(menu && undo);
+            EXPECT_FLOAT_EQ(menu->rect.w, undo->rect.w);
+            EXPECT_FLOAT_EQ(menu->rect.h, GameScreen::ACTIONS_H);
+            if (moves) EXPECT_FLOAT_EQ(moves->rect.w, menu->rect.w);
+            EXPECT_FLOAT_EQ((moves ? moves : undo)->rect.right(), R);
+        };
+        equal_buttons();  // after the Moves button has changed its text too
         auto banner = h.find("Banner");
         ASSERT_TRUE(banner);
         EXPECT_FLOAT_EQ(banner->rect.h, 90.0f);
