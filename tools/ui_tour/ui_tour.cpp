@@ -18,6 +18,7 @@
 #include "platform/ui_containers.h"
 #include "platform/ui_root.h"
 #include "platform/window.h"
+#include "ui/game_screen.h"
 #include "ui/screen.h"
 #include "view/board_view.h"
 
@@ -239,6 +240,19 @@ std::vector<UiTour::Step> make_plan() {
             return result(t, why);
         },
         1.2);
+    add("29_typed_move_error", false, [](T& t, std::string& why) {
+        if (!t.local_game({"e2e4", "e7e5"}) || !t.game_screen_ready()) {
+            why = "the game screen shows nothing yet";
+            return false;
+        }
+        // A move that isn't legal here, typed and entered: the line shows it refused.
+        for (char c : std::string("Ke3")) t.main.handle_event(InputEvent::text(uint32_t(c)));
+        t.main.handle_event(InputEvent::of(EventType::KEY_ENTER));
+        auto* game = dynamic_cast<GameScreen*>(t.main.screen);
+        if (game && game->typed_error()) return true;
+        why = "the typed-move line shows no refusal";
+        return false;
+    });
     return p;
 }
 
