@@ -117,7 +117,9 @@ TEST_F(ScreensTest, EveryToggleWritesTheFileAtOnceAndTheBoardFollows) {
         SCOPED_TRACE(c.toggle);
         const bool before = h.app().setting(c.key).get<bool>();
         EXPECT_EQ(text_of(h, c.toggle), before ? "On" : "Off");
+        const int applied = h.audio().applied;
         ASSERT_TRUE(tap_in_view(h, c.toggle));
+        EXPECT_EQ(h.audio().applied, applied + 1);  // the sound follows at once too
         // No frame in between matters: the file holds the new value as soon as the tap is over.
         const Dict file = read_doc(h, "settings.json");
         ASSERT_TRUE(file.contains(c.key));
