@@ -182,6 +182,8 @@ void GameScreen::_play_again() {
 void GameScreen::_on_game_ended(const Dict& summary) {
     if (App* app = App::get()) app->record_game(summary);
     SavedGame::clear();
+    // A promotion still being chosen (the menu's Resign opened over it) has no game left.
+    if (Dialog* chooser = _promo_dialog.get()) chooser->close();
     _deselect();
     _refresh();
     const Dict copy = summary;

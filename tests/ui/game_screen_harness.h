@@ -45,7 +45,7 @@ inline std::string saved_game_text(const std::string& fen, const std::string& mo
     Dict record = Dict::object();
     record["game"] = game;
     record["mode"] = mode;
-    record["difficulty"] = mode == "ai" ? "easy" : "";
+    record["difficulty"] = mode == "ai" ? "medium" : "";
     record["human_color"] = human_color;
     record["game_id"] = "test-game";
     record["started_at"] = 1700000000;

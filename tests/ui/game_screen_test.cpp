@@ -479,44 +479,24 @@ TEST(GameScreenTest, EndingsByMenuWithTheirTitlesBodiesAndSounds) {
         std::vector<std::string> moves;
         std::vector<std::string> taps;  // after the menu has opened
         std::string title, body, sound;
+        bool undo_first = false;  // take a move back before: an assisted game
     };
+    // clang-format off
     const Case cases[] = {
-        {"resignation against the computer",
-         "ai",
-         {},
-         {"Dialog_Resign", "Dialog_Resign"},
-         "Defeat",
-         "You resigned",
-         "defeat"},
-        {"White resigns",
-         "local",
-         {},
-         {"Dialog_Resign", "Dialog_Resign"},
-         "Black Wins",
-         "White resigned",
-         "victory"},
-        {"Black resigns",
-         "local",
-         {"e2e4"},
-         {"Dialog_Resign", "Dialog_Resign"},
-         "White Wins",
-         "Black resigned",
-         "victory"},
-        {"agreement",
-         "local",
-         {},
-         {"Dialog_Agree_to_a_Draw", "Dialog_Agree"},
-         "Draw",
-         "Draw by agreement",
-         "draw"},
-        {"threefold claim",
-         "local",
-         {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"},
-         {"Dialog_Claim_Draw_(threefold_repetition)"},
-         "Draw",
-         "Threefold repetition, claimed",
-         "draw"},
+        {"resignation against the computer", "ai", {}, {"Dialog_Resign", "Dialog_Resign"},
+         "Defeat", "You resigned", "defeat"},
+        {"White resigns", "local", {}, {"Dialog_Resign", "Dialog_Resign"},
+         "Black Wins", "White resigned", "victory"},
+        {"Black resigns", "local", {"e2e4"}, {"Dialog_Resign", "Dialog_Resign"},
+         "White Wins", "Black resigned", "victory"},
+        {"agreement", "local", {}, {"Dialog_Agree_to_a_Draw", "Dialog_Agree"},
+         "Draw", "Draw by agreement", "draw"},
+        {"threefold claim", "local", {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"},
+         {"Dialog_Claim_Draw_(threefold_repetition)"}, "Draw", "Threefold repetition, claimed", "draw"},
+        {"assisted agreement", "local", {"e2e4", "e7e5"}, {"Dialog_Agree_to_a_Draw", "Dialog_Agree"},
+         "Draw", "Draw by agreement", "draw", true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GameHarness h;
@@ -525,6 +505,7 @@ TEST(GameScreenTest, EndingsByMenuWithTheirTitlesBodiesAndSounds) {
         else
             h.start_local();
         for (const auto& m : c.moves) h.play(m);
+        if (c.undo_first) ASSERT_TRUE(h.tap("UndoButton"));
         ASSERT_TRUE(h.tap("MenuButton"));
         h.step(20);
         for (const auto& t : c.taps) {
@@ -544,8 +525,71 @@ TEST(GameScreenTest, EndingsByMenuWithTheirTitlesBodiesAndSounds) {
         const auto t = GameHarness::texts(results);
         EXPECT_NE(std::find(t.begin(), t.end(), c.mode == "ai" ? "Computer · Medium" : "Two players"),
                   t.end());
-        EXPECT_EQ(std::find(t.begin(), t.end(), "Used (assisted game)"), t.end());
+        EXPECT_EQ(std::find(t.begin(), t.end(), "Used (assisted game)") != t.end(), c.undo_first);
     }
+}
+
+TEST(GameScreenTest, GameEndingWhileTheMenuIsOpenReplacesIt) {
+    GameHarness h;
+    // The computer (Black) mates at once: Qh4#. Losing and regaining focus lifts the
+    // menu's pause, so the game ends under the open menu.
+    h.write_file(SavedGame::DOC_NAME, saved_game_text(START, "ai", Chess::WHITE, {"f2f3", "e7e5", "g2g4"}));
+    h.main().show_screen("game_resume");
+    h.step();
+    ASSERT_EQ(h.screen(), "game");
+    ASSERT_TRUE(h.tap("MenuButton"));
+    ASSERT_NE(h.gs().menu_dialog(), nullptr);
+    h.send(EventType::FOCUS_LOST);
+    h.send(EventType::FOCUS_GAINED);
+    for (int i = 0; i < 200 && !h.game().is_over(); ++i) h.step(1, GameHarness::STEP);
+    ASSERT_TRUE(h.game().is_over());
+    EXPECT_EQ(h.game().reason, "checkmate");
+    h.run_for(h.gs().last_anim() + 0.5, GameHarness::STEP);
+    EXPECT_EQ(h.gs().menu_dialog(), nullptr);
+    ASSERT_NE(h.gs().result_dialog(), nullptr);
+    EXPECT_EQ(GameHarness::title(h.gs().result_dialog()), "Defeat");
+    EXPECT_EQ(h.audio().count("defeat"), 1);
+    EXPECT_EQ(h.dialogs(), std::vector<std::string>{"ResultsDialog"});
+}
+
+TEST(GameScreenTest, RestartAsksTwiceThenStartsTheSameKindOfGame) {
+    GameHarness h;
+    h.start_ai("easy", Chess::WHITE);
+    h.play("e2e4");
+    ASSERT_TRUE(h.wait_for_human());
+    const std::string first_id = h.session().game_id;
+    ASSERT_TRUE(h.tap("MenuButton"));
+    h.step(20);
+    ASSERT_TRUE(h.tap("Dialog_Restart"));
+    h.step(20);
+    ASSERT_TRUE(h.tap("Dialog_Restart"));  // "Restart?"
+    h.step(20);
+    EXPECT_EQ(h.session().game_id, first_id);  // the saved game is still there: asked again
+    ASSERT_TRUE(h.tap("Dialog_Start_New_Game"));
+    h.step(2);
+    ASSERT_EQ(h.screen(), "game");
+    EXPECT_NE(h.session().game_id, first_id);
+    EXPECT_TRUE(h.game().moves.empty());
+    EXPECT_EQ(h.session().difficulty, "easy");
+    EXPECT_EQ(h.session().human_color, Chess::WHITE);
+    EXPECT_TRUE(h.app().stats.games.empty());  // a restart doesn't count
+}
+
+TEST(GameScreenTest, SettingsFromTheMenuComeBackToTheSameGame) {
+    GameHarness h;
+    h.start_local();
+    h.play("e2e4");
+    const std::string fen = h.game().fen();
+    ASSERT_TRUE(h.tap("MenuButton"));
+    h.step(20);
+    ASSERT_TRUE(h.tap("Dialog_Settings"));
+    EXPECT_EQ(h.screen(), "settings");
+    EXPECT_FALSE(h.session().paused);
+    h.escape();  // the settings screen's way back
+    ASSERT_EQ(h.screen(), "game");
+    EXPECT_EQ(h.game().fen(), fen);
+    EXPECT_EQ(h.board_mismatch(), "");
+    EXPECT_TRUE(h.gs().can_input());
 }
 
 TEST(GameScreenTest, TurnBoardAndCopyPgnReadBack) {
