@@ -75,7 +75,9 @@ Dialog* Dialog::open(Control* parent, const std::string& title, const std::strin
     d->panel->set_name("Panel");
     const float window_w = parent->root() ? parent->root()->visible_size().x : UNSHOWN_WIDTH;
     d->panel->set_min_size({std::max(0.0f, std::min(width, window_w - EDGE)), 0.0f});
-    d->content = d->panel->add<VBoxContainer>("Content", 18);
+    auto* pad = d->panel->add<MarginContainer>("Pad");
+    pad->margins = {UiKit::FRAME_CLEARANCE, 0.0f, UiKit::FRAME_CLEARANCE, 0.0f};
+    d->content = pad->add<VBoxContainer>("Content", 18);
     UiKit::add_frame(d->panel);
 
     // 4. Title, body, extra, buttons.

@@ -32,7 +32,9 @@ NewGameScreen::NewGameScreen(Main& main) : Screen(main) {
 void NewGameScreen::build() {
     VBoxContainer* col = centered_column(WIDTH, 14);
     auto* panel = col->add_child(UiKit::parchment());
-    auto* box = panel->add_child(UiKit::vbox(14));
+    auto* pad = panel->add<MarginContainer>("Pad");
+    pad->margins = {UiKit::FRAME_CLEARANCE, 0.0f, UiKit::FRAME_CLEARANCE, 0.0f};
+    auto* box = pad->add_child(UiKit::vbox(14));
     box->set_name("Choices");
 
     box->add_child(UiKit::label("Play the Computer", "InkHeading", 0, HAlign::CENTER))->set_name("Heading");

@@ -32,6 +32,10 @@ using KitSlider = Kit<HSlider>;
 
 class UiKit {
 public:
+    // The gold frame's band (with its shadow) reaches 28 units into a panel whose
+    // content starts at 30: framed content keeps this much more room at the sides.
+    static constexpr float FRAME_CLEARANCE = 10.0f;
+
     using Action = std::function<void()>;
     // A choice of `chips`: its key and the text shown.
     using Option = std::pair<std::string, std::string>;
