@@ -1,5 +1,6 @@
 #include "ui_tour.h"
 
+#include <stb/stb_image_write.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -304,6 +305,8 @@ UiTour::~UiTour() = default;
 // ---- The walk ----
 
 void UiTour::start() {
+    // Quick to write rather than small: the pictures are looked at and thrown away.
+    stbi_write_png_compression_level = 2;
     std::error_code ec;
     fs::create_directories(_out_dir, ec);
     std::printf("ui tour: %zu steps into %s\n", plan().size(), _out_dir.c_str());
