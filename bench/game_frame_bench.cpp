@@ -13,8 +13,11 @@
 // moves.
 //
 // Run: bench/game_frame_bench [--benchmark_filter=hard] (TORVANE_BENCH_MOVES=n
-// sets the computer moves per level, 12 by default). Target: p99 <= 12 ms and
-// max <= 16 ms.
+// sets the computer moves per level, 12 by default). TORVANE_BENCH_GL=1 under
+// xvfb-run draws through the real GL renderer and canvas instead, timing their
+// calls but not the GPU's finishing (with a software rasteriser some of its work
+// still lands in the calls). Target: p99 <= 12 ms and max <= 16 ms.
+#include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -33,6 +36,7 @@
 #include "persist/saved_game.h"
 #include "platform/headless_window.h"
 #include "platform/scene.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -128,6 +132,11 @@ double percentile(std::vector<double> v, double q) {
     return v[std::min(v.size() - 1, size_t(double(v.size()) * q))];
 }
 
+bool use_gl() {
+    const char* v = std::getenv("TORVANE_BENCH_GL");
+    return v && std::string(v) == "1";
+}
+
 // Games at `level`: frames of the computer's turns until it has played `moves` moves.
 Figures play(const std::string& level, int moves, uint64_t seed) {
     Figures f;
@@ -137,7 +146,20 @@ Figures play(const std::string& level, int moves, uint64_t seed) {
         App::set_make_audio(false);
         App app;
         app.start({"--data-dir=" + dir});
-        HeadlessWindow window(1280, 720, 1.0f);
+        // With TORVANE_BENCH_GL=1 (under xvfb-run): a real window, the GL renderer and
+        // canvas in the frame; the GPU's (rasteriser's) finishing is left out of it.
+        std::unique_ptr<Window> owned;
+        if (use_gl()) {
+            WindowConfig cfg;
+            cfg.width = 1280;
+            cfg.height = 720;
+            cfg.vsync = false;
+            owned = open_glfw_window(cfg);
+            if (!owned) return f;
+        } else {
+            owned = std::make_unique<HeadlessWindow>(1280, 720, 1.0f);
+        }
+        Window& window = *owned;
         Main main(window);
         main.frame(FRAME);
         main.start_ai_game(level, Chess::WHITE);
@@ -167,8 +189,12 @@ Figures play(const std::string& level, int moves, uint64_t seed) {
             double t_process = ms_since(t0);
             auto t1 = Clock::now();
             main.draw();
-            sub.run(main.scene, aspect);
+            if (!window.has_gl()) sub.run(main.scene, aspect);
             double t_draw = ms_since(t1);
+            if (window.has_gl()) {
+                glFinish();
+                window.swap_buffers();
+            }
             const bool moved = s.game.moves.size() > plies;
             f.total.push_back(t_process + t_draw);
             f.process.push_back(t_process);
@@ -200,7 +226,8 @@ void BM_ComputerTurnFrame(benchmark::State& state, const std::string& level) {
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
     }
     if (all.total.empty()) {
-        state.SkipWithError("no frame of the computer's turn was measured");
+        state.SkipWithError(use_gl() ? "no GL window (run under xvfb-run)"
+                                     : "no frame of the computer's turn was measured");
         return;
     }
     state.counters["frames"] = double(all.total.size());
