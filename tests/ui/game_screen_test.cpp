@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 #include <sstream>
 
 #include "common/rng.h"
@@ -822,6 +823,54 @@ TEST(GameScreenTest, LayoutsAndTheirClamps) {
         h.play("e2e4");
         EXPECT_EQ(h.game().moves.size(), 1u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameScreenTest, StripsWhileTheComputerThinks) {
+    GameHarness h;
+    // A level that searches for a third of a second of real time: several frames.
+    Difficulty::load_from_text(R"({"levels": {"hard": {"label": "Hard", "max_depth": 64, "time_ms": 300}}})");
+    h.start_ai("hard", Chess::BLACK);  // the computer, White, thinks at once
+    Difficulty::load_from_text(QUICK_LEVELS);
+    GameScreen& g = h.gs();
+    EXPECT_EQ(g.bottom_strip->name_label()->text(), "You");
+    EXPECT_EQ(g.bottom_strip->color, Chess::BLACK);
+    EXPECT_FALSE(h.board().white_bottom);
+    EXPECT_EQ(g.top_strip->name_label()->text(), "Computer · Hard");
+    EXPECT_TRUE(g.top_strip->active());
+    EXPECT_TRUE(g.top_strip->thinking);
+    EXPECT_FALSE(g.bottom_strip->active());
+    EXPECT_EQ(g.bottom_strip->status_label()->text(), "");
+    std::set<std::string> seen;
+    for (int i = 0; i < 12 && h.session().is_computer_thinking(); ++i) {
+        seen.insert(g.top_strip->status_label()->text());
+        h.tap_square(sq("e7"));  // taps do nothing while it thinks
+        EXPECT_EQ(g.selected, -1);
+    }
+    EXPECT_TRUE(seen.count("Thinking.") || seen.count("Thinking..") || seen.count("Thinking..."))
+        << *seen.begin() << " of " << seen.size();
+    ASSERT_TRUE(h.wait_for_human());
+    EXPECT_TRUE(g.bottom_strip->active());
+    EXPECT_EQ(g.bottom_strip->status_label()->text(), "Your move");
+    EXPECT_FALSE(g.top_strip->thinking);
+}
+
+TEST(GameScreenTest, AGameBegunByBlackCountsItsFirstCaptureForBlack) {
+    GameHarness h;
+    h.start_from("4k3/8/8/3p4/4P3/8/8/4K3 b - - 0 1");
+    h.play("d5e4");
+    GameScreen& g = h.gs();
+    PlayerStrip* black = g.bottom_strip->color == Chess::BLACK ? g.bottom_strip : g.top_strip;
+    PlayerStrip* white = black == g.bottom_strip ? g.top_strip : g.bottom_strip;
+    ASSERT_EQ(black->captured_icons().size(), 1u);
+    EXPECT_EQ(black->advantage_label()->text(), "+1");
+    EXPECT_TRUE(white->captured_icons().empty());
+    EXPECT_EQ(white->advantage_label()->text(), "");
+    EXPECT_EQ(g.history->rows().size(), 1u);
+    EXPECT_EQ(g.history->rows()[0][1], "…");
 }
 
 }  // namespace
