@@ -160,7 +160,7 @@ void AboutScreen::build() {
     auto* panel = column->add_child(UiKit::parchment());
     panel->set_name("AboutPanel");
     auto* pad = panel->add<MarginContainer>("Pad");
-    pad->margins = {PANEL_PAD, 0.0f, PANEL_PAD, 0.0f};  // clear of the gold frame
+    pad->margins = {UiKit::FRAME_CLEARANCE, 0.0f, UiKit::FRAME_CLEARANCE, 0.0f};  // clear of the gold frame
     auto* content = pad->add<VBoxContainer>("Content", 12.0f);
 
     const Dict records = load_records();
@@ -197,9 +197,7 @@ Dialog* AboutScreen::open_licenses() {
     const std::string file = text_of(platform_of(records), "license_file");
     const std::string license = file.empty() ? "" : read_text(UiTheme::asset_path("licenses/" + file));
 
-    auto area = std::make_unique<MarginContainer>("LicensesArea");
-    area->margins = {PANEL_PAD, 0.0f, 0.0f, 0.0f};
-    auto* scroll = area->add<ScrollContainer>("LicensesScroll");
+    auto scroll = std::make_unique<ScrollContainer>("LicensesScroll");
     scroll->set_min_size({0.0f, LICENSES_HEIGHT_SHARE * visible_size().y});
     auto* text =
         scroll->add_child(UiKit::label(indented_for_display(licenses_text(records, license, App::is_web())),
@@ -207,5 +205,5 @@ Dialog* AboutScreen::open_licenses() {
     text->set_name("LicensesText");
     text->h_flags = SizeFlags::EXPAND_FILL;
 
-    return Dialog::open(this, "Licenses", "", {{"Close", nullptr, ""}}, std::move(area), LICENSES_WIDTH);
+    return Dialog::open(this, "Licenses", "", {{"Close", nullptr, ""}}, std::move(scroll), LICENSES_WIDTH);
 }

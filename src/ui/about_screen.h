@@ -12,8 +12,6 @@ class Dialog;
 class AboutScreen : public Screen {
 public:
     static constexpr float MAX_WIDTH = 640.0f;
-    // Room inside the parchment's margins, so that no text touches the gold frame.
-    static constexpr float PANEL_PAD = 10.0f;
     static constexpr float LICENSES_WIDTH = 680.0f;
     // The licence text area is at least this share of the visible height.
     static constexpr float LICENSES_HEIGHT_SHARE = 0.55f;

@@ -12,8 +12,6 @@ class ScrollContainer;
 class SettingsScreen : public Screen {
 public:
     static constexpr float MAX_WIDTH = 660.0f;
-    // Room inside the parchment's margins, so that nothing touches the gold frame.
-    static constexpr float PANEL_PAD = 10.0f;
     // The scrolling area is the visible height less this, within the bounds below.
     static constexpr float SCROLL_HEIGHT_MARGIN = 420.0f;
     static constexpr float SCROLL_MIN_HEIGHT = 300.0f;

@@ -19,8 +19,6 @@ class ScrollContainer;
 class StatsScreen : public Screen {
 public:
     static constexpr float MAX_WIDTH = 680.0f;
-    // Room inside the parchment's margins, so that nothing touches the gold frame.
-    static constexpr float PANEL_PAD = 6.0f;
     static constexpr float TAB_HEIGHT = 76.0f;
     static constexpr float TAB_FONT_SIZE = 22.0f;
     static constexpr float TAB_SIDE_MARGIN = 6.0f;
