@@ -227,6 +227,8 @@ struct Tally {
     int at_last = 0, at_one_before = 0;  // restored as of the last move played, or the one before
     int ended = 0;                       // the last move ended the game: nothing to continue, rightly
     int unchecked = 0;                   // killed before its menu was shown
+    int nothing_to_continue = 0;         // rightly no Continue: no game yet, or a new one not yet saved
+    int during_continue = 0;             // killed after the menu, before the game came back
     int one_before_after_played = 0;     // ... of which the move had been reported played
     int mid_save = 0;                    // killed with a save under way (a temporary file left)
     int main_missing = 0;                // ... or between its renames (only the backup there)
@@ -257,7 +259,7 @@ std::string joined(const std::vector<std::string>& v) {
 void check_round(const std::string& out, int round, Expected& exp, Tally& t) {
     std::istringstream in(out);
     std::string line;
-    bool checked = false;
+    bool checked = false, outcome = false;
     bool in_progress = !exp.id.empty() && !exp.over;
     while (std::getline(in, line)) {
         if (in.eof() && !out.empty() && out.back() != '\n') break;  // cut off by the kill
@@ -271,9 +273,12 @@ void check_round(const std::string& out, int round, Expected& exp, Tally& t) {
             bool may_have_ended = exp.announced && game_over_after(exp.moves);
             if (exp.starting) {
                 // The new game was saved, or not yet: either way is sound.
+                if (!offered) ++t.nothing_to_continue, outcome = true;
             } else if (!in_progress) {
                 if (offered) fault(t, round, "Continue offered with no game in progress");
+                ++t.nothing_to_continue, outcome = true;
             } else if (!offered) {
+                outcome = true;
                 if (may_have_ended)
                     ++t.ended, exp.over = true;
                 else
@@ -285,6 +290,7 @@ void check_round(const std::string& out, int round, Expected& exp, Tally& t) {
             w >> id;
             std::vector<std::string> got;
             while (w >> u) got.push_back(u);
+            outcome = true;
             if (exp.starting && got.empty()) {
                 ++t.at_last;  // the new game, saved as it was entered
             } else if (id != exp.id) {
@@ -302,6 +308,7 @@ void check_round(const std::string& out, int round, Expected& exp, Tally& t) {
             }
             exp.id = id, exp.moves = got, exp.announced = false, exp.over = false, exp.starting = false;
         } else if (kind == "NOGAME") {
+            outcome = true;
             fault(t, round, "Continue didn't lead to the game (No Saved Game?)");
         } else if (kind == "STARTING") {
             exp = {"", {}, false, false, false, true};
@@ -328,7 +335,10 @@ void check_round(const std::string& out, int round, Expected& exp, Tally& t) {
             exp.over = true, exp.announced = false;
         }
     }
-    if (!checked) ++t.unchecked;
+    if (!checked)
+        ++t.unchecked;
+    else if (!outcome)
+        ++t.during_continue;
 }
 
 }  // namespace
@@ -374,11 +384,12 @@ TEST(KillSoak, AGameIsNeverLost) {
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf(
         "kills %d of %d rounds in %.1f s: restored at the last move %d, at the one before %d, "
-        "rightly nothing after the game ended %d, killed before the menu %d; %d moves played (%d by taps)\n"
+        "rightly nothing after the game ended %d, rightly nothing to continue %d, killed before the menu %d, "
+        "killed during Continue %d; %d moves played (%d by taps)\n"
         "  restored at the one before although reported played: %d; killed with a save under way: %d, "
         "between its renames: %d\n",
-        t.kills, t.rounds, secs, t.at_last, t.at_one_before, t.ended, t.unchecked, t.moves, t.by_taps,
-        t.one_before_after_played, t.mid_save, t.main_missing);
+        t.kills, t.rounds, secs, t.at_last, t.at_one_before, t.ended, t.nothing_to_continue, t.unchecked,
+        t.during_continue, t.moves, t.by_taps, t.one_before_after_played, t.mid_save, t.main_missing);
     for (const auto& f : t.faults) ADD_FAILURE() << f;
     EXPECT_TRUE(t.faults.empty());
     EXPECT_GT(t.at_last + t.at_one_before, rounds / 3) << "too few rounds reached a restore to mean anything";
