@@ -286,6 +286,16 @@ bool GameScreen::_can_input() const {
     return session.is_human_turn() && !_result_dialog.get() && !_menu_dialog.get() && !_promo_dialog.get();
 }
 
+bool GameScreen::_can_type() const {
+    // Typing has no overlay to stop it: every dialog on the screen (a confirmation
+    // too) closes the way for typed moves.
+    for (const auto& child : children())
+        if (auto* d = dynamic_cast<const Dialog*>(child.get());
+            d && !d->closing() && !d->is_queued_for_deletion())
+            return false;
+    return _can_input();
+}
+
 void GameScreen::_on_square(int sq) {
     if (App* app = App::get(); app && app->audio) app->audio->start_music();
     if (!_can_input()) return;
@@ -400,7 +410,7 @@ void GameScreen::_undo() {
 void GameScreen::_on_key(const InputEvent& e) {
     switch (e.type) {
         case EventType::TEXT_INPUT: {
-            if (!_can_input()) return;
+            if (!_can_type()) return;
             const uint32_t c = e.codepoint;
             if (c <= 32 || c >= 127) return;  // moves are plain ASCII; blanks are dropped
             if (_typed_error) _clear_typed();
@@ -426,7 +436,7 @@ void GameScreen::_on_key(const InputEvent& e) {
 }
 
 void GameScreen::_submit_typed() {
-    if (_typed.empty() || _typed_error || !_can_input()) return;
+    if (_typed.empty() || _typed_error || !_can_type()) return;
     ChessPosition pos = session.game.pos;
     const int32_t m = ChessNotation::from_san(pos, _typed);
     if (m != 0) {

@@ -97,6 +97,7 @@ private:
 
     // ---- Board input ----
     bool _can_input() const;
+    bool _can_type() const;
     void _on_square(int sq);
     void _on_drag(int from, int to);
     void _select(int sq);

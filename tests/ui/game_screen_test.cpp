@@ -746,6 +746,19 @@ TEST(GameScreenTest, TypingIgnoredWhileTheGateIsClosed) {
     h.key(EventType::KEY_ENTER);
     EXPECT_EQ(h.gs().typed_text(), "");
     EXPECT_EQ(h.game().moves.size(), 1u);
+    h.step(20);
+    ASSERT_TRUE(h.tap("Dialog_Resign"));  // and so does any confirmation
+    h.step(20);
+    ASSERT_EQ(h.dialogs(), std::vector<std::string>{"ResignDialog"});
+    h.type("e5");
+    h.key(EventType::KEY_ENTER);
+    EXPECT_EQ(h.gs().typed_text(), "");
+    EXPECT_EQ(h.game().moves.size(), 1u);
+    ASSERT_TRUE(h.tap("Dialog_Cancel"));
+    h.step(20);
+    h.type("e5");
+    h.key(EventType::KEY_ENTER);
+    EXPECT_EQ(h.game().moves.size(), 2u);
 }
 
 // ---------------------------------------------------------------- layout
