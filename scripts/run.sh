@@ -1,13 +1,46 @@
 #!/usr/bin/env bash
-# Builds and starts the game. Until the game's window exists this starts the UCI
-# engine, torvane-engine (type "uci", "position startpos", "go depth 8", "quit").
+# Builds and starts the game.
+#   bash scripts/run.sh [game options]     the desktop game (build/native)
+#   bash scripts/run.sh --web [--port N]   the browser version (build/web), served on
+#                                          http://localhost:8080/ (or port N)
+# Game options are passed on (for example --data-dir=DIR).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+web=0
+port=8080
+args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --web) web=1 ;;
+    --port) [ $# -ge 2 ] || { echo "run.sh: --port needs a number" >&2; exit 2; }
+            port=$2; shift ;;
+    --port=*) port=${1#--port=} ;;
+    *) args+=("$1") ;;
+  esac
+  shift
+done
+if ! [[ "$port" =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
+  echo "run.sh: not a port: $port" >&2
+  exit 2
+fi
+
+if [ "$web" = 1 ]; then
+  bash scripts/install-deps.sh web
+  export NODE_PATH=/usr/share/nodejs
+  emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch" >/dev/null
+  cmake --build build/web --target torvane
+  echo "Torvane in the browser: open http://localhost:$port/ (Ctrl+C stops the server)"
+  exec node scripts/serve-web.mjs build/web/page --port "$port"
+fi
+
+# The desktop game needs a display; without one the browser version is the way.
+if [ "$(uname -s)" = Linux ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display here: play in a browser instead with 'bash scripts/run.sh --web' (then open http://localhost:$port/)." >&2
+  exit 1
+fi
 bash scripts/install-deps.sh run
 cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-if cmake --build build/native --target help | grep -q '^torvane:'; then
-  cmake --build build/native --target torvane
-  exec build/native/src/main/torvane "$@"
-fi
-cmake --build build/native --target torvane-engine
-exec build/native/src/cli/torvane-engine "$@"
+cmake --build build/native --target torvane
+exec build/native/src/main/torvane "${args[@]+"${args[@]}"}"

@@ -368,8 +368,15 @@ void Canvas::draw_polyline(const std::vector<Vec2>& points, float width, Color c
 
 void Canvas::draw_polygon(const std::vector<Vec2>& points, Color color) {
     if (points.size() < 3 || !is_simple(points)) return;
-    auto tris = Polygon::triangulate(points);
-    if (tris.empty()) return;
+    draw_polygon(points, Polygon::triangulate(points), color);
+}
+
+void Canvas::draw_polygon(const std::vector<Vec2>& points, const std::vector<std::array<int, 3>>& tris,
+                          Color color) {
+    if (points.size() < 3 || tris.empty()) return;
+    for (const auto& t : tris)
+        for (int k : t)
+            if (k < 0 || size_t(k) >= points.size()) return;
     _use(nullptr, nullptr);
     Color c = _tint(color);
     uint32_t base = uint32_t(_vertices.size());

@@ -124,6 +124,11 @@ public:
                    const TextShadow* shadow = nullptr);
     // A filled simple polygon (antialiased edge); skipped when it crosses itself.
     void draw_polygon(const std::vector<Vec2>& points, Color color);
+    // The same for a polygon whose triangles are known (index triples into `points`,
+    // as Polygon::triangulate gives them), so a shape drawn every frame is
+    // triangulated once. Draws nothing when an index is out of range.
+    void draw_polygon(const std::vector<Vec2>& points, const std::vector<std::array<int, 3>>& triangles,
+                      Color color);
     // A line through the points, `width` wide, antialiased; `closed` joins the ends.
     void draw_polyline(const std::vector<Vec2>& points, float width, Color color, bool closed = false);
 

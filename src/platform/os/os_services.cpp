@@ -124,7 +124,9 @@ const std::string& last_clipboard_text() {
 
 void run_script(const std::string& script) {
 #if defined(__EMSCRIPTEN__)
-    emscripten_run_script(script.c_str());
+    // Under node (the unit tests) there is no page to run it in.
+    static const bool has_page = EM_ASM_INT({ return typeof window != "undefined" ? 1 : 0; }) != 0;
+    if (has_page) emscripten_run_script(script.c_str());
 #else
     (void)script;
 #endif

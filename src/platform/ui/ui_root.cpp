@@ -24,6 +24,10 @@ void UiRoot::set_window_size(int w, int h) {
 // ---------------------------------------------------------------- input
 
 bool UiRoot::feed(const InputEvent& e) {
+    if (e.is_key()) {
+        key_input.emit(e);
+        return false;
+    }
     PointerEvent p;
     p.position = to_ui({e.x, e.y});
     switch (e.type) {

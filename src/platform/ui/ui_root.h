@@ -66,6 +66,9 @@ public:
     bool feed_pointer(const PointerEvent& event);
     // Pointer events that no control took, in UI units.
     Signal<const PointerEvent&> unhandled_pointer;
+    // Typed characters, backspace and enter (InputEvent::is_key) given to feed(),
+    // announced as they are; controls never take them.
+    Signal<const InputEvent&> key_input;
     // The top-most control under `ui_point` that takes part in hit testing, or null.
     Control* hit_test(Vec2 ui_point);
     Control* hovered() const { return _hovered.get(); }

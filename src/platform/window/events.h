@@ -15,9 +15,12 @@ enum class EventType : uint8_t {
     CLOSE_REQUEST,    // the user asked to close the window; the app decides whether to quit
     FOCUS_LOST,
     FOCUS_GAINED,
-    RESIZED,  // the drawable size changed to (width, height)
-    PAUSE,    // the app went to the background (page hidden, window minimised)
-    RESUME,   // the app came back
+    RESIZED,        // the drawable size changed to (width, height)
+    PAUSE,          // the app went to the background (page hidden, window minimised)
+    RESUME,         // the app came back
+    TEXT_INPUT,     // a character was typed: its Unicode code point in `codepoint`
+    KEY_BACKSPACE,  // the keyboard's backspace key (also sent again while held)
+    KEY_ENTER,      // the keyboard's enter or return key
 };
 
 // Pointer positions and sizes are in framebuffer pixels: x to the right, y down,
@@ -28,6 +31,7 @@ struct InputEvent {
     float wheel_x = 0.0f, wheel_y = 0.0f;
     int width = 0, height = 0;  // RESIZED only
     bool pressed = false;       // POINTER_MOTION: the primary button is held
+    uint32_t codepoint = 0;     // TEXT_INPUT only
 
     static InputEvent press(float x, float y) { return {EventType::POINTER_PRESS, x, y, 0, 0, 0, 0, true}; }
     static InputEvent release(float x, float y) { return {EventType::POINTER_RELEASE, x, y}; }
@@ -36,6 +40,15 @@ struct InputEvent {
     }
     static InputEvent of(EventType t) { return {t}; }
     static InputEvent resized(int w, int h) { return {EventType::RESIZED, 0, 0, 0, 0, w, h}; }
+    static InputEvent text(uint32_t codepoint) {
+        InputEvent e{EventType::TEXT_INPUT};
+        e.codepoint = codepoint;
+        return e;
+    }
+    bool is_key() const {
+        return type == EventType::TEXT_INPUT || type == EventType::KEY_BACKSPACE ||
+               type == EventType::KEY_ENTER;
+    }
     bool is_pointer() const {
         return type == EventType::POINTER_PRESS || type == EventType::POINTER_RELEASE ||
                type == EventType::POINTER_MOTION || type == EventType::WHEEL;

@@ -81,6 +81,24 @@ struct GlfwBrowserHooks {
         }
         return EM_TRUE;  // no emulated mouse events after it
     }
+    // The browser's GLFW passes the page's wheel deltas on as they come (pixels or
+    // lines, positive downward); native GLFW counts notches, positive upward. The
+    // page's own event has the unit, so the wheel is read from it instead.
+    static EM_BOOL on_wheel(int, const EmscriptenWheelEvent* e, void* user) {
+        auto* self = static_cast<GlfwWindow*>(user);
+        double per_notch = 100.0;  // DOM_DELTA_PIXEL
+        if (e->deltaMode == DOM_DELTA_LINE) per_notch = 3.0;
+        if (e->deltaMode == DOM_DELTA_PAGE) per_notch = 1.0;
+        double css_w = 0, css_h = 0;
+        emscripten_get_element_css_size("#canvas", &css_w, &css_h);
+        InputEvent ev{EventType::WHEEL};
+        ev.x = float(e->mouse.targetX * (css_w > 0 ? self->_fb_width / css_w : 1.0));
+        ev.y = float(e->mouse.targetY * (css_h > 0 ? self->_fb_height / css_h : 1.0));
+        ev.wheel_x = float(-e->deltaX / per_notch);
+        ev.wheel_y = float(-e->deltaY / per_notch);
+        self->_push(ev);
+        return EM_TRUE;
+    }
     static EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
         auto* self = static_cast<GlfwWindow*>(user);
         self->_push(InputEvent::of(e->hidden ? EventType::PAUSE : EventType::RESUME));
@@ -138,6 +156,7 @@ std::unique_ptr<GlfwWindow> GlfwWindow::open(const WindowConfig& config) {
     glfwSetCursorPosCallback(win, _on_cursor);
     glfwSetScrollCallback(win, _on_scroll);
     glfwSetKeyCallback(win, _on_key);
+    glfwSetCharCallback(win, _on_char);
     glfwSetWindowCloseCallback(win, _on_close);
     glfwSetWindowFocusCallback(win, _on_focus);
     glfwSetWindowIconifyCallback(win, _on_iconify);
@@ -152,6 +171,7 @@ std::unique_ptr<GlfwWindow> GlfwWindow::open(const WindowConfig& config) {
     emscripten_set_touchmove_callback("#canvas", self.get(), EM_TRUE, GlfwBrowserHooks::on_touch);
     emscripten_set_touchend_callback("#canvas", self.get(), EM_TRUE, GlfwBrowserHooks::on_touch);
     emscripten_set_touchcancel_callback("#canvas", self.get(), EM_TRUE, GlfwBrowserHooks::on_touch);
+    emscripten_set_wheel_callback("#canvas", self.get(), EM_TRUE, GlfwBrowserHooks::on_wheel);
     GlfwBrowserHooks::fit_canvas(self.get());
 #endif
     self->_queue.clear();  // the size the app starts with is not a change
@@ -166,6 +186,7 @@ GlfwWindow::~GlfwWindow() {
     emscripten_set_touchmove_callback("#canvas", nullptr, EM_TRUE, nullptr);
     emscripten_set_touchend_callback("#canvas", nullptr, EM_TRUE, nullptr);
     emscripten_set_touchcancel_callback("#canvas", nullptr, EM_TRUE, nullptr);
+    emscripten_set_wheel_callback("#canvas", nullptr, EM_TRUE, nullptr);
 #endif
     if (_win) glfwDestroyWindow(_win);
     if (--g_open_windows == 0) glfwTerminate();
@@ -214,6 +235,22 @@ void GlfwWindow::swap_buffers() {
     glfwSwapBuffers(_win);
 }
 
+void GlfwWindow::finish_gl() {
+    glFinish();
+}
+
+void GlfwWindow::set_icon(const std::vector<IconImage>& images) {
+#if defined(__EMSCRIPTEN__)
+    (void)images;
+#else
+    std::vector<GLFWimage> list;
+    for (const IconImage& i : images)
+        if (i.width > 0 && i.height > 0 && i.rgba)
+            list.push_back({i.width, i.height, const_cast<unsigned char*>(i.rgba)});
+    if (!list.empty()) glfwSetWindowIcon(_win, int(list.size()), list.data());
+#endif
+}
+
 std::string GlfwWindow::gl_version() const {
     const GLubyte* v = glGetString(GL_VERSION);
     return v ? reinterpret_cast<const char*>(v) : "";
@@ -258,6 +295,10 @@ void GlfwWindow::_on_cursor(GLFWwindow* w, double, double) {
 }
 
 void GlfwWindow::_on_scroll(GLFWwindow* w, double dx, double dy) {
+#ifdef __EMSCRIPTEN__
+    (void)w, (void)dx, (void)dy;  // GlfwBrowserHooks::on_wheel reads the page's event
+    return;
+#endif
     GlfwWindow* self = self_of(w);
     InputEvent e{EventType::WHEEL};
     self->_cursor(e.x, e.y);
@@ -269,6 +310,14 @@ void GlfwWindow::_on_scroll(GLFWwindow* w, double dx, double dy) {
 void GlfwWindow::_on_key(GLFWwindow* w, int key, int, int action, int) {
     if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS)
         self_of(w)->_push(InputEvent::of(EventType::KEY_ESCAPE));
+    else if (key == GLFW_KEY_BACKSPACE && (action == GLFW_PRESS || action == GLFW_REPEAT))
+        self_of(w)->_push(InputEvent::of(EventType::KEY_BACKSPACE));
+    else if ((key == GLFW_KEY_ENTER || key == GLFW_KEY_KP_ENTER) && action == GLFW_PRESS)
+        self_of(w)->_push(InputEvent::of(EventType::KEY_ENTER));
+}
+
+void GlfwWindow::_on_char(GLFWwindow* w, unsigned int codepoint) {
+    self_of(w)->_push(InputEvent::text(codepoint));
 }
 
 void GlfwWindow::_on_close(GLFWwindow* w) {

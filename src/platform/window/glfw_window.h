@@ -24,6 +24,8 @@ public:
     void poll_events(std::vector<InputEvent>& out) override;
     void swap_buffers() override;
     bool screenshot(const std::string& path) override;
+    void finish_gl() override;
+    void set_icon(const std::vector<IconImage>& images) override;
 
     // The GL version string of the context (for logs).
     std::string gl_version() const;
@@ -39,6 +41,7 @@ private:
     static void _on_cursor(GLFWwindow* w, double x, double y);
     static void _on_scroll(GLFWwindow* w, double dx, double dy);
     static void _on_key(GLFWwindow* w, int key, int scancode, int action, int mods);
+    static void _on_char(GLFWwindow* w, unsigned int codepoint);
     static void _on_close(GLFWwindow* w);
     static void _on_focus(GLFWwindow* w, int focused);
     static void _on_iconify(GLFWwindow* w, int iconified);

@@ -3,6 +3,7 @@
 // Everything that isn't drawing works the same as with a real window.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "platform/window/window.h"
@@ -17,6 +18,9 @@ public:
     void inject(const InputEvent& event);
     // A press at (x, y), a release at the same point.
     void tap(float x, float y);
+    // One TEXT_INPUT event per character of the UTF-8 `text` (bytes that are no
+    // valid UTF-8 are skipped).
+    void type_text(std::string_view text);
     int swaps() const { return _swaps; }
 
     // ---- Window ----

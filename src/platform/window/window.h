@@ -42,6 +42,19 @@ public:
     // Writes the frame drawn so far (before swap_buffers) as a PNG. False when
     // there is nothing to read (headless) or the file can't be written.
     virtual bool screenshot(const std::string& path) = 0;
+    // Waits until the GL driver has finished every command sent so far (timing
+    // reports only). Nothing to wait for without a context.
+    virtual void finish_gl() {}
+
+    // ---- Decoration ----
+    // One picture of the window's icon: RGBA rows from the top, 4 bytes a pixel.
+    struct IconImage {
+        int width = 0, height = 0;
+        const unsigned char* rgba = nullptr;
+    };
+    // Sets the window's icon from pictures of several sizes (the system picks one).
+    // Ignored where windows have no icon of their own (the browser, headless).
+    virtual void set_icon(const std::vector<IconImage>& images) { (void)images; }
 };
 
 // Opens a GLFW window with an OpenGL ES 3.0 context (WebGL 2 in the browser).

@@ -1,0 +1,357 @@
+#include "main/main.h"
+
+#include "app/app.h"
+#include "core/position.h"
+#include "persist/saved_game.h"
+#include "platform/gl/gl_canvas.h"
+#include "platform/os/os_services.h"
+#include "platform/scene/renderer.h"
+#include "platform/scene/texture.h"
+#include "platform/window/window.h"
+#include "ui/about_screen.h"
+#include "ui/dialog.h"
+#include "ui/game_screen.h"
+#include "ui/main_menu.h"
+#include "ui/new_game_screen.h"
+#include "ui/screen.h"
+#include "ui/settings_screen.h"
+#include "ui/stats_screen.h"
+#include "ui/ui_theme.h"
+#include "view/board_view.h"
+#include "web_bridge/web_bridge.h"
+
+namespace {
+
+template <class S>
+std::unique_ptr<Screen> make_screen(Main& main) {
+    return std::make_unique<S>(main);
+}
+
+bool setting_bool(const char* key, bool fallback) {
+    const Dict v = App::get()->setting(key);
+    return v.is_boolean() ? v.get<bool>() : fallback;
+}
+
+std::string setting_text(const char* key, const std::string& fallback) {
+    const Dict v = App::get()->setting(key);
+    return v.is_string() ? v.get<std::string>() : fallback;
+}
+
+}  // namespace
+
+// ---- The screen table ----
+
+const std::vector<Main::ScreenEntry>& Main::SCREENS() {
+    static const std::vector<ScreenEntry> table = {
+        {"menu", "Menu", &make_screen<MainMenu>},
+        {"new_game", "NewGame", &make_screen<NewGameScreen>},
+        {"game", "Game", &make_screen<GameScreen>},
+        {"stats", "Stats", &make_screen<StatsScreen>},
+        {"settings", "Settings", &make_screen<SettingsScreen>},
+        {"about", "About", &make_screen<AboutScreen>},
+    };
+    return table;
+}
+
+const Main::ScreenEntry* Main::screen_entry(const std::string& key) {
+    for (const auto& e : SCREENS())
+        if (key == e.key) return &e;
+    return nullptr;
+}
+
+// ---- Start ----
+
+Main::Main(Window& window) : _window(window) {
+    // 1. The window's close request and the back request come to handle_event as
+    // events; the loop never quits by itself, so both are answered here.
+
+    // 2. The board, showing the starting position, taking no input.
+    board = scene.root().add<BoardView>();
+    board->name = "Board";
+    _set_window_size(window.width(), window.height());
+    board->attach(scene, layer.visible_size());
+    board->sync(ChessPosition::start());
+    board->input_enabled = false;
+    _links += layer.unhandled_pointer.connect([this](const PointerEvent& e) { _on_unhandled_pointer(e); });
+
+    // 3. The session ("Session") exists with Main; no game runs yet.
+
+    // 4. The UI root with the app's theme.
+    ui = layer.top().add<Control>("UI");
+    ui->set_full_rect();
+    ui->mouse_filter = MouseFilter::IGNORE;
+    ui->theme = UiTheme::get_theme();
+    layer.set_theme(ui->theme);
+
+    // 5. The vignette, when its image exists.
+    const std::string vignette_path = UiTheme::asset_path("textures/vignette.png");
+    if (auto image = vignette_path.empty() ? nullptr : Texture::load(vignette_path)) {
+        auto* v = ui->add<TextureRect>(image, "Vignette");
+        v->set_full_rect();
+        v->stretch = TextureRect::Stretch::SCALE;
+        v->mouse_filter = MouseFilter::IGNORE;
+        v->modulate.a = VIGNETTE_OPACITY;
+        vignette = v;
+    }
+
+    // 6. The dimmer.
+    dim = ui->add<ColorRect>(UiTheme::with_alpha(DIM_COLOR, DIM_ALPHA), "Dimmer");
+    dim->set_full_rect();
+    dim->mouse_filter = MouseFilter::IGNORE;
+
+    // 7. The board follows the view settings.
+    _links +=
+        App::get()->settings_changed.connect([this](const std::string& key) { _apply_view_settings(key); });
+    _apply_view_settings("");
+
+    // Drawing: the GL renderer and canvas when there is a context; headless draws
+    // nothing but still builds the UI's draw list.
+    _renderer = make_renderer(window);
+    if (window.has_gl()) {
+        _gl_canvas = std::make_unique<GlCanvas>();
+        if (!_gl_canvas->init()) _gl_canvas.reset();
+    }
+
+    // 8. The page bridge, in a browser.
+#ifdef __EMSCRIPTEN__
+    web = std::make_unique<WebBridge>(*this);
+    web->start();
+#endif
+
+    // 9. The main menu.
+    show_screen("menu");
+}
+
+Main::~Main() {
+    // Screens and dialogs go before the session and the board they listen to.
+    if (ui) ui->clear_children();
+    screen = nullptr;
+    web.reset();
+}
+
+void Main::_set_window_size(int width, int height) {
+    layer.set_window_size(width, height);
+    Os::set_window_size(width, height);
+    if (board) board->set_viewport_size(layer.visible_size());
+    if (board && screen_name != "game") _fit_board_to_window();
+}
+
+void Main::_fit_board_to_window() {
+    const Vec2 v = layer.visible_size();
+    board->fit_to_rect(Rect2(0.0f, 0.0f, v.x, v.y));
+}
+
+// ---- View settings ----
+
+void Main::_apply_view_settings(const std::string&) {
+    board->set_camera_mode(setting_text("camera", "angled"));
+    board->set_show_coordinates(setting_bool("show_coordinates", true));
+    board->animations = setting_bool("animations", true);
+    board->show_legal_moves = setting_bool("show_legal_moves", true);
+    board->show_last_move = setting_bool("show_last_move", true);
+    board->set_last_move(screen_name == "game" ? session.game.last_move() : 0);
+}
+
+// ---- Navigation ----
+
+void Main::show_screen(const std::string& name) {
+    // 1. Not a screen: the saved game.
+    if (name == "game_resume") {
+        continue_game();
+        return;
+    }
+    const ScreenEntry* entry = screen_entry(name);
+    if (!entry) return;
+    // 2. Off with the old screen (its own leaving steps run here).
+    const std::string previous = screen_name;
+    if (screen) {
+        screen->leaving();
+        std::unique_ptr<Control> old = ui->remove_child(screen);
+        screen = nullptr;
+        old.reset();
+    }
+    // 3. Leaving the game for another screen.
+    if (previous == "game" && name != "game") _leave_game();
+    // 4. The main menu is where the settings lead back to by default.
+    if (name == "menu") settings_return = "menu";
+    // 5. The new screen, on top of the UI root.
+    screen_name = name;
+    std::unique_ptr<Screen> made = entry->make(*this);
+    made->set_name(entry->name);
+    screen = ui->add_child(std::move(made));
+    screen->build();
+    // 6. The dimmer: clear over the game, dark elsewhere.
+    const float target = name == "game" ? 0.0f : DIM_ALPHA;
+    const uint64_t gen = ++_dim_generation;
+    layer.tweens()
+        .create(dim->lifetime())
+        .value<float>(
+            [this, gen](float a) {
+                if (gen == _dim_generation) dim->color.a = a;
+            },
+            dim->color.a, target, DIM_SECONDS);
+    // 7. The game screen fits the board itself.
+    if (name != "game") _fit_board_to_window();
+    layer.layout();
+}
+
+void Main::show_settings_from_game() {
+    SavedGame::save(session);
+    // A finished game leaves nothing to resume: the way back then leads to the menu.
+    settings_return = SavedGame::exists() ? "game_resume" : "menu";
+    show_screen("settings");
+}
+
+void Main::_leave_game() {
+    // 1. An unfinished game with its players is kept.
+    if (!session.game.is_over() && session.controllers[0] && session.controllers[1]) SavedGame::save(session);
+    // 2. No game runs any more.
+    session.stop();
+    // 3. The board as at start.
+    board->input_enabled = false;
+    board->set_selection(-1, {});
+    board->set_check(-1);
+    board->set_last_move(0);
+    board->set_orientation(true);
+    board->sync(ChessPosition::start());
+}
+
+void Main::_confirm_replace(std::function<void()> then) {
+    if (SavedGame::exists() && screen) {
+        Dialog::confirm(
+            screen, "Start a New Game?",
+            "Your game in progress will be set aside. Unfinished games don't count in your statistics.",
+            "Start New Game", [then = std::move(then)] {
+                SavedGame::clear();
+                then();
+            });
+        return;
+    }
+    then();
+}
+
+void Main::start_ai_game(const std::string& level, int color) {
+    _confirm_replace([this, level, color] {
+        session.start_ai_game(level, color);
+        _enter_game();
+    });
+}
+
+void Main::start_local_game() {
+    _confirm_replace([this] {
+        session.start_local_game();
+        _enter_game();
+    });
+}
+
+void Main::continue_game() {
+    const Dict record = SavedGame::load_data();
+    if (record.empty() || !session.restore(record)) {
+        SavedGame::clear();
+        // The settings' way back led here: from now on it leads to the menu, so the
+        // player is never held on the settings screen by a game that can't return.
+        if (settings_return == "game_resume") settings_return = "menu";
+        if (screen)
+            Dialog::open(screen, "No Saved Game", "The saved game couldn't be restored.",
+                         {{"OK", nullptr, ""}});
+        return;
+    }
+    _enter_game();
+}
+
+void Main::_enter_game() {
+    settings_return = "menu";
+    if (App::get()->audio) App::get()->audio->start_music();
+    SavedGame::save(session);
+    show_screen("game");
+}
+
+void Main::_go_back() {
+    if (screen && screen->go_back()) return;
+    if (screen_name == "menu") _save_and_quit();
+}
+
+void Main::_save_now() {
+    if (screen_name != "game" || session.game.is_over()) return;
+    if (!session.controllers[0] || !session.controllers[1]) return;
+    SavedGame::save(session);
+}
+
+void Main::_save_and_quit() {
+    _save_now();
+    if (_quit) return;
+    _quit = true;
+    if (on_quit) on_quit();
+}
+
+// ---- Input ----
+
+void Main::handle_event(const InputEvent& event) {
+    switch (event.type) {
+        case EventType::RESIZED:
+            _set_window_size(event.width, event.height);
+            break;
+        case EventType::CLOSE_REQUEST:
+            _save_and_quit();
+            break;
+        case EventType::BACK_REQUEST:
+        case EventType::KEY_ESCAPE:
+            _go_back();
+            break;
+        case EventType::PAUSE:
+        case EventType::FOCUS_LOST:
+            _save_now();
+            session.paused = true;
+            break;
+        case EventType::RESUME:
+        case EventType::FOCUS_GAINED:
+            session.paused = false;
+            break;
+        default:
+            if (event.is_pointer() || event.is_key()) layer.feed(event);  // typed text: the game screen
+            break;
+    }
+}
+
+void Main::_on_unhandled_pointer(const PointerEvent& e) {
+    switch (e.kind) {
+        case PointerEvent::PRESS:
+            // A press that neither a control nor a square took starts the music.
+            if (!board->pointer_pressed(e.position) && App::get()->audio) App::get()->audio->start_music();
+            break;
+        case PointerEvent::MOTION:
+            board->pointer_moved(e.position);
+            break;
+        case PointerEvent::RELEASE:
+        case PointerEvent::CANCEL:
+            board->pointer_released(e.position);
+            break;
+        case PointerEvent::WHEEL:
+            break;
+    }
+}
+
+// ---- The frame ----
+
+void Main::frame(double delta) {
+    process(delta);
+    draw();
+}
+
+void Main::process(double delta) {
+    session.process(delta);
+    layer.process(delta);
+    scene.process(delta);
+    if (screen) screen->process(delta);
+    // The music is streamed: each frame decodes the next blocks ahead.
+    if (App::get()->audio) App::get()->audio->process(delta);
+    if (web) web->update(delta);
+    App::get()->end_of_update();
+}
+
+void Main::draw() {
+    layer.layout();
+    if (_renderer) _renderer->draw(scene, _window.width(), _window.height());
+    layer.draw(_canvas);
+    if (_gl_canvas) _gl_canvas->draw(_canvas);
+}

@@ -1,0 +1,54 @@
+// About the game: its name and version, a short description with the credits, a
+// note on browser storage in web builds, and the licence texts in a dialog.
+#pragma once
+
+#include <string>
+
+#include "common/dict.h"
+#include "ui/screen.h"
+
+class Dialog;
+
+class AboutScreen : public Screen {
+public:
+    static constexpr float MAX_WIDTH = 640.0f;
+    static constexpr float LICENSES_WIDTH = 680.0f;
+    // The licence text area is at least this share of the visible height.
+    static constexpr float LICENSES_HEIGHT_SHARE = 0.55f;
+    static constexpr float LICENSES_FONT_SIZE = 20.0f;
+
+    static constexpr const char* DESCRIPTION_FIRST =
+        "Chess against the computer at three levels, or with a friend on one device. Everything runs "
+        "on your device: no account, no connection needed.";
+    static constexpr const char* DESCRIPTION_SECOND =
+        "The pieces, board, music, sounds and icons were made for this game. Text is set in Cinzel "
+        "and EB Garamond (SIL Open Font License 1.1).";
+    static constexpr const char* WEB_NOTE =
+        "Browser storage: your statistics and saved game live in this browser on this device and are "
+        "lost if the site's data is cleared.";
+    static constexpr const char* COMPONENTS_HEADING = "The platform is built from these components:";
+
+    explicit AboutScreen(Main& main);
+
+    void build() override;
+    // Shows the main menu.
+    bool go_back() override;
+
+    // ---- The texts ----
+    // The licence records packaged with the app (assets/licenses/components.json),
+    // an empty map when they can't be read.
+    static Dict load_records();
+    // The description: two paragraphs, the second ending with the platform's credit.
+    static std::string description(const Dict& records);
+    // The licences dialog's text from the records: the platform's name line and
+    // licence text, the fonts' paragraph, the components heading and, for each
+    // component shipped in this kind of build (`web`), its name, one "  (c) " line per
+    // rights holder and one "  License: " line per part.
+    static std::string licenses_text(const Dict& records, const std::string& platform_license, bool web);
+
+    // Opens the licences dialog (what the "Licenses" button does); its text is
+    // built afresh each time.
+    Dialog* open_licenses();
+
+private:
+};

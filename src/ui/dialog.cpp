@@ -1,0 +1,129 @@
+#include "ui/dialog.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/ui/ui_rects.h"
+#include "platform/ui/ui_root.h"
+#include "ui/ui_kit.h"
+#include "ui/ui_theme.h"
+
+namespace {
+
+constexpr Color BACKDROP{0.03f, 0.02f, 0.01f, 0.62f};
+constexpr float EDGE = 40.0f;            // the panel keeps this much of a narrow window free
+constexpr float UNSHOWN_WIDTH = 720.0f;  // the window width assumed before the parent is shown
+
+// "No Saved Game" -> "NoSavedGameDialog".
+std::string dialog_name(const std::string& title) {
+    std::string name;
+    bool word_start = true;
+    for (unsigned char c : title) {
+        if (std::isalnum(c)) {
+            name += word_start ? char(std::toupper(c)) : char(c);
+            word_start = false;
+        } else {
+            word_start = true;
+        }
+    }
+    return name + "Dialog";
+}
+
+std::string button_name(const std::string& text) {
+    std::string name = "Dialog_" + text;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
+
+}  // namespace
+
+Dialog::Dialog() : Control("Dialog") {
+    set_full_rect();
+    mouse_filter = MouseFilter::STOP;
+}
+
+Dialog::~Dialog() = default;
+
+bool Dialog::on_pointer(const PointerEvent&) {
+    return true;  // every press on the overlay ends here, backdrop included
+}
+
+void Dialog::layout_children() {
+    if (panel) {
+        const float window_w = root() ? root()->visible_size().x : UNSHOWN_WIDTH;
+        panel->set_min_size({std::max(0.0f, std::min(_width, window_w - EDGE)), 0.0f});
+    }
+    Control::layout_children();
+}
+
+Dialog* Dialog::open(Control* parent, const std::string& title, const std::string& body,
+                     std::vector<DialogButton> buttons, std::unique_ptr<Control> extra, float width) {
+    if (!parent) return nullptr;
+    auto* d = parent->add<Dialog>();
+    d->set_name(title.empty() ? "Dialog" : dialog_name(title));
+    d->_width = width;
+
+    // 1-2. The overlay with its backdrop.
+    auto* backdrop = d->add<ColorRect>(BACKDROP, "Backdrop");
+    backdrop->set_full_rect();
+    backdrop->mouse_filter = MouseFilter::IGNORE;
+
+    // 3. The panel, centred, with its column and the gold frame.
+    auto* center = d->add<CenterContainer>("Center");
+    center->set_full_rect();
+    d->panel = center->add_child(UiKit::parchment());
+    d->panel->set_name("Panel");
+    const float window_w = parent->root() ? parent->root()->visible_size().x : UNSHOWN_WIDTH;
+    d->panel->set_min_size({std::max(0.0f, std::min(width, window_w - EDGE)), 0.0f});
+    auto* pad = d->panel->add<MarginContainer>("Pad");
+    pad->margins = {UiKit::FRAME_CLEARANCE, 0.0f, UiKit::FRAME_CLEARANCE, 0.0f};
+    d->content = pad->add<VBoxContainer>("Content", 18);
+    UiKit::add_frame(d->panel);
+
+    // 4. Title, body, extra, buttons.
+    if (!title.empty()) d->content->add_child(UiKit::label(title, "InkHeading", 0, HAlign::CENTER));
+    if (!body.empty()) d->content->add_child(UiKit::label(body, "InkLabel", 0, HAlign::CENTER));
+    if (extra) d->content->add_child(std::move(extra));
+    if (!buttons.empty()) {
+        d->content->add_child(UiKit::spacer(4));
+        for (auto& spec : buttons) {
+            auto action = std::move(spec.action);
+            auto* b = d->content->add_child(UiKit::button(
+                spec.text,
+                [d, action = std::move(action)] {
+                    d->close();
+                    if (action) action();
+                },
+                spec.variation));
+            b->set_name(button_name(spec.text));
+        }
+    }
+
+    // 5. Fade in while the panel grows to its size.
+    d->panel->pivot_at_center = true;
+    if (UiRoot* r = parent->root()) {
+        d->modulate.a = 0.0f;
+        d->panel->scale = 0.96f;
+        r->tweens()
+            .create(d->lifetime())
+            .value<float>(&d->modulate.a, 0.0f, 1.0f, FADE_SECONDS)
+            .parallel()
+            .value<float>(&d->panel->scale, 0.96f, 1.0f, GROW_SECONDS, Ease::QUAD_OUT);
+    }
+    return d;
+}
+
+Dialog* Dialog::confirm(Control* parent, const std::string& title, const std::string& body,
+                        const std::string& yes_text, std::function<void()> on_yes) {
+    std::vector<DialogButton> buttons;
+    buttons.push_back({yes_text, std::move(on_yes), ""});
+    buttons.push_back({"Cancel", nullptr, "QuietButton"});
+    return open(parent, title, body, std::move(buttons));
+}
+
+void Dialog::close() {
+    if (_closing) return;
+    _closing = true;
+    if (!_emit(closed)) return;
+    queue_free();
+}

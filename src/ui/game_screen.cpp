@@ -1,0 +1,561 @@
+// The game screen: layout, board input, typed moves, answers to the session's
+// events and the strips' refresh (game_screen.h). The menu and the results dialog
+// are in game_menu.cpp.
+#include "ui/game_screen.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "ai/difficulty.h"
+#include "app/app.h"
+#include "core/chess.h"
+#include "core/notation.h"
+#include "game/game_session.h"
+#include "main/main.h"
+#include "persist/saved_game.h"
+#include "platform/canvas/font.h"
+#include "platform/ui/ui_root.h"
+#include "ui/dialog.h"
+#include "ui/move_list.h"
+#include "ui/piece_icon.h"
+#include "ui/player_strip.h"
+#include "ui/ui_kit.h"
+#include "ui/ui_theme.h"
+#include "view/board_view.h"
+
+namespace {
+
+// Material values by piece type (king 0).
+constexpr int MATERIAL[7] = {0, 1, 3, 3, 5, 9, 0};
+
+constexpr Color TYPED_ERROR_COLOR = Color::hex(0xe0483c);
+
+// The theme's button text size and its box's margins left and right of the text.
+constexpr float BUTTON_FONT_SIZE = 32.0f;
+constexpr float BUTTON_TEXT_MARGIN = 26.0f;
+
+}  // namespace
+
+GameScreen::GameScreen(Main& m) : Screen(m), session(m.session), board(*m.board) {}
+
+GameScreen::~GameScreen() {
+    _board_links.clear();
+    links.clear();
+}
+
+// ---------------------------------------------------------------- opening
+
+void GameScreen::build() {
+    mouse_filter = MouseFilter::IGNORE;
+
+    top_strip = add<PlayerStrip>("TopStrip");
+    bottom_strip = add<PlayerStrip>("BottomStrip");
+
+    history_panel = add<PanelContainer>("HistoryPanel");
+    history_panel->theme_type_variation = "DarkPanel";
+    history = history_panel->add<MoveList>("MoveList");
+
+    actions = add<HBoxContainer>("Actions", GAP);
+    auto make = [this](const char* text, const char* name, UiKit::Action fn) {
+        Button* b = actions->add_child(UiKit::button(text, std::move(fn)));
+        b->set_name(name);
+        b->h_flags = SizeFlags::EXPAND_FILL;
+        b->set_min_size({0, ACTIONS_H});
+        return b;
+    };
+    menu_button = make("Menu", "MenuButton", [this] { _open_menu(); });
+    undo_button = make("Undo", "UndoButton", [this] { _undo(); });
+    moves_button = make("Moves", "MovesButton", [this] { _toggle_moves(); });
+
+    banner = add<Label>("", "Banner");
+    banner->theme_type_variation = "TitleLabel";
+    banner->add_font_size_override("font_size", 64);
+    banner->h_align = HAlign::CENTER;
+    banner->v_align = VAlign::CENTER;
+    banner->mouse_filter = MouseFilter::IGNORE;
+    banner->modulate.a = 0.0f;
+
+    _typed_panel = add<PanelContainer>("TypedMove");
+    _typed_panel->theme_type_variation = "DarkPanel";
+    _typed_panel->mouse_filter = MouseFilter::IGNORE;
+    _typed_label = _typed_panel->add<Label>("", "TypedMoveText");
+    _typed_label->add_font_size_override("font_size", 34);
+    _typed_label->h_align = HAlign::CENTER;
+    _typed_label->v_align = VAlign::CENTER;
+    _typed_panel->hide();
+
+    // Events of the session and the board, the keyboard's typed text.
+    links += session.move_played.connect(
+        [this](int32_t m, const std::string& san, int captured) { _on_move_played(m, san, captured); });
+    links += session.undone.connect([this](int plies) { _on_undone(plies); });
+    links += session.turn_started.connect([this](int) { _refresh(); });
+    links += session.thinking_changed.connect([this](bool) { _refresh(); });
+    links += session.game_ended.connect([this](const Dict& summary) { _on_game_ended(summary); });
+    _board_links += board.square_pressed.connect([this](int sq) { _on_square(sq); });
+    _board_links += board.drag_released.connect([this](int from, int to) { _on_drag(from, to); });
+    if (UiRoot* r = root()) links += r->key_input.connect([this](const InputEvent& e) { _on_key(e); });
+    board.input_enabled = true;
+
+    const Vec2 view = visible_size();
+    history_open = view.y > 1.9f * view.x;
+
+    _setup_players();
+    board.sync(session.game.pos);
+    board.set_last_move(session.game.last_move());
+    _orient(false);
+    _built = true;
+    // Screen calls resized() once after build: that lays the screen out.
+}
+
+void GameScreen::leaving() {
+    board.input_enabled = false;
+    board.set_selection(-1, {});
+    _board_links.clear();
+    links.clear();
+}
+
+// ---------------------------------------------------------------- layout
+
+void GameScreen::resized(Vec2) {
+    _layout();
+}
+
+void GameScreen::_layout() {
+    if (!top_strip) return;
+    const Vec2 view = visible_size();
+    const float w = view.x, h = view.y;
+    const auto m = safe_margins();
+    const float L = m[0], T = m[1], R = w - m[2], B = h - m[3];
+    auto place = [](Control* c, float x, float y, float cw, float ch) {
+        c->set_position({x, y});
+        c->set_size({std::max(0.0f, cw), std::max(0.0f, ch)});
+    };
+
+    _landscape = w > 1.05f * h;
+    Rect2 area;
+    if (_landscape) {
+        const float S = std::clamp(0.36f * w, 440.0f, 680.0f);
+        const float x = R - S;
+        place(top_strip, x, T, S, STRIP_H);
+        place(actions, x, B - ACTIONS_H, S, ACTIONS_H);
+        const float bottom_y = B - ACTIONS_H - GAP - STRIP_H;
+        place(bottom_strip, x, bottom_y, S, STRIP_H);
+        const float list_y = T + STRIP_H + GAP;
+        place(history_panel, x, list_y, S, bottom_y - GAP - list_y);
+        history_panel->show();
+        moves_button->hide();
+        area = {L, T, R - S - GAP - L, B - T};
+    } else {
+        place(top_strip, L, T, R - L, STRIP_H);
+        place(actions, L, B - ACTIONS_H, R - L, ACTIONS_H);
+        const float bottom_y = B - ACTIONS_H - GAP - STRIP_H;
+        place(bottom_strip, L, bottom_y, R - L, STRIP_H);
+        const float top = T + STRIP_H + GAP;
+        float bottom = bottom_y - GAP;
+        if (history_open) {
+            const float list_h = std::clamp(0.3f * (bottom - top), 160.0f, 420.0f);
+            place(history_panel, L, bottom - list_h, R - L, list_h);
+            history_panel->show();
+            bottom = bottom - list_h - GAP;
+        } else {
+            history_panel->hide();
+        }
+        moves_button->show();
+        moves_button->set_text(history_open ? "Hide Moves" : "Moves");
+        area = {L, top, R - L, bottom - top};
+    }
+    // The action buttons share the row equally, whatever their texts.
+    const int shown = moves_button->visible() ? 3 : 2;
+    const float bw = std::max(0.0f, (actions->size().x - GAP * float(shown - 1)) / float(shown));
+    // One font size for the row, the button's own unless the longest text needs less
+    // (three buttons on a narrow window, "Hide Moves").
+    float font_size = BUTTON_FONT_SIZE;
+    if (auto font = menu_button->theme_font()) {
+        const float room = bw - 2.0f * BUTTON_TEXT_MARGIN;
+        for (Button* b : {menu_button, undo_button, moves_button})
+            while (font_size > 20.0f && b->visible() && font->measure(b->text(), font_size) > room)
+                font_size -= 1.0f;
+    }
+    for (Button* b : {menu_button, undo_button, moves_button}) {
+        b->set_min_size({bw, ACTIONS_H});
+        b->text_overrun = true;
+        b->add_font_size_override("font_size", font_size);
+    }
+    area.w = std::max(0.0f, area.w);
+    area.h = std::max(0.0f, area.h);
+    _board_rect = area;
+    board.fit_to_rect(area);
+
+    place(banner, area.x, area.y + 0.06f * area.h, area.w, 90.0f);
+    // The typed-move line sits low in the board's area, centred.
+    const float tw = std::min(area.w, 360.0f);
+    place(_typed_panel, area.x + (area.w - tw) * 0.5f, area.bottom() - 84.0f, tw, 72.0f);
+}
+
+void GameScreen::_toggle_moves() {
+    history_open = !history_open;
+    _layout();
+}
+
+// ---------------------------------------------------------------- players
+
+int GameScreen::_bottom_color() const {
+    if (session.mode != GameSession::MODE_LOCAL) return session.human_color;
+    if (_setting_on("auto_rotate_local")) return session.game.side_to_move();
+    return board.white_bottom ? Chess::WHITE : Chess::BLACK;
+}
+
+void GameScreen::_setup_players() {
+    const int bottom = _bottom_color();
+    bottom_strip->color = bottom;
+    top_strip->color = Chess::other(bottom);
+    _name_strip(bottom_strip);
+    _name_strip(top_strip);
+}
+
+void GameScreen::_name_strip(PlayerStrip* strip) {
+    std::string name;
+    if (session.mode == GameSession::MODE_LOCAL)
+        name = strip->color == Chess::WHITE ? "White" : "Black";
+    else
+        name = strip->color == session.human_color ? "You"
+                                                   : "Computer · " + Difficulty::label(session.difficulty);
+    strip->setup(strip->color, name);
+}
+
+void GameScreen::_orient(bool animate) {
+    board.set_orientation(_bottom_color() == Chess::WHITE, animate);
+    _setup_players();
+    _refresh();
+}
+
+void GameScreen::_refresh() {
+    if (!top_strip) return;
+    ChessGame& game = session.game;
+    const bool over = game.is_over();
+    const int side = game.side_to_move();
+    const bool ai = session.mode != GameSession::MODE_LOCAL;
+    const bool check = game.pos.in_check();
+
+    // Strips: who is to move, and what they are doing.
+    for (PlayerStrip* strip : {top_strip, bottom_strip}) {
+        const bool active = !over && strip->color == side;
+        std::string status;
+        bool thinking = false;
+        if (active) {
+            if (ai && strip->color != session.human_color) {
+                status = "Thinking…";
+                thinking = session.is_computer_thinking();
+            } else {
+                status = ai ? "Your move" : "To move";
+                if (check) status += " · in check";
+            }
+        }
+        strip->thinking = thinking;
+        strip->set_active(active, status);
+    }
+
+    // Captured pieces by the player who took them, and the material lead.
+    int first = Chess::WHITE;
+    if (auto start = ChessPosition::from_fen(game.start_fen)) first = start->side;
+    std::vector<int> taken[2];
+    int value[2] = {0, 0};
+    for (size_t i = 0; i < game.captured.size(); ++i) {
+        const int piece = game.captured[i];
+        if (piece == 0) continue;
+        const int mover = (i % 2 == 0) ? first : Chess::other(first);
+        taken[mover].push_back(piece);
+        value[mover] += MATERIAL[Chess::piece_type(piece) & 7];
+    }
+    for (PlayerStrip* strip : {top_strip, bottom_strip}) {
+        const int c = strip->color & 1;
+        strip->set_captured(taken[c], value[c] - value[c ^ 1]);
+    }
+
+    undo_button->set_disabled(!session.can_undo());
+    history->show_moves(game.san, game.start_fen);
+    board.set_check(check ? game.pos.king_sq[side] : -1);
+    board.show_legal_moves = _setting_on("show_legal_moves");
+    board.show_last_move = _setting_on("show_last_move");
+    board.set_last_move(game.last_move());
+}
+
+// ---------------------------------------------------------------- board input
+
+bool GameScreen::_can_input() const {
+    return session.is_human_turn() && !_result_dialog.get() && !_menu_dialog.get() && !_promo_dialog.get();
+}
+
+bool GameScreen::_can_type() const {
+    // Typing has no overlay to stop it: every dialog on the screen (a confirmation
+    // too) closes the way for typed moves.
+    for (const auto& child : children())
+        if (auto* d = dynamic_cast<const Dialog*>(child.get());
+            d && !d->closing() && !d->is_queued_for_deletion())
+            return false;
+    return _can_input();
+}
+
+void GameScreen::_on_square(int sq) {
+    if (App* app = App::get(); app && app->audio) app->audio->start_music();
+    if (!_can_input()) return;
+    if (selected >= 0) {
+        std::vector<int32_t> cands;
+        for (int32_t m : _targets)
+            if (Chess::move_to(m) == sq) cands.push_back(m);
+        if (!cands.empty()) {
+            _try_move(cands);
+            return;
+        }
+        if (sq == selected) {
+            _deselect();
+            return;
+        }
+    }
+    const int piece = sq >= 0 && sq < 64 ? session.game.pos.board[sq] : 0;
+    if (piece != 0 && Chess::piece_color(piece) == session.game.side_to_move()) {
+        _select(sq);
+    } else if (selected >= 0) {
+        _deselect();
+        _play("error");
+    }
+}
+
+void GameScreen::_on_drag(int from, int to) {
+    if (!_can_input() || from != selected || selected < 0) return;
+    std::vector<int32_t> cands;
+    for (int32_t m : _targets)
+        if (Chess::move_to(m) == to) cands.push_back(m);
+    if (!cands.empty()) _try_move(cands);
+}
+
+void GameScreen::_select(int sq) {
+    selected = sq;
+    _targets.clear();
+    for (int32_t m : session.game.legal_moves())
+        if (Chess::move_from(m) == sq) _targets.push_back(m);
+    std::vector<std::pair<int, bool>> marks;
+    for (int32_t m : _targets) {
+        const int to = Chess::move_to(m);
+        auto same = [to](const std::pair<int, bool>& p) { return p.first == to; };
+        if (std::none_of(marks.begin(), marks.end(), same)) marks.emplace_back(to, Chess::is_capture(m));
+    }
+    board.set_selection(sq, marks);
+    _play("select");
+    _vibrate(10);
+}
+
+void GameScreen::_deselect() {
+    selected = -1;
+    _targets.clear();
+    board.set_selection(-1, {});
+}
+
+void GameScreen::_try_move(const std::vector<int32_t>& cands) {
+    if (cands.size() > 1) {
+        _ask_promotion(cands);
+        return;
+    }
+    _deselect();
+    session.submit_human_move(cands.front());
+}
+
+void GameScreen::_ask_promotion(const std::vector<int32_t>& cands) {
+    auto row = UiKit::hbox(10);
+    row->alignment = BoxContainer::Alignment::CENTER;
+    const int color = session.game.side_to_move();
+    struct Choice {
+        int type;
+        const char* name;
+    };
+    const Choice choices[] = {{Chess::QUEEN, "PromoteQ"},
+                              {Chess::ROOK, "PromoteR"},
+                              {Chess::BISHOP, "PromoteB"},
+                              {Chess::KNIGHT, "PromoteN"}};
+    std::vector<std::pair<Button*, int32_t>> buttons;
+    for (const Choice& c : choices) {
+        int32_t move = 0;
+        for (int32_t m : cands)
+            if (Chess::move_promo(m) == c.type) move = m;
+        if (move == 0) continue;
+        auto* b = row->add<Button>("", c.name);
+        b->theme_type_variation = "ChipButton";
+        b->set_min_size({120, 132});
+        auto* icon = b->add<PieceIcon>(Chess::make_piece(color, c.type), 96.0f);
+        icon->set_full_rect(10.0f);
+        icon->mouse_filter = MouseFilter::IGNORE;
+        buttons.emplace_back(b, move);
+    }
+    Dialog* dlg = Dialog::open(this, "Promote Pawn", "Choose the new piece.",
+                               {{"Cancel", [this] { _deselect(); }, "QuietButton"}}, std::move(row));
+    dlg->set_name("PromotionDialog");
+    _promo_dialog = Guarded<Dialog>(dlg, dlg->lifetime());
+    links += dlg->closed.connect([this] { _promo_dialog.reset(); });
+    for (auto& [b, move] : buttons) {
+        const int32_t chosen = move;
+        links += b->pressed.connect([this, chosen] {
+            if (Dialog* d = _promo_dialog.get()) d->close();
+            _deselect();
+            session.submit_human_move(chosen);
+        });
+    }
+}
+
+void GameScreen::_undo() {
+    if (session.undo() == 0) _play("error");
+}
+
+// ---------------------------------------------------------------- typed moves
+
+void GameScreen::_on_key(const InputEvent& e) {
+    switch (e.type) {
+        case EventType::TEXT_INPUT: {
+            if (!_can_type()) return;
+            const uint32_t c = e.codepoint;
+            if (c <= 32 || c >= 127) return;  // moves are plain ASCII; blanks are dropped
+            if (_typed_error) _clear_typed();
+            if (_typed.size() >= TYPED_MAX) return;
+            _typed.push_back(static_cast<char>(c));
+            _show_typed();
+            return;
+        }
+        case EventType::KEY_BACKSPACE:
+            if (_typed_error) {
+                _clear_typed();
+            } else if (!_typed.empty()) {
+                _typed.pop_back();
+                _show_typed();
+            }
+            return;
+        case EventType::KEY_ENTER:
+            _submit_typed();
+            return;
+        default:
+            return;
+    }
+}
+
+void GameScreen::_submit_typed() {
+    if (_typed.empty() || _typed_error || !_can_type()) return;
+    ChessPosition pos = session.game.pos;
+    const int32_t m = ChessNotation::from_san(pos, _typed);
+    if (m != 0) {
+        const std::string text = _typed;
+        _clear_typed();
+        _deselect();
+        if (session.submit_human_move(m)) return;
+        _typed = text;
+    }
+    // Unknown, ambiguous or illegal: shown in red for a moment, nothing else changes.
+    _play("error");
+    _typed_error = true;
+    _show_typed();
+    const uint64_t gen = ++_typed_gen;
+    _after(TYPED_ERROR_SECONDS, [this, gen] {
+        if (gen == _typed_gen && _typed_error) _clear_typed();
+    });
+}
+
+void GameScreen::_clear_typed() {
+    _typed.clear();
+    _typed_error = false;
+    ++_typed_gen;
+    _show_typed();
+}
+
+void GameScreen::_show_typed() {
+    if (!_typed_panel) return;
+    _typed_label->set_text(_typed);
+    if (_typed_error)
+        _typed_label->add_color_override("font_color", TYPED_ERROR_COLOR);
+    else
+        _typed_label->add_color_override("font_color", UiTheme::TEXT_ON_DARK);
+    _typed_panel->set_visible(!_typed.empty());
+}
+
+// ---------------------------------------------------------------- session events
+
+void GameScreen::_on_move_played(int32_t move, const std::string&, int captured) {
+    _deselect();
+    const int moving = board.piece_at(Chess::move_from(move));
+    board.animations = _setting_on("animations");
+    _last_anim = board.animate_move(move, captured, moving);
+    board.set_last_move(move);
+
+    if (Chess::move_promo(move) != 0) {
+        _play("promote");
+    } else if (move & Chess::FLAG_CASTLE) {
+        _play("castle");
+    } else if (captured != 0) {
+        _play("capture");
+        _vibrate(25);
+    } else {
+        _play("move");
+    }
+
+    const bool over = session.game.is_over();
+    if (session.game.pos.in_check() && !over) {
+        _show_banner("Check");
+        _after(std::max(0.05, 0.8 * double(_last_anim)), [] {
+            _play("check", 0.0f);
+            _vibrate(40);
+        });
+    }
+
+    SavedGame::save(session);
+
+    if (session.mode == GameSession::MODE_LOCAL && _setting_on("auto_rotate_local") && !over)
+        _after(double(_last_anim) + 0.25, [this] { _orient(true); });
+
+    _refresh();
+}
+
+void GameScreen::_on_undone(int) {
+    _deselect();
+    board.sync(session.game.pos);
+    board.set_last_move(session.game.last_move());
+    SavedGame::save(session);
+    if (session.mode == GameSession::MODE_LOCAL && _setting_on("auto_rotate_local")) _orient(true);
+    _refresh();
+}
+
+// ---------------------------------------------------------------- feedback
+
+void GameScreen::_show_banner(const std::string& text) {
+    UiRoot* r = root();
+    if (!banner || !r) return;
+    banner->set_text(text);
+    banner->modulate.a = 0.0f;
+    // A new banner replaces one still fading: the old tween ends with its owner.
+    _banner_life = std::make_unique<Lifetime>();
+    Label* b = banner;
+    r->tweens()
+        .create(*_banner_life)
+        .value<float>(&b->modulate.a, 0.0f, 1.0f, 0.15)
+        .interval(0.9)
+        .value<float>(&b->modulate.a, 1.0f, 0.0f, 0.4);
+}
+
+void GameScreen::_play(const char* sound, float pitch_jitter) {
+    if (App* app = App::get(); app && app->audio) app->audio->play(sound, pitch_jitter);
+}
+
+void GameScreen::_vibrate(int ms) {
+    if (App* app = App::get()) app->vibrate(ms);
+}
+
+bool GameScreen::_setting_on(const char* key) {
+    App* app = App::get();
+    if (!app) return false;
+    const Dict v = app->setting(key);
+    return v.is_boolean() && v.get<bool>();
+}
+
+TimerId GameScreen::_after(double seconds, std::function<void()> fn) {
+    UiRoot* r = root();
+    if (!r) return 0;
+    // Owned by the screen: a step that comes due after the screen has gone does nothing.
+    return r->timers().after(seconds, lifetime(), [this, fn = std::move(fn)] {
+        if (is_visible_in_tree()) fn();
+    });
+}

@@ -1,0 +1,150 @@
+// The screen shown while a game is played: the two player strips, the move list
+// and the action row around the 3D board. It turns taps, drags and typed moves
+// into moves for the game session, asks which piece a pawn promotes to, and
+// answers the session's events with move animation, sounds, vibration, banners,
+// saving and, for two players, turning the board. Its game menu and results
+// dialog live in game_menu.cpp.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/dict.h"
+#include "common/signal.h"
+#include "platform/anim/timer.h"
+#include "platform/ui/ui_button.h"
+#include "platform/ui/ui_containers.h"
+#include "platform/ui/ui_label.h"
+#include "platform/window/events.h"
+#include "ui/screen.h"
+
+class BoardView;
+class Dialog;
+class GameSession;
+class MoveList;
+class PlayerStrip;
+
+class GameScreen : public Screen {
+public:
+    static constexpr float STRIP_H = 96.0f;    // height of a player strip
+    static constexpr float ACTIONS_H = 96.0f;  // height of the action row
+    static constexpr float GAP = 10.0f;        // space between blocks
+    // The typed-move line: longest text it takes, and how long a refused text stays.
+    static constexpr size_t TYPED_MAX = 12;
+    static constexpr double TYPED_ERROR_SECONDS = 1.2;
+
+    explicit GameScreen(Main& main);
+    ~GameScreen() override;
+
+    void build() override;
+    void resized(Vec2 visible_size) override;
+    void leaving() override;
+    // Opens the game menu, unless the menu or the results dialog is open (false).
+    // A line being typed is cleared first, without opening the menu.
+    bool go_back() override;
+
+    // "Victory", "Defeat", "White Wins", "Black Wins" or "Draw" by the summary's outcome.
+    static std::string result_title(const Dict& summary);
+    // The results dialog's text for a reason key (resignation excepted).
+    static std::string reason_text(const std::string& reason);
+
+    GameSession& session;
+    BoardView& board;
+
+    // ---- Widgets ----
+    PlayerStrip* top_strip = nullptr;
+    PlayerStrip* bottom_strip = nullptr;
+    PanelContainer* history_panel = nullptr;
+    MoveList* history = nullptr;
+    bool history_open = false;
+    HBoxContainer* actions = nullptr;
+    Button* menu_button = nullptr;
+    Button* undo_button = nullptr;
+    Button* moves_button = nullptr;
+    Label* banner = nullptr;
+
+    // ---- Selection ----
+    int selected = -1;
+    const std::vector<int32_t>& targets() const { return _targets; }
+
+    // ---- State the tests and the page look at ----
+    bool landscape() const { return _landscape; }
+    Rect2 board_rect() const { return _board_rect; }
+    Dialog* menu_dialog() const { return _menu_dialog.get(); }
+    Dialog* result_dialog() const { return _result_dialog.get(); }
+    Dialog* promo_dialog() const { return _promo_dialog.get(); }
+    float last_anim() const { return _last_anim; }
+    // The typed-move line: the text being typed, and whether it shows a refused text.
+    const std::string& typed_text() const { return _typed; }
+    bool typed_error() const { return _typed_error; }
+    PanelContainer* typed_panel() const { return _typed_panel; }
+    Label* typed_label() const { return _typed_label; }
+    // Open only on a local human's turn with no dialog of this screen open.
+    bool can_input() const { return _can_input(); }
+
+private:
+    // ---- Building and layout ----
+    void _layout();
+    void _toggle_moves();
+    int _bottom_color() const;
+    void _setup_players();
+    void _name_strip(PlayerStrip* strip);
+    void _orient(bool animate);
+    void _refresh();
+
+    // ---- Board input ----
+    bool _can_input() const;
+    bool _can_type() const;
+    void _on_square(int sq);
+    void _on_drag(int from, int to);
+    void _select(int sq);
+    void _deselect();
+    void _try_move(const std::vector<int32_t>& cands);
+    void _ask_promotion(const std::vector<int32_t>& cands);
+    void _undo();
+
+    // ---- Typed moves ----
+    void _on_key(const InputEvent& event);
+    void _submit_typed();
+    void _clear_typed();
+    void _show_typed();
+
+    // ---- Session events ----
+    void _on_move_played(int32_t move, const std::string& san, int captured);
+    void _on_undone(int plies);
+    void _on_game_ended(const Dict& summary);
+
+    // ---- Feedback ----
+    void _show_banner(const std::string& text);
+    static void _play(const char* sound, float pitch_jitter = 0.04f);
+    static void _vibrate(int ms);
+    static bool _setting_on(const char* key);
+    TimerId _after(double seconds, std::function<void()> fn);
+
+    // ---- Game menu and results (game_menu.cpp) ----
+    void _open_menu();
+    void _show_results(const Dict& summary);
+    void _confirm_resign();
+    void _copy_pgn();
+    void _play_again();
+    void _turn_board();
+
+    std::vector<int32_t> _targets;
+    bool _landscape = false;
+    bool _built = false;
+    Rect2 _board_rect;
+    Guarded<Dialog> _result_dialog, _menu_dialog, _promo_dialog;
+    float _last_anim = 0.0f;
+    std::unique_ptr<Lifetime> _banner_life;  // replaced per banner: a new one ends the old fade
+
+    std::string _typed;
+    bool _typed_error = false;
+    uint64_t _typed_gen = 0;
+    PanelContainer* _typed_panel = nullptr;
+    Label* _typed_label = nullptr;
+
+    Connections _board_links;
+};

@@ -1,0 +1,81 @@
+// Move list: numbered rows of White's and Black's moves in a three-column grid.
+#include "ui/move_list.h"
+
+#include <cstdint>
+
+#include "core/position.h"
+#include "platform/ui/ui_root.h"
+#include "ui/ui_theme.h"
+
+MoveList::MoveList(std::string name) : ScrollContainer(std::move(name)) {
+    _grid = add<GridContainer>("Moves", 3);
+    _grid->h_separation = COLUMN_GAP;
+    _grid->v_separation = ROW_GAP;
+    _grid->h_flags = SizeFlags::EXPAND_FILL;
+}
+
+void MoveList::show_moves(const std::vector<std::string>& sans, std::string_view start_fen) {
+    _grid->clear_children();
+    _newest = nullptr;
+
+    int64_t n = 1;
+    bool black_first = false;
+    if (auto pos = ChessPosition::from_fen(start_fen)) {
+        n = pos->fullmove;
+        black_first = pos->side == Chess::BLACK;
+    }
+
+    auto number = [&](int64_t num) {
+        auto* l = _grid->add<Label>(std::to_string(num) + ".");
+        l->add_font_size_override("font_size", NUMBER_SIZE);
+        l->add_color_override("font_color", UiTheme::with_alpha(UiTheme::TEXT_ON_DARK, 0.55f));
+    };
+    auto move = [&](const std::string& text) {
+        auto* l = _grid->add<Label>(text);
+        l->add_font_size_override("font_size", MOVE_SIZE);
+        l->add_color_override("font_color", UiTheme::TEXT_ON_DARK);
+        l->h_flags = SizeFlags::EXPAND_FILL;
+        return l;
+    };
+
+    Label* last_move = nullptr;
+    size_t i = 0;
+    if (black_first && !sans.empty()) {
+        number(n++);
+        move("\u2026");
+        last_move = move(sans[0]);
+        i = 1;
+    }
+    for (; i < sans.size(); i += 2) {
+        number(n++);
+        last_move = move(sans[i]);
+        if (i + 1 < sans.size())
+            last_move = move(sans[i + 1]);
+        else
+            move("");
+    }
+    if (last_move) {
+        last_move->add_color_override("font_color", UiTheme::GOLD_LIGHT);
+        _newest = last_move;
+    }
+
+    // Once the next layout has sized the rows, and only if still shown, scroll to the end.
+    if (UiRoot* r = root()) {
+        r->timers().after(0.0, lifetime(), [this] {
+            if (is_visible_in_tree()) scroll_to_bottom();
+        });
+    } else {
+        scroll_to_bottom();
+    }
+}
+
+std::vector<std::array<std::string, 3>> MoveList::rows() const {
+    std::vector<std::array<std::string, 3>> out;
+    const auto& cells = _grid->children();
+    for (size_t i = 0; i < cells.size(); i += 3) {
+        std::array<std::string, 3> row;
+        for (size_t k = 0; k < 3 && i + k < cells.size(); ++k) row[k] = cells[i + k]->text_content();
+        out.push_back(row);
+    }
+    return out;
+}

@@ -1,0 +1,40 @@
+// The scrolling record of a game's moves in numbered pairs: move number, White's
+// move, Black's move, with the newest move in gold. Rebuilt from scratch on every
+// show_moves; after a rebuild it scrolls to the newest move once laid out.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/chess.h"
+#include "platform/ui/ui_containers.h"
+#include "platform/ui/ui_label.h"
+
+class MoveList : public ScrollContainer {
+public:
+    static constexpr float NUMBER_SIZE = 28.0f;
+    static constexpr float MOVE_SIZE = 30.0f;
+    static constexpr float COLUMN_GAP = 18.0f;
+    static constexpr float ROW_GAP = 2.0f;
+
+    explicit MoveList(std::string name = "");
+    const char* type_name() const override { return "MoveList"; }
+
+    // `sans`: the game's moves in SAN, in order; `start_fen`: the game's starting
+    // position, which gives the first move number and the side that moved first
+    // (an unreadable FEN counts as the standard start).
+    void show_moves(const std::vector<std::string>& sans, std::string_view start_fen = Chess::START_FEN);
+
+    // ---- What is shown ----
+    GridContainer* grid() const { return _grid; }
+    // The cells' texts row by row (number, White's move, Black's move).
+    std::vector<std::array<std::string, 3>> rows() const;
+    // The label of the newest move (in gold), or null when the list is empty.
+    Label* newest() const { return _newest; }
+
+private:
+    GridContainer* _grid = nullptr;
+    Label* _newest = nullptr;
+};

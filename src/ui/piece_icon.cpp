@@ -1,0 +1,184 @@
+// Piece icons: the silhouettes built once per type from the mesh profiles, drawn by
+// scaling them into the control's centred square.
+#include "ui/piece_icon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "platform/math/polygon.h"
+#include "view/piece_meshes.h"
+
+namespace {
+
+constexpr float PI = 3.14159265358979f;
+
+float cross2(Vec2 a, Vec2 b) {
+    return a.x * b.y - a.y * b.x;
+}
+
+bool segments_cross(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+    float d1 = cross2(b - a, c - a), d2 = cross2(b - a, d - a);
+    float d3 = cross2(d - c, a - c), d4 = cross2(d - c, b - c);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+// No two edges that share no corner cross each other.
+bool is_simple(const std::vector<Vec2>& p) {
+    size_t n = p.size();
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1) continue;
+            if (segments_cross(p[i], p[(i + 1) % n], p[j], p[(j + 1) % n])) return false;
+        }
+    return true;
+}
+
+std::vector<Vec2> mapped(const std::vector<Vec2>& piece_points) {
+    std::vector<Vec2> out;
+    out.reserve(piece_points.size());
+    for (Vec2 p : piece_points) out.push_back(PieceIcon::_map(p));
+    return out;
+}
+
+std::vector<std::vector<Vec2>> build(int type) {
+    std::vector<std::vector<Vec2>> out;
+    std::vector<Vec2> prof = PieceMeshes::profile(type);
+    if (prof.empty()) return out;
+
+    // Body: the profile on the right, then back down on the left.
+    std::vector<Vec2> body;
+    body.reserve(prof.size() * 2);
+    for (Vec2 p : prof) body.push_back(PieceIcon::_map({p.x, p.y}));
+    for (auto it = prof.rbegin(); it != prof.rend(); ++it) body.push_back(PieceIcon::_map({-it->x, it->y}));
+    out.push_back(PieceIcon::_clean(body));
+
+    switch (type) {
+        case Chess::KNIGHT: {
+            std::vector<Vec2> head;
+            for (Vec2 p : PieceMeshes::knight_outline()) head.push_back({-1.15f * p.x, p.y});
+            out.push_back(mapped(head));
+            break;
+        }
+        case Chess::KING:
+            out.push_back(mapped({{-0.03f, 1.17f},
+                                  {0.03f, 1.17f},
+                                  {0.03f, 1.25f},
+                                  {0.085f, 1.25f},
+                                  {0.085f, 1.31f},
+                                  {0.03f, 1.31f},
+                                  {0.03f, 1.38f},
+                                  {-0.03f, 1.38f},
+                                  {-0.03f, 1.31f},
+                                  {-0.085f, 1.31f},
+                                  {-0.085f, 1.25f},
+                                  {-0.03f, 1.25f}}));
+            break;
+        case Chess::ROOK:
+            for (float x0 : {-0.21f, -0.05f, 0.11f})
+                out.push_back(mapped({{x0, 0.72f}, {x0 + 0.1f, 0.72f}, {x0 + 0.1f, 0.8f}, {x0, 0.8f}}));
+            break;
+        case Chess::QUEEN:
+            out.push_back(mapped({{-0.2f, 0.98f},
+                                  {-0.21f, 1.15f},
+                                  {-0.15f, 1.05f},
+                                  {-0.1f, 1.13f},
+                                  {-0.05f, 1.05f},
+                                  {0.0f, 1.18f},
+                                  {0.05f, 1.05f},
+                                  {0.1f, 1.13f},
+                                  {0.15f, 1.05f},
+                                  {0.21f, 1.15f},
+                                  {0.2f, 0.98f}}));
+            out.push_back(PieceIcon::_circle(PieceIcon::_map({0.0f, 1.22f}), 0.04f));
+            break;
+        default:
+            break;
+    }
+    return out;
+}
+
+struct Cache {
+    std::vector<std::vector<Vec2>> polygons;
+    std::vector<PieceIcon::Shape> shapes;
+};
+
+const Cache& cache(int type) {
+    static std::map<int, Cache> s_shapes;
+    if (type < Chess::PAWN || type > Chess::KING) type = 0;
+    auto it = s_shapes.find(type);
+    if (it != s_shapes.end()) return it->second;
+    Cache c;
+    c.polygons = build(type);
+    for (const auto& poly : c.polygons) {
+        PieceIcon::Shape s;
+        s.points = poly;
+        if (poly.size() >= 3 && is_simple(poly)) s.triangles = Polygon::triangulate(poly);
+        s.fillable = !s.triangles.empty();
+        c.shapes.push_back(std::move(s));
+    }
+    return s_shapes.emplace(type, std::move(c)).first->second;
+}
+
+}  // namespace
+
+PieceIcon::PieceIcon(int piece, float min_size, std::string name) : Control(std::move(name)), _piece(piece) {
+    set_min_size({min_size, min_size});
+    mouse_filter = MouseFilter::IGNORE;
+}
+
+Vec2 PieceIcon::_map(Vec2 p) {
+    return {0.5f + p.x, 1.0f - (p.y / 1.45f) * 0.9f - 0.03f};
+}
+
+std::vector<Vec2> PieceIcon::_clean(const std::vector<Vec2>& points) {
+    std::vector<Vec2> out;
+    out.reserve(points.size());
+    for (Vec2 p : points)
+        if (out.empty() || (p - out.back()).length() >= 0.0001f) out.push_back(p);
+    return out;
+}
+
+std::vector<Vec2> PieceIcon::_circle(Vec2 center, float radius, int count) {
+    std::vector<Vec2> out;
+    out.reserve(size_t(std::max(0, count)));
+    for (int i = 0; i < count; ++i) {
+        float a = 2.0f * PI * float(i) / float(count);
+        out.push_back({center.x + radius * std::cos(a), center.y + radius * std::sin(a)});
+    }
+    return out;
+}
+
+const std::vector<std::vector<Vec2>>& PieceIcon::shapes(int type) {
+    return cache(type).polygons;
+}
+
+const std::vector<PieceIcon::Shape>& PieceIcon::shape_data(int type) {
+    return cache(type).shapes;
+}
+
+float PieceIcon::line_width(float side) {
+    return std::max(1.0f, 0.035f * side);
+}
+
+Rect2 PieceIcon::icon_square(const Rect2& r) {
+    float s = std::max(0.0f, std::min(r.w, r.h));
+    return {r.x + (r.w - s) * 0.5f, r.y + (r.h - s) * 0.5f, s, s};
+}
+
+void PieceIcon::draw(Canvas& canvas) {
+    Rect2 sq = icon_square(rect());
+    if (sq.w <= 0.0f) return;
+    bool white = Chess::piece_color(_piece) == Chess::WHITE;
+    Color fill = white ? IVORY_FILL : EBONY_FILL;
+    Color line = white ? IVORY_LINE : EBONY_LINE;
+    float width = line_width(sq.w);
+    static std::vector<Vec2> pts;  // one UI thread
+    for (const Shape& s : shape_data(Chess::piece_type(_piece))) {
+        pts.resize(s.points.size());
+        for (size_t i = 0; i < s.points.size(); ++i)
+            pts[i] = {sq.x + s.points[i].x * sq.w, sq.y + s.points[i].y * sq.h};
+        if (s.fillable) canvas.draw_polygon(pts, s.triangles, fill);
+        canvas.draw_polyline(pts, width, line, true);
+    }
+}

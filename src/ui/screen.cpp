@@ -1,0 +1,68 @@
+#include "ui/screen.h"
+
+#include <algorithm>
+
+#include "platform/os/os_services.h"
+#include "platform/ui/ui_root.h"
+
+Screen::Screen(Main& main_node, std::string name) : Control(std::move(name)), main(main_node) {
+    set_full_rect();
+    mouse_filter = MouseFilter::IGNORE;
+}
+
+Screen::~Screen() = default;
+
+Vec2 Screen::visible_size() const {
+    if (UiRoot* r = root()) return r->visible_size();
+    return {UiRoot::BASE_WIDTH, UiRoot::BASE_HEIGHT};
+}
+
+std::array<float, 4> Screen::safe_margins() const {
+    constexpr float LEAST = 16.0f;
+    std::array<float, 4> m{LEAST, LEAST, LEAST, LEAST};
+    const Os::Size window = Os::window_size();
+    if (Os::is_web() || window.width < 1 || window.height < 1) return m;
+    const Os::Rect safe = Os::safe_area();
+    const Os::Size screen = Os::screen_size();
+    if (safe.width < 1 || screen.width < 1) return m;
+    const Vec2 ui = visible_size();
+    const float kx = ui.x / float(window.width);
+    const float ky = ui.y / float(window.height);
+    m[0] = std::max(LEAST, float(safe.x) * kx);
+    m[1] = std::max(LEAST, float(safe.y) * ky);
+    m[2] = std::max(LEAST, float(screen.width - (safe.x + safe.width)) * kx);
+    m[3] = std::max(LEAST, float(screen.height - (safe.y + safe.height)) * ky);
+    return m;
+}
+
+VBoxContainer* Screen::centered_column(float max_width, float sep) {
+    auto* area = add<MarginContainer>("ColumnArea");
+    area->set_full_rect();
+    auto* center = area->add<CenterContainer>("Center");
+    auto* column = center->add<VBoxContainer>("Column", sep);
+    _columns.push_back({Guarded<MarginContainer>(area, area->lifetime()),
+                        Guarded<VBoxContainer>(column, column->lifetime()), max_width});
+    // Sized now, so that a builder measuring it before the first layout sees its width.
+    const auto m = safe_margins();
+    area->margins = m;
+    column->set_min_size({std::min(max_width, visible_size().x - m[0] - m[2]), 0.0f});
+    return column;
+}
+
+void Screen::layout_children() {
+    const Vec2 now = visible_size();
+    if (!(now == _last_size)) {
+        _last_size = now;
+        resized(now);
+    }
+    if (!_columns.empty()) {
+        const auto m = safe_margins();
+        std::erase_if(_columns, [](const ColumnSlot& s) { return !s.margin.get() || !s.column.get(); });
+        for (auto& slot : _columns) {
+            slot.margin.get()->margins = m;
+            const float width = std::max(0.0f, std::min(slot.max_width, now.x - m[0] - m[2]));
+            slot.column.get()->set_min_size({width, 0.0f});
+        }
+    }
+    Control::layout_children();
+}

@@ -1,0 +1,87 @@
+// The base of the full-window pages. A screen holds the root node (`main`),
+// answers the back request, and offers the safe margins and a centred column.
+// It fills the window and lets presses through its empty areas (to the board).
+//
+// How a screen is built (every screen follows this pattern):
+//  1. Main constructs it (`explicit X(Main& main)`): the constructor only stores
+//     what it is given; it builds no widgets (it is not in the tree yet, so it has
+//     no window size).
+//  2. Main names it, adds it on top of the UI root and then calls build(). build()
+//     makes the widgets from the current settings and data, usually into
+//     centered_column(...) or directly under the screen; root() and the window's
+//     visible size are available there.
+//  3. Layout follows the window by itself: containers re-lay out every frame, the
+//     centred column's width and the safe margins are recomputed by layout. A
+//     screen that arranges itself differently by shape (portrait, landscape)
+//     overrides resized(visible_size), which runs once after build() and again
+//     whenever the visible size changes; change flags or rebuild parts there,
+//     never in draw.
+//  4. Signals: keep every Connection in `links` (or a member Connections of your
+//     own): they end with the screen, so a late event never reaches it. Timers and
+//     tweens take lifetime() of the screen (or of the widget they animate). Kit
+//     widgets keep their own handlers' connections.
+//  5. The screen is discarded (destroyed) when Main shows another one; dialogs
+//     opened on it go with it without announcing `closed`. Put leaving steps in
+//     the destructor, or in leaving(), which Main calls just before taking the
+//     screen off the tree (the UI is still intact there).
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "common/signal.h"
+#include "platform/anim/timer.h"
+#include "platform/ui/ui_containers.h"
+#include "platform/ui/ui_control.h"
+
+class Main;
+
+class Screen : public Control {
+public:
+    explicit Screen(Main& main, std::string name = "");
+    ~Screen() override;
+
+    // The root node: switches screens, starts and leaves games.
+    Main& main;
+
+    // ---- Life ----
+    // Makes the widgets; called by Main once the screen is in the tree.
+    virtual void build() {}
+    // The window's visible size (UI units) after build() and after every change of it.
+    virtual void resized(Vec2 /*visible_size*/) {}
+    // Called by Main just before the screen is taken off the tree for another one.
+    virtual void leaving() {}
+    // Every frame while the screen is shown, after the session and the UI's timers
+    // and tweens have run, with the frame's duration in seconds.
+    virtual void process(double /*delta*/) {}
+
+    // ---- Back ----
+    // The answer to the back request and Escape; true when handled. The base: false.
+    virtual bool go_back() { return false; }
+
+    // ---- Layout helpers ----
+    // Left, top, right, bottom margins clear of the display's cut-outs, each >= 16.
+    std::array<float, 4> safe_margins() const;
+    // Adds a column (spacing `sep`) centred in the area inside the safe margins, at
+    // least min(max_width, visible width - left - right margins) wide, and answers
+    // it for the caller to fill. Its width follows the window.
+    VBoxContainer* centered_column(float max_width = 620.0f, float sep = 16.0f);
+
+    // The window's visible size in UI units (720 x 1280 before the screen is shown).
+    Vec2 visible_size() const;
+
+    void layout_children() override;
+
+protected:
+    Connections links;
+
+private:
+    struct ColumnSlot {
+        Guarded<MarginContainer> margin;  // a rebuild may have removed it
+        Guarded<VBoxContainer> column;
+        float max_width;
+    };
+    std::vector<ColumnSlot> _columns;
+    Vec2 _last_size{-1.0f, -1.0f};
+};

@@ -1,0 +1,119 @@
+#include "ui/settings_screen.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/app.h"
+#include "main/main.h"
+#include "persist/saved_game.h"
+#include "ui/ui_kit.h"
+#include "ui/ui_theme.h"
+
+namespace {
+
+double real_setting(const char* key) {
+    const Dict v = App::get()->setting(key);
+    return v.is_number() ? v.get<double>() : 0.0;
+}
+
+bool bool_setting(const char* key) {
+    const Dict v = App::get()->setting(key);
+    return v.is_boolean() && v.get<bool>();
+}
+
+std::string text_setting(const char* key) {
+    const Dict v = App::get()->setting(key);
+    return v.is_string() ? v.get<std::string>() : std::string();
+}
+
+// Every change is kept at once: App saves, applies and announces it.
+void store(const char* key, Dict value) {
+    App::get()->set_setting(key, std::move(value));
+}
+
+std::unique_ptr<Label> section_heading(const std::string& text) {
+    auto heading = UiKit::label(text, "InkHeading", 30.0f);
+    heading->add_color_override("font_color", UiTheme::GOLD_DARK);
+    return heading;
+}
+
+}  // namespace
+
+SettingsScreen::SettingsScreen(Main& main) : Screen(main) {}
+
+void SettingsScreen::build() {
+    VBoxContainer* column = centered_column(MAX_WIDTH);
+    auto* panel = column->add_child(UiKit::parchment());
+    panel->set_name("SettingsPanel");
+    auto* pad = panel->add<MarginContainer>("Pad");
+    pad->margins = {UiKit::FRAME_CLEARANCE, 0.0f, UiKit::FRAME_CLEARANCE, 0.0f};  // clear of the gold frame
+    auto* content = pad->add<VBoxContainer>("Content", 18.0f);
+
+    content->add_child(UiKit::label("Settings", "InkHeading", 0.0f, HAlign::CENTER))->set_name("Heading");
+
+    _scroll = content->add<ScrollContainer>("SettingsScroll");
+    auto* rows = _scroll->add<VBoxContainer>("Rows", 14.0f);
+    rows->h_flags = SizeFlags::EXPAND_FILL;
+
+    auto slider = [&](const char* text, const char* key) {
+        rows->add_child(UiKit::slider_row(text, real_setting(key), [key](double v) { store(key, v); }));
+    };
+    auto toggle = [&](const char* text, const char* key) {
+        rows->add_child(UiKit::toggle_row(text, bool_setting(key), [key](bool on) { store(key, on); }));
+    };
+
+    rows->add_child(section_heading("Sound"))->set_name("Section_Sound");
+    slider("Master volume", "master_volume");
+    toggle("Music", "music_enabled");
+    slider("Music volume", "music_volume");
+    toggle("Sound effects", "sfx_enabled");
+    slider("Effects volume", "sfx_volume");
+
+    rows->add_child(UiKit::spacer(6.0f));
+    rows->add_child(section_heading("Board"))->set_name("Section_Board");
+    rows->add_child(UiKit::label("Camera", "InkLabel"))->set_name("CameraLabel");
+    auto camera = UiKit::chips(
+        {{"angled", "Angled"}, {"top", "Overhead"}}, text_setting("camera"),
+        [](const std::string& mode) { store("camera", mode); }, 80.0f);
+    camera->set_name("CameraChips");
+    rows->add_child(std::move(camera));
+    toggle("Show legal moves", "show_legal_moves");
+    toggle("Highlight last move", "show_last_move");
+    toggle("Board coordinates", "show_coordinates");
+    toggle("Animations", "animations");
+    toggle("Turn board for each player (two players)", "auto_rotate_local");
+    toggle("Vibration", "vibration");
+
+    if (App::is_web()) {
+        auto note = UiKit::label(WEB_NOTE, "InkLabel", 24.0f);
+        note->add_color_override("font_color", UiTheme::INK_SOFT);
+        note->set_name("WebNote");
+        rows->add_child(std::move(note));
+    }
+
+    UiKit::add_frame(panel);
+
+    auto* back = column->add_child(UiKit::button(
+        "Back", [this] { _back(); }, "QuietButton"));
+    back->set_name("Back");
+}
+
+void SettingsScreen::resized(Vec2 visible) {
+    if (_scroll)
+        _scroll->set_min_size(
+            {0.0f, std::clamp(visible.y - SCROLL_HEIGHT_MARGIN, SCROLL_MIN_HEIGHT, SCROLL_MAX_HEIGHT)});
+}
+
+bool SettingsScreen::go_back() {
+    _back();
+    return true;
+}
+
+void SettingsScreen::_back() {
+    // A copy: showing another screen discards this one and may change the field.
+    std::string to = main.settings_return;
+    // Opened from the menu of a game that has ended: there is nothing to resume,
+    // and trying would only show "No Saved Game" again on every press.
+    if (to == "game_resume" && !SavedGame::exists()) to = "menu";
+    main.show_screen(to);
+}

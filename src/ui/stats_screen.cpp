@@ -1,0 +1,252 @@
+#include "ui/stats_screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "ai/difficulty.h"
+#include "app/app.h"
+#include "main/main.h"
+#include "platform/ui/theme.h"
+#include "ui/dialog.h"
+#include "ui/ui_kit.h"
+#include "ui/ui_theme.h"
+
+const std::array<std::pair<const char*, const char*>, 5> StatsScreen::TABS = {{
+    {"overall", "Overall"},
+    {"easy", "Easy"},
+    {"medium", "Medium"},
+    {"hard", "Hard"},
+    {"local", "2 Players"},
+}};
+
+namespace {
+
+int64_t figure(const Dict& figures, const char* key) {
+    const auto it = figures.find(key);
+    if (it == figures.end() || !it->is_number()) return 0;
+    return it->is_number_float() ? static_cast<int64_t>(it->get<double>()) : it->get<int64_t>();
+}
+
+std::string count(const Dict& figures, const char* key) {
+    return std::to_string(figure(figures, key));
+}
+
+std::string duration(const Dict& figures, const char* key) {
+    return UiKit::format_duration(figure(figures, key));
+}
+
+std::string percent(const Dict& figures, const char* key) {
+    const auto it = figures.find(key);
+    const double pct = (it != figures.end() && it->is_number()) ? it->get<double>() : 0.0;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%lld%%",
+                  static_cast<long long>(std::llround(pct)));  // halves away from zero
+    return buf;
+}
+
+// The chip's look with narrow side margins, so that five tabs fit on a phone.
+void narrow_chip(Button* chip) {
+    const auto theme = UiTheme::get_theme();
+    for (const char* state : {"normal", "hover", "pressed", "hover_pressed", "disabled"}) {
+        auto box = theme->lookup_stylebox("ChipButton", "Button", state);
+        if (!box) continue;
+        auto narrow = box->clone();
+        narrow->content_margin[0] = StatsScreen::TAB_SIDE_MARGIN;
+        narrow->content_margin[2] = StatsScreen::TAB_SIDE_MARGIN;
+        chip->add_stylebox_override(state, narrow);
+    }
+    chip->add_font_size_override("font_size", StatsScreen::TAB_FONT_SIZE);
+    // The row is wide enough for every tab's whole text; none is cut.
+    chip->text_overrun = false;
+}
+
+std::shared_ptr<StyleBoxFlat> tile_box() {
+    static const std::shared_ptr<StyleBoxFlat> box = [] {
+        auto b = std::make_shared<StyleBoxFlat>();
+        b->bg_color = UiTheme::with_alpha(Color::hex(0x8a5a2a), 0.10f);
+        b->border_color = UiTheme::GOLD_DARK;
+        b->set_border_width_all(2.0f);
+        b->set_corner_radius_all(10.0f);
+        b->set_content_margin_all(10.0f);
+        b->shadow_size = 0.0f;
+        return b;
+    }();
+    return box;
+}
+
+std::string name_part(std::string text) {
+    std::replace(text.begin(), text.end(), ' ', '_');
+    return text;
+}
+
+}  // namespace
+
+// ---- What is shown ----
+
+std::vector<StatsScreen::Tile> StatsScreen::tiles_for(const std::string& category, const Dict& f) {
+    if (category == "local")
+        return {
+            {"Games", count(f, "games")},
+            {"White wins", count(f, "white_wins")},
+            {"Black wins", count(f, "black_wins")},
+            {"Draws", count(f, "draws")},
+            {"Total time", duration(f, "total_seconds")},
+            {"Average game", duration(f, "avg_seconds")},
+            {"Moves played", count(f, "total_moves")},
+            {"Games with undo", count(f, "assisted")},
+        };
+    return {
+        {"Games", count(f, "games")},
+        {"Win rate", percent(f, "win_pct")},
+        {"Wins", count(f, "wins")},
+        {"Losses", count(f, "losses")},
+        {"Draws", count(f, "draws")},
+        {"Current streak", count(f, "current_streak")},
+        {"Best streak", count(f, "best_streak")},
+        {"Total time", duration(f, "total_seconds")},
+        {"Average game", duration(f, "avg_seconds")},
+        {"Moves played", count(f, "total_moves")},
+        {"Played as White", count(f, "as_white")},
+        {"Played as Black", count(f, "as_black")},
+        {"Wins without undo", count(f, "unassisted_wins")},
+        {"Games with undo", count(f, "assisted")},
+    };
+}
+
+std::string StatsScreen::subtitle_for(const std::string& category) {
+    if (category == "local") return "Games between two players on this device";
+    if (category == "overall") return "All games against the computer";
+    return "Games against " + Difficulty::label(category);
+}
+
+std::string StatsScreen::reset_text_for(const std::string& category) {
+    if (category == "local") return "Reset Two-Player Statistics";
+    if (category == "overall") return "Reset All Statistics";
+    return "Reset " + Difficulty::label(category) + " Statistics";
+}
+
+std::string StatsScreen::reset_body_for(const std::string& category) {
+    std::string what;
+    if (category == "overall")
+        what = "all statistics (every difficulty and two-player games)";
+    else if (category == "local")
+        what = "two-player statistics";
+    else
+        what = Difficulty::label(category) + " statistics";
+    return "This permanently deletes " + what + ". Settings and any game in progress are kept.";
+}
+
+// ---- The page ----
+
+StatsScreen::StatsScreen(Main& main) : Screen(main) {}
+
+void StatsScreen::build() {
+    VBoxContainer* column = centered_column(MAX_WIDTH);
+    auto* panel = column->add_child(UiKit::parchment());
+    panel->set_name("StatsPanel");
+    auto* pad = panel->add<MarginContainer>("Pad");
+    pad->margins = {UiKit::FRAME_CLEARANCE, 0.0f, UiKit::FRAME_CLEARANCE, 0.0f};  // clear of the gold frame
+    auto* content = pad->add<VBoxContainer>("Content", 16.0f);
+
+    content->add_child(UiKit::label("Statistics", "InkHeading", 0.0f, HAlign::CENTER))->set_name("Heading");
+
+    std::vector<UiKit::Option> tabs;
+    for (const auto& [key, text] : TABS) tabs.emplace_back(key, text);
+    auto* row = content->add_child(UiKit::chips(
+        tabs, _category, [this](const std::string& key) { select(key); }, TAB_HEIGHT));
+    row->set_name("Tabs");
+    for (const auto& child : row->children())
+        if (auto* chip = dynamic_cast<Button*>(child.get())) narrow_chip(chip);
+
+    _subtitle = content->add_child(UiKit::label("", "InkLabel", 26.0f, HAlign::CENTER));
+    _subtitle->set_name("Subtitle");
+    _subtitle->add_color_override("font_color", UiTheme::INK_SOFT);
+
+    _scroll = content->add<ScrollContainer>("StatsScroll");
+    _grid = _scroll->add<GridContainer>("Tiles", 2);
+    _grid->h_separation = TILE_GAP;
+    _grid->v_separation = TILE_GAP;
+
+    _reset_button = content->add_child(UiKit::button(
+        "", [this] { _confirm_reset(); }, "QuietButton"));
+    _reset_button->set_name("Reset");
+
+    UiKit::add_frame(panel);
+
+    auto* back = column->add_child(UiKit::button(
+        "Back", [this] { main.show_screen("menu"); }, "QuietButton"));
+    back->set_name("Back");
+
+    _refresh();
+}
+
+void StatsScreen::resized(Vec2 visible) {
+    if (_scroll)
+        _scroll->set_min_size(
+            {0.0f, std::clamp(visible.y - SCROLL_HEIGHT_MARGIN, SCROLL_MIN_HEIGHT, SCROLL_MAX_HEIGHT)});
+    if (_grid) _grid->columns = visible.x > visible.y ? 3 : 2;
+}
+
+bool StatsScreen::go_back() {
+    main.show_screen("menu");
+    return true;
+}
+
+void StatsScreen::select(const std::string& category) {
+    const bool known =
+        std::any_of(TABS.begin(), TABS.end(), [&](const auto& t) { return category == t.first; });
+    if (!known) return;
+    _category = category;
+    // Keep the tab row in step when the choice did not come from a press.
+    if (Control* chip = find("Chip_" + category))
+        if (auto* b = dynamic_cast<Button*>(chip)) b->set_pressed(true);
+    _refresh();
+}
+
+std::vector<StatsScreen::Tile> StatsScreen::shown_tiles() const {
+    std::vector<Tile> out;
+    if (!_grid) return out;
+    for (const auto& child : _grid->children()) {
+        if (child->is_queued_for_deletion() || child->children().empty()) continue;
+        const auto& parts = child->children().front()->children();
+        if (parts.size() < 2) continue;
+        auto* value = dynamic_cast<Label*>(parts[0].get());
+        auto* caption = dynamic_cast<Label*>(parts[1].get());
+        if (value && caption) out.push_back({caption->text(), value->text()});
+    }
+    return out;
+}
+
+void StatsScreen::_refresh() {
+    if (!_grid) return;
+    _grid->clear_children();
+    const Dict figures = App::get()->stats.compute(_category);
+    for (const Tile& t : tiles_for(_category, figures)) {
+        auto* tile = _grid->add<PanelContainer>("Tile_" + name_part(t.caption));
+        tile->add_stylebox_override("panel", tile_box());
+        tile->h_flags = SizeFlags::EXPAND_FILL;
+        tile->mouse_filter = MouseFilter::PASS;  // a drag on a tile scrolls the grid
+        auto* box = tile->add<VBoxContainer>("Parts", 2.0f);
+        box->add_child(UiKit::label(t.value, "InkLabel", 42.0f, HAlign::CENTER))->set_name("Value");
+        auto* caption = box->add_child(UiKit::label(t.caption, "InkLabel", 22.0f, HAlign::CENTER));
+        caption->set_name("Caption");
+        caption->add_color_override("font_color", UiTheme::INK_SOFT);
+    }
+    _subtitle->set_text(subtitle_for(_category));
+    _reset_button->set_text(reset_text_for(_category));
+}
+
+void StatsScreen::_confirm_reset() {
+    const std::string category = _category;
+    Dialog::confirm(this, "Reset Statistics?", reset_body_for(category), "Delete",
+                    [this, category] { _reset(category); });
+}
+
+void StatsScreen::_reset(const std::string& category) {
+    App& app = *App::get();
+    // "Overall" says it deletes everything, two-player games included.
+    app.stats.reset(category == "overall" ? "all" : category);
+    app.stats.save();
+    _refresh();
+}

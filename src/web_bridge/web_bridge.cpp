@@ -1,0 +1,209 @@
+// The page bridge (web_bridge.h).
+#include "web_bridge/web_bridge.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <utility>
+
+#include "app/app.h"
+#include "core/chess.h"
+#include "game/game_session.h"
+#include "main/main.h"
+#include "persist/saved_game.h"
+#include "persist/storage.h"
+#include "platform/os/os_services.h"
+#include "platform/ui/ui_button.h"
+#include "platform/ui/ui_root.h"
+#include "ui/dialog.h"
+#include "view/board_view.h"
+
+namespace {
+
+int64_t rounded(float v) {
+    if (!std::isfinite(v)) return 0;
+    return int64_t(std::lround(double(v)));
+}
+
+// A whole file's bytes, and whether it could be read at all.
+struct FileBytes {
+    bool present = false;
+    std::string bytes;
+    bool operator==(const FileBytes&) const = default;
+};
+
+FileBytes read_bytes(const std::string& path) {
+    FileBytes f;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return f;
+    f.present = true;
+    f.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return f;
+}
+
+// Depth first in interface order: buttons shown (with every container) and enabled,
+// and every dialog whether shown or not.
+void collect(const Control& c, bool shown, float scale, Dict& buttons, Dict& dialogs) {
+    for (const auto& child_ptr : c.children()) {
+        const Control& child = *child_ptr;
+        // Going, as far as the interface is concerned (a dialog that has closed).
+        if (child.is_queued_for_deletion()) continue;
+        const bool child_shown = shown && child.visible();
+        if (dynamic_cast<const Dialog*>(&child)) dialogs.push_back(child.name());
+        if (child_shown) {
+            if (auto* b = dynamic_cast<const Button*>(&child); b && !b->disabled()) {
+                Rect2 r = b->rect();
+                buttons.push_back(Dict{{"name", b->name()},
+                                       {"text", b->text()},
+                                       {"pressed", b->is_pressed()},
+                                       {"rect", Dict::array({rounded(r.x * scale), rounded(r.y * scale),
+                                                             rounded(r.w * scale), rounded(r.h * scale)})}});
+            }
+        }
+        collect(child, child_shown, scale, buttons, dialogs);
+    }
+}
+
+}  // namespace
+
+// The statistics' figures are a function of the stored summaries alone; a copy of
+// those says whether the figures computed last time still hold.
+struct WebBridge::StatsCache {
+    Dict games;
+    Dict part;
+};
+
+// Whether a saved game is present is a function of the document's two files (main
+// and backup); their bytes say whether the last answer still holds.
+struct WebBridge::SavedCache {
+    std::string dir;
+    FileBytes main, backup;
+    bool present = false;
+};
+
+WebBridge::WebBridge(Main& main)
+    : WebBridge(main.session, *main.board, main.layer, [&main] { return main.screen_name; }) {
+    _main = &main;
+}
+
+WebBridge::WebBridge(GameSession& session, BoardView& board, UiRoot& ui,
+                     std::function<std::string()> screen_name)
+    : _session(session), _board(board), _ui(ui), _screen_name(std::move(screen_name)) {}
+
+WebBridge::~WebBridge() = default;
+
+void WebBridge::start() {
+    if (_started) return;
+    _started = true;
+    _accum = 0.0;
+    _run(READY_SCRIPT);
+}
+
+void WebBridge::update(double delta) {
+    if (!_started) return;
+    if (std::isfinite(delta) && delta > 0.0) _accum += delta;
+    if (_accum < PERIOD) return;
+    _accum = 0.0;
+    ++_publications;
+    if (_publishing_enabled()) _run(state_script());
+}
+
+bool WebBridge::_publishing_enabled() const {
+#if defined(__EMSCRIPTEN__)
+    return true;
+#else
+    return bool(_sink);
+#endif
+}
+
+void WebBridge::_run(const std::string& script) {
+    if (_sink) {
+        _sink(script);
+        return;
+    }
+    Os::run_script(script);
+}
+
+std::string WebBridge::state_script() {
+    return "window.torvaneState = " + state().dump() + ";";
+}
+
+Dict WebBridge::_stats_part() {
+    App* app = App::get();
+    if (!app) return Dict{{"overall", Dict::object()}, {"local", Dict::object()}, {"games", 0}};
+    const Dict& games = app->stats.games;
+    if (!_stats_cache || _stats_cache->games != games) {
+        auto cache = std::make_unique<StatsCache>();
+        cache->games = games;
+        cache->part = Dict{{"overall", app->stats.compute("overall")},
+                           {"local", app->stats.compute("local")},
+                           {"games", games.is_array() ? int64_t(games.size()) : int64_t(0)}};
+        _stats_cache = std::move(cache);
+    }
+    return _stats_cache->part;
+}
+
+bool WebBridge::_saved_game_present() {
+    const std::string main_path = Storage::path(SavedGame::DOC_NAME);
+    FileBytes main = read_bytes(main_path), backup = read_bytes(main_path + ".bak");
+    if (_saved_cache && _saved_cache->dir == Storage::base_dir() && _saved_cache->main == main &&
+        _saved_cache->backup == backup)
+        return _saved_cache->present;
+    auto cache = std::make_unique<SavedCache>();
+    cache->present = SavedGame::exists();
+    // Reading may set an unreadable file aside: remember the files as they are now.
+    cache->dir = Storage::base_dir();
+    cache->main = read_bytes(main_path);
+    cache->backup = read_bytes(main_path + ".bak");
+    _saved_cache = std::move(cache);
+    return _saved_cache->present;
+}
+
+Dict WebBridge::state() {
+    // Rectangles as the next frame shows them: a change of the window or of the
+    // interface since the last frame's layout is laid out first.
+    _ui.layout();
+    const float scale = _ui.scale();
+
+    Dict squares = Dict::object();
+    for (int sq = 0; sq < 64; ++sq) {
+        Vec2 p = _board.square_to_screen(sq);
+        squares[Chess::square_name(sq)] = Dict::array({rounded(p.x * scale), rounded(p.y * scale)});
+    }
+
+    Dict buttons = Dict::array(), dialogs = Dict::array();
+    collect(_ui.top(), _ui.top().visible(), scale, buttons, dialogs);
+
+    const std::string screen = _screen_name ? _screen_name() : std::string();
+    const ChessGame& game = _session.game;
+    const bool ai = _session.mode == GameSession::MODE_AI;
+    // Only a game on the game screen is being played; elsewhere no one is to move.
+    const bool playing = screen == "game" && !game.is_over();
+
+    Dict moves = Dict::array();
+    for (const std::string& san : game.san) moves.push_back(san);
+
+    App* app = App::get();
+    Dict state = Dict::object();
+    state["version"] = App::version();
+    state["screen"] = screen;
+    state["dialogs"] = std::move(dialogs);
+    state["buttons"] = std::move(buttons);
+    state["fen"] = game.fen();
+    state["moves"] = std::move(moves);
+    state["result"] = game.result;
+    state["reason"] = game.reason;
+    state["mode"] = _session.mode;
+    state["difficulty"] = ai ? _session.difficulty : std::string();
+    state["humanColor"] = ai ? _session.human_color : 0;
+    state["humanTurn"] = playing && _session.is_human_turn();
+    state["thinking"] = playing && _session.is_computer_thinking();
+    state["canUndo"] = _session.can_undo();
+    state["window"] = Dict::array({_ui.window_width(), _ui.window_height()});
+    state["squares"] = std::move(squares);
+    state["settings"] = app ? app->settings.data : Dict::object();
+    state["stats"] = _stats_part();
+    state["savedGame"] = _saved_game_present();
+    return state;
+}

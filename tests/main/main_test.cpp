@@ -1,0 +1,638 @@
+// The root node driven as a person would: buttons found by name and tapped at
+// their centres, Escape, focus, the window's close request, hostile documents in
+// the data directory. Everything headless, through the real App and Main.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "ai/difficulty.h"
+#include "main_harness.h"
+#include "persist/saved_game.h"
+#include "platform/ui/ui_rects.h"
+#include "ui/dialog.h"
+#include "ui/new_game_screen.h"
+#include "view/board_view.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Plays UCI moves on the session's game through the person's path.
+void play(Main& main, std::initializer_list<const char*> moves) {
+    for (const char* uci : moves) {
+        const int32_t m = main.session.game.pos.move_from_uci(uci);
+        ASSERT_NE(m, 0) << uci;
+        ASSERT_TRUE(main.session.submit_human_move(m)) << uci;
+    }
+}
+
+// The text of a saved-game document holding a two-player game after `moves`.
+std::string saved_game_text(std::initializer_list<const char*> moves, const std::string& mode = "local") {
+    GameSession s;
+    s.start_local_game();
+    for (const char* uci : moves) s.submit_human_move(s.game.pos.move_from_uci(uci));
+    Dict rec = s.to_dict();
+    rec["mode"] = mode;
+    return Dict{{"session", rec}, {"version", 1}}.dump();
+}
+
+bool contains(const Names& names, const std::string& n) {
+    return std::find(names.begin(), names.end(), n) != names.end();
+}
+
+}  // namespace
+
+// ---- Start ----
+
+TEST(MainStart, ShowsTheMenuOverTheIdleBoard) {
+    MainHarness h;
+    Main& m = h.main();
+    EXPECT_EQ(m.screen_name, "menu");
+    EXPECT_EQ(m.settings_return, "menu");
+    ASSERT_NE(m.screen, nullptr);
+    EXPECT_EQ(m.screen->name(), "Menu");
+    EXPECT_EQ(m.ui->name(), "UI");
+    EXPECT_EQ(m.board->name, "Board");
+    EXPECT_FALSE(m.board->input_enabled);
+    EXPECT_EQ(m.board->piece_at(4), 6);    // white king on e1
+    EXPECT_EQ(m.board->piece_at(60), 14);  // black king on e8
+    // Bottom to top: vignette, dimmer, screen.
+    const auto& kids = m.ui->children();
+    ASSERT_EQ(kids.size(), 3u);
+    EXPECT_EQ(kids[0]->name(), "Vignette");
+    EXPECT_EQ(kids[1].get(), m.dim);
+    EXPECT_EQ(kids[2].get(), m.screen);
+    EXPECT_NEAR(m.dim->color.a, Main::DIM_ALPHA, 1e-6);
+    EXPECT_FALSE(m.session.controllers[0]);
+    EXPECT_EQ(h.button_names(), (Names{"PlayComputer", "TwoPlayers", "Stats", "Settings", "About"}));
+}
+
+TEST(MainStart, ScreenTableNamesEveryScreen) {
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"menu", "Menu"},   {"new_game", "NewGame"},  {"game", "Game"},
+        {"stats", "Stats"}, {"settings", "Settings"}, {"about", "About"}};
+    ASSERT_EQ(Main::SCREENS().size(), expected.size());
+    MainHarness h;
+    for (const auto& [key, name] : expected) {
+        ASSERT_NE(Main::screen_entry(key), nullptr) << key;
+        h.main().show_screen(key);
+        h.step();
+        EXPECT_EQ(h.screen(), key);
+        EXPECT_EQ(h.main().screen->name(), name);
+        // Exactly one screen under the UI root at a time.
+        int screens = 0;
+        for (auto& c : h.main().ui->children()) screens += dynamic_cast<Screen*>(c.get()) != nullptr;
+        EXPECT_EQ(screens, 1) << key;
+    }
+    // An unknown key changes nothing.
+    h.main().show_screen("nowhere");
+    EXPECT_EQ(h.screen(), "about");
+}
+
+// ---- Navigation ----
+
+TEST(MainNavigation, MenuButtonsLeadToTheirScreensAndBackReturns) {
+    struct Case {
+        const char* button;
+        const char* screen;
+    };
+    for (const Case c : {Case{"PlayComputer", "new_game"}, Case{"Stats", "stats"},
+                         Case{"Settings", "settings"}, Case{"About", "about"}}) {
+        SCOPED_TRACE(c.button);
+        MainHarness h;
+        ASSERT_TRUE(h.tap(c.button));
+        EXPECT_EQ(h.screen(), c.screen);
+        EXPECT_EQ(h.audio().count("menu"), 1);  // the kit button's sound
+        h.run_for(0.3);
+        EXPECT_NEAR(h.main().dim->color.a, Main::DIM_ALPHA, 1e-4);
+        h.escape();
+        EXPECT_EQ(h.screen(), "menu");
+        EXPECT_EQ(h.quits(), 0);
+    }
+}
+
+TEST(MainNavigation, BackOnTheMenuQuitsWithoutTouchingTheSavedGame) {
+    const std::string saved = saved_game_text({"e2e4"});
+    MainHarness h({.files = {{"active_game.json", saved}}});
+    for (EventType back : {EventType::KEY_ESCAPE, EventType::BACK_REQUEST}) {
+        h.restart();
+        h.send(back);
+        EXPECT_EQ(h.quits(), 1);
+        EXPECT_EQ(h.read_file("active_game.json"), saved);
+    }
+}
+
+TEST(MainNavigation, BackOnTheMenuQuitsAlsoWithADialogOpen) {
+    MainHarness h;
+    Dialog::open(h.main().screen, "Hello", "", {{"OK", nullptr, ""}});
+    h.escape();
+    EXPECT_EQ(h.quits(), 1);
+}
+
+TEST(MainNavigation, EnteringAndLeavingAGame) {
+    MainHarness h;
+    ASSERT_TRUE(h.tap("TwoPlayers"));
+    Main& m = h.main();
+    EXPECT_EQ(h.screen(), "game");
+    EXPECT_EQ(m.session.mode, "local");
+    EXPECT_GE(h.audio().music_starts, 1);  // entering a game starts the music
+    EXPECT_TRUE(SavedGame::exists());      // saved as it is entered
+    h.run_for(0.3);
+    EXPECT_NEAR(m.dim->color.a, 0.0f, 1e-4);
+    play(m, {"e2e4", "e7e5"});
+    m.board->input_enabled = true;
+    m.board->set_last_move(m.session.game.last_move());
+
+    // Leaving an unfinished game keeps it and resets the board.
+    m.show_screen("menu");
+    EXPECT_FALSE(m.session.controllers[0]);
+    EXPECT_FALSE(m.board->input_enabled);
+    EXPECT_TRUE(m.board->marks().empty());
+    EXPECT_EQ(m.board->piece_at(12), 1);  // the pawn is back on e2
+    const Dict rec = SavedGame::load_data();
+    ASSERT_FALSE(rec.empty());
+    EXPECT_EQ(rec["game"]["moves"], (Dict{"e2e4", "e7e5"}));
+    ASSERT_TRUE(h.has("Continue"));
+    EXPECT_EQ(h.button_names().front(), "Continue");
+
+    // Continue brings it back, with its moves.
+    ASSERT_TRUE(h.tap("Continue"));
+    EXPECT_EQ(h.screen(), "game");
+    EXPECT_EQ(m.session.game.moves.size(), 2u);
+}
+
+TEST(MainNavigation, LeavingAFinishedGameSavesNothing) {
+    MainHarness h;
+    ASSERT_TRUE(h.tap("TwoPlayers"));
+    play(h.main(), {"f2f3", "e7e5", "g2g4", "d8h4"});  // checkmate
+    ASSERT_TRUE(h.main().session.game.is_over());
+    SavedGame::clear();  // as the game screen does when the game ends
+    h.main().show_screen("menu");
+    EXPECT_FALSE(h.file_exists("active_game.json"));
+    EXPECT_FALSE(h.has("Continue"));
+}
+
+TEST(MainNavigation, ContinueSurvivesARestart) {
+    MainHarness h;
+    ASSERT_TRUE(h.tap("TwoPlayers"));
+    play(h.main(), {"d2d4"});
+    h.send(EventType::CLOSE_REQUEST);  // saves and quits
+    EXPECT_EQ(h.quits(), 1);
+    h.restart();
+    ASSERT_TRUE(h.tap("Continue"));
+    EXPECT_EQ(h.screen(), "game");
+    EXPECT_EQ(h.main().session.game.fen(), "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 1");
+}
+
+// ---- Settings from a game ----
+
+TEST(MainSettingsReturn, FromARunningGameTheWayBackResumesIt) {
+    MainHarness h;
+    ASSERT_TRUE(h.tap("TwoPlayers"));
+    Main& m = h.main();
+    play(m, {"g1f3", "g8f6"});
+    const std::string fen = m.session.game.fen();
+    m.show_settings_from_game();
+    EXPECT_EQ(h.screen(), "settings");
+    EXPECT_EQ(m.settings_return, "game_resume");
+    EXPECT_FALSE(m.session.controllers[0]);  // stopped in between
+    m.show_screen(m.settings_return);
+    EXPECT_EQ(h.screen(), "game");
+    EXPECT_EQ(m.session.game.fen(), fen);
+    EXPECT_EQ(m.settings_return, "menu");
+}
+
+TEST(MainSettingsReturn, FromAFinishedGameTheWayBackLeadsToTheMenu) {
+    MainHarness h;
+    ASSERT_TRUE(h.tap("TwoPlayers"));
+    Main& m = h.main();
+    play(m, {"f2f3", "e7e5", "g2g4", "d8h4"});
+    SavedGame::clear();
+    m.show_settings_from_game();
+    EXPECT_EQ(h.screen(), "settings");
+    m.show_screen(m.settings_return);
+    EXPECT_EQ(h.screen(), "menu");
+    EXPECT_TRUE(h.dialogs().empty());
+}
+
+TEST(MainSettingsReturn, ASavedGameLostOnTheWayBackNeverHoldsThePlayer) {
+    MainHarness h;
+    ASSERT_TRUE(h.tap("TwoPlayers"));
+    Main& m = h.main();
+    play(m, {"e2e4"});
+    m.show_settings_from_game();
+    SavedGame::clear();                // lost on the way (another copy of the app, a full disk)
+    m.show_screen(m.settings_return);  // the way back: the game can't be restored
+    EXPECT_EQ(h.screen(), "settings");
+    EXPECT_EQ(h.dialogs(), (Names{"NoSavedGameDialog"}));
+    ASSERT_TRUE(h.tap("Dialog_OK"));
+    m.show_screen(m.settings_return);  // the second try leads out
+    EXPECT_EQ(h.screen(), "menu");
+}
+
+// ---- Replacing a saved game ----
+
+TEST(MainReplace, NewGameOverASavedOneAsksFirst) {
+    struct Case {
+        const char* name;
+        std::function<void(MainHarness&)> start;
+        const char* mode;
+    };
+    const std::vector<Case> cases = {
+        {"two players", [](MainHarness& h) { ASSERT_TRUE(h.tap("TwoPlayers")); }, "local"},
+        {"begin",
+         [](MainHarness& h) {
+             if (h.screen() == "menu") ASSERT_TRUE(h.tap("PlayComputer"));
+             ASSERT_TRUE(h.tap("Begin"));
+         },
+         "ai"},
+        {"from the game screen", [](MainHarness& h) { h.main().start_local_game(); }, "local"},
+    };
+    const std::string saved = saved_game_text({"e2e4", "c7c5"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainHarness h({.files = {{"active_game.json", saved}}});
+        if (std::string(c.name) == "from the game screen") {
+            ASSERT_TRUE(h.tap("Continue"));
+            ASSERT_EQ(h.screen(), "game");
+        }
+        const std::string file_before = h.read_file("active_game.json");
+        c.start(h);
+        const std::string asking = h.screen();
+        ASSERT_EQ(h.dialogs(), (Names{"StartANewGameDialog"}));
+        const auto texts = h.nodes();
+        auto has_text = [&](const std::string& t) {
+            return std::any_of(texts.begin(), texts.end(), [&](const UiNodeInfo& n) { return n.text == t; });
+        };
+        EXPECT_TRUE(has_text("Start a New Game?"));
+        EXPECT_TRUE(has_text(
+            "Your game in progress will be set aside. Unfinished games don't count in your statistics."));
+        // Cancel keeps the saved game and the screen.
+        ASSERT_TRUE(h.tap("Dialog_Cancel"));
+        EXPECT_TRUE(h.dialogs().empty());
+        EXPECT_EQ(h.screen(), asking);
+        EXPECT_EQ(h.read_file("active_game.json"), file_before);
+        // Confirming replaces it with the new game.
+        c.start(h);
+        ASSERT_TRUE(h.tap("Dialog_Start_New_Game"));
+        EXPECT_EQ(h.screen(), "game");
+        EXPECT_EQ(h.main().session.mode, c.mode);
+        EXPECT_TRUE(h.main().session.game.moves.empty());
+        const Dict rec = SavedGame::load_data();
+        ASSERT_FALSE(rec.empty());
+        EXPECT_TRUE(rec["game"]["moves"].empty());
+    }
+}
+
+TEST(MainReplace, WithoutASavedGameTheGameStartsAtOnce) {
+    MainHarness h;
+    ASSERT_TRUE(h.tap("TwoPlayers"));
+    EXPECT_EQ(h.screen(), "game");
+    EXPECT_TRUE(h.dialogs().empty());
+}
+
+// ---- Dialogs ----
+
+TEST(MainDialogs, StackNameAndBlockEveryPressBeneath) {
+    MainHarness h;
+    Main& m = h.main();
+    int first_closed = 0, action_runs = 0;
+    Dialog* first = Dialog::open(m.screen, "First One", "Body text", {{"Go On", [&] { ++action_runs; }, ""}});
+    auto c1 = first->closed.connect([&] { ++first_closed; });
+    h.step();
+    const auto stats = h.find("Stats");
+    ASSERT_TRUE(stats);
+    // The overlay takes the press: no screen change, no music, the dialog stays.
+    h.tap_ui(stats->rect.center());
+    EXPECT_EQ(h.screen(), "menu");
+    EXPECT_EQ(h.audio().music_starts, 0);
+    h.tap_ui({5, 5});  // the backdrop
+    EXPECT_EQ(h.dialogs(), (Names{"FirstOneDialog"}));
+    // The screen's buttons stay in the tree, under the overlay.
+    Control* hit = m.layer.hit_test(stats->rect.center());
+    while (hit && !dynamic_cast<Dialog*>(hit)) hit = hit->parent();
+    EXPECT_EQ(hit, first);
+
+    Dialog::confirm(m.screen, "Second", "", "Yes", [&] { ++action_runs; });
+    h.step();
+    EXPECT_EQ(h.dialogs(), (Names{"FirstOneDialog", "SecondDialog"}));
+    // Both dialogs' buttons sit at the same place; the newest gets the press.
+    ASSERT_TRUE(h.tap("Dialog_Cancel"));
+    EXPECT_EQ(h.dialogs(), (Names{"FirstOneDialog"}));
+    EXPECT_EQ(action_runs, 0);  // Cancel never runs the confirmed action
+    ASSERT_TRUE(h.tap("Dialog_Go_On"));
+    EXPECT_TRUE(h.dialogs().empty());
+    EXPECT_EQ(action_runs, 1);
+    EXPECT_EQ(first_closed, 1);
+    // The screen takes presses again.
+    ASSERT_TRUE(h.tap("Stats"));
+    EXPECT_EQ(h.screen(), "stats");
+}
+
+TEST(MainDialogs, ClosedIsAnnouncedOnceAndNotWhenTheScreenGoes) {
+    MainHarness h;
+    int closed = 0;
+    Dialog* d = Dialog::open(h.main().screen, "", "Just text", {});
+    auto c = d->closed.connect([&] { ++closed; });
+    EXPECT_EQ(d->name(), "Dialog");
+    d->close();
+    d->close();
+    EXPECT_EQ(closed, 1);
+    h.step();
+    EXPECT_TRUE(h.dialogs().empty());
+
+    Dialog* d2 = Dialog::open(h.main().screen, "Left Open", "", {{"OK", nullptr, ""}});
+    auto c2 = d2->closed.connect([&] { ++closed; });
+    h.main().show_screen("about");
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(h.dialogs().empty());
+}
+
+TEST(MainDialogs, PanelWidthFollowsTheWindowAndItOpensWithAFade) {
+    struct Case {
+        int w, h;
+        float least;
+    };
+    // Window pixels 500 wide at pixel ratio 1: the UI is 720 wide (the base); the
+    // panel keeps 40 free on narrower UIs only.
+    for (const Case c : {Case{720, 1280, 600}, Case{1280, 720, 600}}) {
+        MainHarness h({.width = c.w, .height = c.h});
+        Dialog* d = Dialog::open(h.main().screen, "Title", "Body", {{"OK", nullptr, ""}});
+        EXPECT_NEAR(d->modulate.a, 0.0f, 1e-6);
+        EXPECT_NEAR(d->panel->scale, 0.96f, 1e-6);
+        h.run_for(0.2);
+        EXPECT_NEAR(d->modulate.a, 1.0f, 1e-6);
+        EXPECT_NEAR(d->panel->scale, 1.0f, 1e-6);
+        auto panel = h.find("Panel");
+        ASSERT_TRUE(panel);
+        EXPECT_GE(panel->rect.w, c.least - 0.5f);
+        const Vec2 v = h.main().visible_size();
+        EXPECT_NEAR(panel->rect.center().x, v.x / 2, 1.0f);
+        EXPECT_NEAR(panel->rect.center().y, v.y / 2, 1.0f);
+    }
+    // An unshown parent counts as 720 wide; a wide one asked for 800 gets 680.
+    MainHarness h;
+    Dialog* d = Dialog::open(h.main().screen, "Wide", "", {}, nullptr, 800.0f);
+    h.step();
+    EXPECT_NEAR(d->panel->rect().w, 680.0f, 0.5f);
+}
+
+// ---- Pausing and focus ----
+
+TEST(MainFocus, LosingFocusSavesAndPausesRegainingResumes) {
+    for (auto [lose, gain] : {std::pair{EventType::FOCUS_LOST, EventType::FOCUS_GAINED},
+                              std::pair{EventType::PAUSE, EventType::RESUME}}) {
+        MainHarness h;
+        ASSERT_TRUE(h.tap("TwoPlayers"));
+        Main& m = h.main();
+        play(m, {"e2e4"});
+        h.run_for(0.5);
+        h.send(lose);
+        EXPECT_TRUE(m.session.paused);
+        EXPECT_EQ(SavedGame::load_data()["game"]["moves"], (Dict{"e2e4"}));
+        const double clock = m.session.play_seconds;
+        h.run_for(1.0);
+        EXPECT_DOUBLE_EQ(m.session.play_seconds, clock);  // no clock while paused
+        h.send(gain);
+        EXPECT_FALSE(m.session.paused);
+        h.run_for(0.5);
+        EXPECT_GT(m.session.play_seconds, clock + 0.4);
+    }
+}
+
+TEST(MainFocus, LosingFocusOnTheMenuSavesNothing) {
+    MainHarness h;
+    h.send(EventType::FOCUS_LOST);
+    EXPECT_FALSE(h.file_exists("active_game.json"));
+    h.send(EventType::CLOSE_REQUEST);
+    EXPECT_EQ(h.quits(), 1);
+    EXPECT_FALSE(h.file_exists("active_game.json"));
+}
+
+TEST(MainFocus, ClosingTheWindowDuringAGameSavesItFirst) {
+    MainHarness h;
+    ASSERT_TRUE(h.tap("TwoPlayers"));
+    play(h.main(), {"c2c4", "e7e5", "b1c3"});
+    h.send(EventType::CLOSE_REQUEST);
+    EXPECT_EQ(h.quits(), 1);
+    EXPECT_EQ(SavedGame::load_data()["game"]["moves"], (Dict{"c2c4", "e7e5", "b1c3"}));
+}
+
+// ---- Music ----
+
+TEST(MainMusic, AnUnhandledPressStartsItAButtonDoesNot) {
+    MainHarness h;
+    ASSERT_TRUE(h.tap("Stats"));
+    EXPECT_EQ(h.audio().music_starts, 0);
+    h.escape();
+    h.tap_ui({8, 8});  // outside every control
+    EXPECT_EQ(h.audio().music_starts, 1);
+}
+
+// ---- Hostile documents ----
+
+TEST(MainHostileFiles, AMenuThatWorksWhateverTheDataDirectoryHolds) {
+    const std::string huge(200000, '[');
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> files;
+        bool continue_offered;  // the saved game rebuilds but the session refuses it
+    };
+    const std::vector<Case> cases = {
+        {"garbage everywhere",
+         {{"settings.json", "\x01\x02garbage"}, {"stats.json", "{{{"}, {"active_game.json", "not json"}},
+         false},
+        {"wrong kinds",
+         {{"settings.json", R"({"version":1,"camera":7,"show_coordinates":"yes","music_volume":"loud",
+            "last_difficulty":["x"],"last_color":false,"animations":null})"},
+          {"stats.json", R"({"version":1,"games":"many"})"},
+          {"active_game.json", R"({"version":1,"session":{"game":{"moves":["e2e5"]},"mode":"local"}})"}},
+         false},
+        {"deep nesting", {{"settings.json", huge}, {"stats.json", huge}, {"active_game.json", huge}}, false},
+        {"empty files", {{"settings.json", ""}, {"stats.json", ""}, {"active_game.json", ""}}, false},
+        {"a finished game", {{"active_game.json", saved_game_text({"f2f3", "e7e5", "g2g4", "d8h4"})}}, false},
+        {"a game of an unknown mode", {{"active_game.json", saved_game_text({"e2e4"}, "bogus")}}, true},
+        {"from the future",
+         {{"settings.json", R"({"version":99,"camera":"top"})"},
+          {"active_game.json", R"({"version":99,"session":{}})"}},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainHarness h({.files = c.files});
+        Main& m = h.main();
+        EXPECT_EQ(h.screen(), "menu");
+        EXPECT_EQ(h.has("Continue"), c.continue_offered);
+        // Settings repaired: every kind right, so the screens can read them.
+        EXPECT_TRUE(h.app().setting("camera").is_string());
+        EXPECT_TRUE(h.app().setting("show_coordinates").is_boolean());
+        EXPECT_TRUE(h.app().setting("last_color").is_string());
+        // Continue (the button when offered, else the way the settings lead back).
+        if (c.continue_offered)
+            ASSERT_TRUE(h.tap("Continue"));
+        else
+            m.show_screen("game_resume");
+        EXPECT_EQ(h.screen(), "menu");
+        EXPECT_EQ(h.dialogs(), (Names{"NoSavedGameDialog"}));
+        EXPECT_FALSE(SavedGame::exists());
+        ASSERT_TRUE(h.tap("Dialog_OK"));
+        EXPECT_TRUE(h.dialogs().empty());
+        // The rest of the menu works.
+        ASSERT_TRUE(h.tap("PlayComputer"));
+        ASSERT_TRUE(h.tap("Begin"));
+        EXPECT_EQ(h.screen(), "game");
+        EXPECT_EQ(m.session.difficulty, "medium");
+        EXPECT_EQ(m.session.mode, "ai");
+    }
+}
+
+// ---- New game ----
+
+TEST(NewGame, StartsFromTheRememberedChoiceAndStoresTheNewOne) {
+    struct Case {
+        const char* stored_level;
+        const char* stored_color;
+        const char* shown_level;
+        const char* shown_side;  // "" for none chosen
+    };
+    for (const Case c :
+         {Case{"hard", "black", "hard", "black"}, Case{"impossible", "white", "medium", "white"},
+          Case{"easy", "purple", "easy", ""}}) {
+        SCOPED_TRACE(c.stored_level);
+        const Dict settings = {
+            {"version", 1}, {"last_difficulty", c.stored_level}, {"last_color", c.stored_color}};
+        MainHarness h({.files = {{"settings.json", settings.dump()}}});
+        ASSERT_TRUE(h.tap("PlayComputer"));
+        std::set<std::string> pressed;
+        for (auto& b : h.buttons())
+            if (b.pressed) pressed.insert(b.name);
+        std::set<std::string> expected = {std::string("Chip_") + c.shown_level};
+        if (*c.shown_side) expected.insert(std::string("Chip_") + c.shown_side);
+        EXPECT_EQ(pressed, expected);
+        ASSERT_TRUE(h.tap("Begin"));
+        EXPECT_EQ(h.screen(), "game");
+        EXPECT_EQ(h.main().session.difficulty, c.shown_level);
+        EXPECT_EQ(h.main().session.human_color, std::string(c.stored_color) == "black" ? 1 : 0);
+        EXPECT_EQ(h.app().setting("last_difficulty"), c.shown_level);
+        EXPECT_EQ(h.app().setting("last_color"), c.stored_color);  // stored back unchanged
+    }
+}
+
+TEST(NewGame, ChipsChooseTheLevelAndSideWithItsDescription) {
+    MainHarness h;
+    ASSERT_TRUE(h.tap("PlayComputer"));
+    const auto desc_before = h.find("Description");
+    ASSERT_TRUE(desc_before);
+    EXPECT_EQ(desc_before->text, Difficulty::description("medium"));
+    ASSERT_TRUE(h.tap("Chip_hard"));
+    EXPECT_EQ(h.find("Description")->text, Difficulty::description("hard"));
+    ASSERT_TRUE(h.tap("Chip_black"));
+    int chosen_levels = 0;
+    for (auto& b : h.buttons()) chosen_levels += b.pressed && b.name.starts_with("Chip_") ? 1 : 0;
+    EXPECT_EQ(chosen_levels, 2);            // one level, one side
+    EXPECT_EQ(h.audio().count("menu"), 3);  // the menu button and two chips
+    // Leaving by the back request stores nothing.
+    h.escape();
+    EXPECT_EQ(h.screen(), "menu");
+    EXPECT_EQ(h.app().setting("last_difficulty"), "medium");
+    EXPECT_EQ(h.app().setting("last_color"), "white");
+    ASSERT_TRUE(h.tap("PlayComputer"));
+    ASSERT_TRUE(h.tap("Back"));
+    EXPECT_EQ(h.screen(), "menu");
+    ASSERT_TRUE(h.tap("PlayComputer"));
+    ASSERT_TRUE(h.tap("Chip_hard"));
+    ASSERT_TRUE(h.tap("Chip_black"));
+    ASSERT_TRUE(h.tap("Begin"));
+    EXPECT_EQ(h.main().session.difficulty, "hard");
+    EXPECT_EQ(h.main().session.human_color, 1);
+}
+
+TEST(NewGame, RandomIsStoredAsRandomAndDrawnAtEveryBegin) {
+    MainHarness h;
+    std::set<int> colours;
+    for (int i = 0; i < 40 && colours.size() < 2; ++i) {
+        ASSERT_TRUE(h.tap("PlayComputer"));
+        ASSERT_TRUE(h.tap("Chip_random"));
+        ASSERT_TRUE(h.tap("Begin"));
+        if (!h.dialogs().empty()) ASSERT_TRUE(h.tap("Dialog_Start_New_Game"));
+        ASSERT_EQ(h.screen(), "game");
+        colours.insert(h.main().session.human_color);
+        EXPECT_EQ(h.app().setting("last_color"), "random");
+        h.main().show_screen("menu");
+    }
+    EXPECT_EQ(colours, (std::set<int>{0, 1}));
+}
+
+// ---- Window shapes ----
+
+TEST(MainLayout, MenuAndNewGameFitPortraitAndLandscape) {
+    for (auto [w, hgt] :
+         {std::pair{720, 1280}, std::pair{1280, 720}, std::pair{2560, 1440}, std::pair{600, 600}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(hgt));
+        MainHarness h({.width = w, .height = hgt});
+        for (const char* screen : {"menu", "new_game"}) {
+            h.main().show_screen(screen);
+            h.step();
+            const Vec2 v = h.main().visible_size();
+            const auto buttons = h.buttons();
+            ASSERT_FALSE(buttons.empty());
+            for (size_t i = 0; i < buttons.size(); ++i) {
+                const Rect2 r = buttons[i].rect;
+                EXPECT_GE(r.x, 16.0f - 0.5f) << buttons[i].name;
+                EXPECT_GE(r.y, 16.0f - 0.5f) << buttons[i].name;
+                EXPECT_LE(r.right(), v.x - 16.0f + 0.5f) << buttons[i].name;
+                EXPECT_LE(r.bottom(), v.y - 16.0f + 0.5f) << buttons[i].name;
+                EXPECT_GE(r.h, 80.0f) << buttons[i].name;
+                for (size_t j = 0; j < i; ++j) {
+                    const Rect2 o = buttons[j].rect;
+                    const bool apart =
+                        r.x >= o.right() || o.x >= r.right() || r.y >= o.bottom() || o.y >= r.bottom();
+                    EXPECT_TRUE(apart) << buttons[i].name << " overlaps " << buttons[j].name;
+                }
+            }
+        }
+        // Turning the window keeps everything inside.
+        h.resize(hgt, w);
+        const Vec2 v = h.main().visible_size();
+        for (auto& b : h.buttons()) EXPECT_LE(b.rect.right(), v.x - 16.0f + 0.5f) << b.name;
+    }
+}
+
+// ---- The board follows the settings ----
+
+TEST(MainViewSettings, AChangeShowsOnTheBoardAtOnce) {
+    MainHarness h;
+    Main& m = h.main();
+    h.app().set_setting("camera", "top");
+    h.app().set_setting("show_coordinates", false);
+    h.app().set_setting("animations", false);
+    h.app().set_setting("show_legal_moves", false);
+    EXPECT_EQ(m.board->camera_mode, "top");
+    EXPECT_FALSE(m.board->show_coordinates());
+    EXPECT_FALSE(m.board->animations);
+    EXPECT_FALSE(m.board->show_legal_moves);
+    // The last move is marked only while the game screen is shown.
+    ASSERT_TRUE(h.tap("TwoPlayers"));
+    play(m, {"e2e4"});
+    h.app().set_setting("show_last_move", true);
+    bool marked = false;
+    for (auto& mark : m.board->marks()) marked = marked || mark.square == 28;  // e4
+    EXPECT_TRUE(marked);
+    m.show_screen("menu");
+    h.app().set_setting("show_last_move", true);
+    EXPECT_TRUE(m.board->marks().empty());
+}
+
+TEST(MainFocus, LosingFocusStopsTheComputersThinking) {
+    MainHarness h;
+    Main& m = h.main();
+    m.start_ai_game("easy", 1);  // the computer has White and moves first
+    ASSERT_EQ(h.screen(), "game");
+    h.send(EventType::FOCUS_LOST);
+    h.run_for(3.0);
+    EXPECT_TRUE(m.session.game.moves.empty());
+    h.send(EventType::FOCUS_GAINED);
+    for (int i = 0; i < 600 && m.session.game.moves.empty(); ++i) h.step();
+    EXPECT_EQ(m.session.game.moves.size(), 1u);
+}

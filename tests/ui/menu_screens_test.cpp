@@ -1,0 +1,559 @@
+// The settings, statistics and about screens through the real App and Main
+// (headless): every change reaching the board and the settings file at once, the
+// statistics per tab with their reset scopes, the licences dialog, and the way back
+// from each screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "main_harness.h"
+#include "persist/saved_game.h"
+#include "platform/canvas/font.h"
+#include "platform/os/os_services.h"
+#include "platform/ui/ui_button.h"
+#include "platform/ui/ui_containers.h"
+#include "platform/ui/ui_label.h"
+#include "platform/ui/ui_slider.h"
+#include "ui/about_screen.h"
+#include "ui/settings_screen.h"
+#include "ui/stats_screen.h"
+#include "view/board_view.h"
+
+namespace {
+
+Dict read_doc(MainHarness& h, const std::string& name) {
+    return parse_dict(h.read_file(name));
+}
+
+// The control `name` of the current UI, scrolled into view when it sits in a
+// scrolling area; null when there is none.
+Control* bring_into_view(MainHarness& h, const std::string& name) {
+    h.main().layer.layout();
+    Control* c = h.main().ui->find(name);
+    if (!c) return nullptr;
+    for (Control* p = c->parent(); p; p = p->parent())
+        if (auto* scroll = dynamic_cast<ScrollContainer*>(p)) scroll->ensure_visible(c);
+    h.main().layer.layout();
+    return c;
+}
+
+// A tap on a control that may lie below the fold of a scrolling area.
+bool tap_in_view(MainHarness& h, const std::string& name) {
+    if (!bring_into_view(h, name)) return false;
+    return h.tap(name);
+}
+
+std::string text_of(MainHarness& h, const std::string& name) {
+    auto n = h.find(name);
+    return n ? n->text : "<missing " + name + ">";
+}
+
+void pointer(MainHarness& h, PointerEvent::Kind kind, Vec2 at, bool held) {
+    PointerEvent e;
+    e.kind = kind;
+    e.position = at;
+    e.held = held;
+    h.main().layer.feed_pointer(e);
+}
+
+Dict summary(const std::string& id, const std::string& category, const std::string& outcome, int seconds,
+             int moves, int64_t ended_at, const std::string& color = "white", bool assisted = false) {
+    return {{"id", id},       {"category", category}, {"outcome", outcome},   {"color", color},
+            {"moves", moves}, {"seconds", seconds},   {"assisted", assisted}, {"ended_at", ended_at}};
+}
+
+std::string stats_file(const std::vector<Dict>& games) {
+    Dict doc = {{"games", Dict::array()}, {"version", 1}};
+    for (const Dict& g : games) doc["games"].push_back(g);
+    return doc.dump();
+}
+
+StatsScreen* stats_screen(MainHarness& h) {
+    return dynamic_cast<StatsScreen*>(h.main().screen);
+}
+
+std::string tile(MainHarness& h, const std::string& caption) {
+    for (const auto& t : stats_screen(h)->shown_tiles())
+        if (t.caption == caption) return t.value;
+    return "<no tile " + caption + ">";
+}
+
+std::vector<std::string> captions(MainHarness& h) {
+    std::vector<std::string> out;
+    for (const auto& t : stats_screen(h)->shown_tiles()) out.push_back(t.caption);
+    return out;
+}
+
+class ScreensTest : public ::testing::Test {
+protected:
+    void TearDown() override { Os::clear_device_override(); }
+};
+
+// ---- Settings ----
+
+TEST_F(ScreensTest, EveryToggleWritesTheFileAtOnceAndTheBoardFollows) {
+    struct Case {
+        const char* toggle;
+        const char* key;
+        bool (*board)(const BoardView&);  // what the board shows for the setting, if it shows it
+    };
+    const Case cases[] = {
+        {"Toggle_Music", "music_enabled", nullptr},
+        {"Toggle_Sound_effects", "sfx_enabled", nullptr},
+        {"Toggle_Show_legal_moves", "show_legal_moves",
+         [](const BoardView& b) { return b.show_legal_moves; }},
+        {"Toggle_Highlight_last_move", "show_last_move", [](const BoardView& b) { return b.show_last_move; }},
+        {"Toggle_Board_coordinates", "show_coordinates",
+         [](const BoardView& b) { return b.show_coordinates(); }},
+        {"Toggle_Animations", "animations", [](const BoardView& b) { return b.animations; }},
+        {"Toggle_Turn_board_for_each_player_(two_players)", "auto_rotate_local", nullptr},
+        {"Toggle_Vibration", "vibration", nullptr},
+    };
+    MainHarness h;
+    ASSERT_TRUE(h.tap("Settings"));
+    ASSERT_EQ(h.screen(), "settings");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toggle);
+        const bool before = h.app().setting(c.key).get<bool>();
+        EXPECT_EQ(text_of(h, c.toggle), before ? "On" : "Off");
+        const int applied = h.audio().applied;
+        ASSERT_TRUE(tap_in_view(h, c.toggle));
+        EXPECT_EQ(h.audio().applied, applied + 1);  // the sound follows at once too
+        // No frame in between matters: the file holds the new value as soon as the tap is over.
+        const Dict file = read_doc(h, "settings.json");
+        ASSERT_TRUE(file.contains(c.key));
+        EXPECT_EQ(file[c.key].get<bool>(), !before);
+        EXPECT_EQ(text_of(h, c.toggle), before ? "Off" : "On");
+        if (c.board) {
+            EXPECT_EQ(c.board(*h.main().board), !before);
+        }
+    }
+    // A new visit starts from what was saved.
+    h.restart();
+    ASSERT_TRUE(h.tap("Settings"));
+    for (const Case& c : cases)
+        EXPECT_EQ(text_of(h, c.toggle), c.key == std::string("auto_rotate_local") ? "On" : "Off") << c.toggle;
+}
+
+TEST_F(ScreensTest, CameraChipsSwitchTheBoardBehindTheScreen) {
+    MainHarness h;
+    h.main().show_screen("settings");
+    ASSERT_TRUE(h.find("Chip_angled")->pressed);
+    ASSERT_TRUE(tap_in_view(h, "Chip_top"));
+    EXPECT_EQ(h.main().board->camera_mode, "top");
+    EXPECT_EQ(read_doc(h, "settings.json")["camera"], "top");
+    EXPECT_TRUE(h.find("Chip_top")->pressed);
+    EXPECT_FALSE(h.find("Chip_angled")->pressed);
+    ASSERT_TRUE(tap_in_view(h, "Chip_angled"));
+    EXPECT_EQ(h.main().board->camera_mode, "angled");
+    EXPECT_EQ(read_doc(h, "settings.json")["camera"], "angled");
+}
+
+TEST_F(ScreensTest, ControlsStartFromTheStoredSettings) {
+    HarnessOptions o;
+    o.files["settings.json"] =
+        R"({"music_volume": 0.25, "master_volume": 1, "camera": "sideways", "vibration": false, "version": 1})";
+    MainHarness h(o);
+    h.main().show_screen("settings");
+    h.main().layer.layout();
+    auto* music = dynamic_cast<HSlider*>(h.main().ui->find("Slider_Music_volume"));
+    auto* master = dynamic_cast<HSlider*>(h.main().ui->find("Slider_Master_volume"));
+    ASSERT_TRUE(music && master);
+    EXPECT_DOUBLE_EQ(music->value(), 0.25);
+    EXPECT_DOUBLE_EQ(master->value(), 1.0);
+    EXPECT_EQ(text_of(h, "Toggle_Vibration"), "Off");
+    // A camera text that is no mode: neither chip is on.
+    EXPECT_FALSE(h.find("Chip_angled")->pressed);
+    EXPECT_FALSE(h.find("Chip_top")->pressed);
+}
+
+TEST_F(ScreensTest, DraggingAVolumeSliderWritesEachStepItPasses) {
+    MainHarness h;
+    h.main().show_screen("settings");
+    h.main().layer.layout();
+    auto* slider = dynamic_cast<HSlider*>(h.main().ui->find("Slider_Effects_volume"));
+    ASSERT_NE(slider, nullptr);
+    bring_into_view(h, "Slider_Effects_volume");
+    const Rect2 r = slider->rect();
+    const float y = r.center().y;
+    pointer(h, PointerEvent::PRESS, {r.x + 2, y}, true);
+    EXPECT_DOUBLE_EQ(read_doc(h, "settings.json")["sfx_volume"].get<double>(), slider->value());
+    std::vector<double> seen;
+    for (int i = 1; i <= 6; ++i) {
+        pointer(h, PointerEvent::MOTION, {r.x + r.w * float(i) / 6.0f, y}, true);
+        const double in_file = read_doc(h, "settings.json")["sfx_volume"].get<double>();
+        EXPECT_DOUBLE_EQ(in_file, slider->value()) << "step " << i;
+        EXPECT_DOUBLE_EQ(h.app().setting("sfx_volume").get<double>(), in_file);
+        seen.push_back(in_file);
+    }
+    pointer(h, PointerEvent::RELEASE, {r.right() - 1, y}, false);
+    EXPECT_LT(seen.front(), seen.back());
+    EXPECT_DOUBLE_EQ(seen.back(), 1.0);
+    EXPECT_GE(h.audio().count("select"), 1);  // the end of a drag
+}
+
+TEST_F(ScreensTest, BrowserStorageNoteOnlyInWebBuilds) {
+    MainHarness h;
+    h.main().show_screen("settings");
+    EXPECT_FALSE(h.main().ui->find("WebNote"));
+    Os::override_device_for_test({.mobile = false, .web = true, .android_browser = false});
+    h.main().show_screen("settings");
+    auto* note = dynamic_cast<Label*>(h.main().ui->find("WebNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), SettingsScreen::WEB_NOTE);
+}
+
+TEST_F(ScreensTest, SettingsWayBackLeadsToWhereItWasOpenedFrom) {
+    MainHarness h;
+    // From the menu: Back and Escape both lead there.
+    ASSERT_TRUE(h.tap("Settings"));
+    ASSERT_TRUE(h.tap("Back"));
+    EXPECT_EQ(h.screen(), "menu");
+    ASSERT_TRUE(h.tap("Settings"));
+    h.escape();
+    EXPECT_EQ(h.screen(), "menu");
+
+    // From a game's menu: back into the same game, by way of the saved game.
+    h.main().start_local_game();
+    ASSERT_EQ(h.screen(), "game");
+    auto& pos = h.main().session.game.pos;
+    ASSERT_TRUE(h.main().session.submit_human_move(pos.move_from_uci("e2e4")));
+    const std::string fen = h.main().session.game.pos.to_fen();
+    h.main().show_settings_from_game();
+    ASSERT_EQ(h.screen(), "settings");
+    EXPECT_EQ(h.main().settings_return, "game_resume");
+    ASSERT_TRUE(h.tap("Back"));
+    EXPECT_EQ(h.screen(), "game");
+    EXPECT_EQ(h.main().session.game.pos.to_fen(), fen);
+
+    // Escape does the same.
+    h.main().show_settings_from_game();
+    h.escape();
+    EXPECT_EQ(h.screen(), "game");
+    EXPECT_EQ(h.main().session.game.pos.to_fen(), fen);
+}
+
+TEST_F(ScreensTest, SettingsOfAFinishedGameLeadBackToTheMenuNotIntoADeadEnd) {
+    MainHarness h;
+    h.main().start_local_game();
+    ASSERT_EQ(h.screen(), "game");
+    // Fool's mate: the game is over and nothing is saved any more.
+    for (const char* m : {"f2f3", "e7e5", "g2g4", "d8h4"})
+        ASSERT_TRUE(h.main().session.submit_human_move(h.main().session.game.pos.move_from_uci(m))) << m;
+    ASSERT_TRUE(h.main().session.game.is_over());
+    SavedGame::clear();
+    h.main().show_settings_from_game();
+    ASSERT_EQ(h.screen(), "settings");
+    ASSERT_TRUE(h.tap("Back"));
+    EXPECT_EQ(h.screen(), "menu");
+    EXPECT_TRUE(h.dialogs().empty());
+}
+
+// ---- Statistics ----
+
+class StatsTest : public ScreensTest {
+protected:
+    static HarnessOptions with_games(int width = 720, int height = 1280) {
+        HarnessOptions o;
+        o.width = width;
+        o.height = height;
+        o.files["stats.json"] = stats_file({
+            // Easy: win, win, draw, win in order of their end (recorded out of order).
+            summary("e3", "easy", "draw", 59, 20, 300),
+            summary("e1", "easy", "win", 3600, 40, 100),
+            summary("e2", "easy", "win", 66, 30, 200, "black", true),
+            summary("e4", "easy", "win", 0, 10, 400),
+            summary("m1", "medium", "loss", 75, 25, 500, "black"),
+            summary("h1", "hard", "loss", 100, 35, 600),
+            summary("l1", "local", "white", 1000, 50, 700),
+            summary("l2", "local", "black", 2725, 60, 800, "white", true),
+            summary("l3", "local", "draw", 0, 70, 900),
+        });
+        return o;
+    }
+};
+
+TEST_F(StatsTest, TabsShowEachCategorysFigures) {
+    MainHarness h(with_games());
+    ASSERT_TRUE(h.tap("Stats"));
+    ASSERT_EQ(h.screen(), "stats");
+    ASSERT_NE(stats_screen(h), nullptr);
+    EXPECT_TRUE(h.find("Chip_overall")->pressed);
+
+    struct Case {
+        const char* tab;
+        const char* subtitle;
+        const char* reset;
+        std::vector<std::pair<const char*, const char*>> tiles;
+    };
+    const std::vector<Case> cases = {
+        {"Chip_overall",
+         "All games against the computer",
+         "Reset All Statistics",
+         {{"Games", "6"},
+          {"Win rate", "50%"},
+          {"Wins", "3"},
+          {"Losses", "2"},
+          {"Draws", "1"},
+          {"Current streak", "0"},
+          {"Best streak", "2"},
+          {"Total time", "1h 05m"},  // 3900 s
+          {"Average game", "10m 50s"},
+          {"Moves played", "160"},
+          {"Played as White", "4"},
+          {"Played as Black", "2"},
+          {"Wins without undo", "2"},
+          {"Games with undo", "1"}}},
+        {"Chip_easy",
+         "Games against Easy",
+         "Reset Easy Statistics",
+         {{"Games", "4"},
+          {"Win rate", "75%"},
+          {"Current streak", "1"},
+          {"Best streak", "2"},
+          {"Total time", "1h 02m"},  // 3725 s
+          {"Average game", "15m 31s"}}},
+        {"Chip_medium",
+         "Games against Medium",
+         "Reset Medium Statistics",
+         {{"Games", "1"}, {"Win rate", "0%"}, {"Total time", "1m 15s"}, {"Played as Black", "1"}}},
+        {"Chip_hard",
+         "Games against Hard",
+         "Reset Hard Statistics",
+         {{"Losses", "1"}, {"Total time", "1m 40s"}}},
+        {"Chip_local",
+         "Games between two players on this device",
+         "Reset Two-Player Statistics",
+         {{"Games", "3"},
+          {"White wins", "1"},
+          {"Black wins", "1"},
+          {"Draws", "1"},
+          {"Total time", "1h 02m"},
+          {"Average game", "20m 42s"},
+          {"Moves played", "180"},
+          {"Games with undo", "1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        ASSERT_TRUE(h.tap(c.tab));
+        EXPECT_TRUE(h.find(c.tab)->pressed);
+        EXPECT_EQ(text_of(h, "Subtitle"), c.subtitle);
+        EXPECT_EQ(text_of(h, "Reset"), c.reset);
+        for (const auto& [caption, value] : c.tiles) EXPECT_EQ(tile(h, caption), value) << caption;
+    }
+    // The two kinds of page, tiles in their order.
+    EXPECT_EQ(captions(h),
+              (std::vector<std::string>{"Games", "White wins", "Black wins", "Draws", "Total time",
+                                        "Average game", "Moves played", "Games with undo"}));
+    ASSERT_TRUE(h.tap("Chip_hard"));
+    EXPECT_EQ(captions(h), (std::vector<std::string>{
+                               "Games", "Win rate", "Wins", "Losses", "Draws", "Current streak",
+                               "Best streak", "Total time", "Average game", "Moves played", "Played as White",
+                               "Played as Black", "Wins without undo", "Games with undo"}));
+    // Every visit starts on "Overall".
+    h.main().show_screen("stats");
+    EXPECT_TRUE(h.find("Chip_overall")->pressed);
+    EXPECT_EQ(stats_screen(h)->category(), "overall");
+}
+
+TEST_F(StatsTest, WithoutGamesEveryFigureIsZero) {
+    MainHarness h;
+    h.main().show_screen("stats");
+    for (const auto& t : stats_screen(h)->shown_tiles()) {
+        SCOPED_TRACE(t.caption);
+        if (t.caption == "Win rate")
+            EXPECT_EQ(t.value, "0%");
+        else if (t.caption == "Total time" || t.caption == "Average game")
+            EXPECT_EQ(t.value, "0s");
+        else
+            EXPECT_EQ(t.value, "0");
+    }
+    EXPECT_EQ(stats_screen(h)->shown_tiles().size(), 14u);
+}
+
+TEST_F(StatsTest, ResetDeletesOnlyTheScopeItNames) {
+    struct Case {
+        const char* tab;
+        const char* body_part;
+        std::vector<std::string> kept;  // ids left in the file
+    };
+    const std::vector<Case> cases = {
+        {"Chip_easy", "deletes Easy statistics.", {"m1", "h1", "l1", "l2", "l3"}},
+        {"Chip_local", "deletes two-player statistics.", {"e3", "e1", "e2", "e4", "m1", "h1"}},
+        {"Chip_overall", "deletes all statistics (every difficulty and two-player games).", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        MainHarness h(with_games());
+        h.main().show_screen("stats");
+        ASSERT_TRUE(h.tap(c.tab));
+        // Cancel first: nothing goes.
+        ASSERT_TRUE(h.tap("Reset"));
+        ASSERT_EQ(h.dialogs(), std::vector<std::string>{"ResetStatisticsDialog"});
+        ASSERT_TRUE(h.tap("Dialog_Cancel"));
+        h.run_for(0.1);
+        EXPECT_TRUE(h.dialogs().empty());
+        EXPECT_EQ(h.app().stats.games.size(), 9u);
+
+        ASSERT_TRUE(h.tap("Reset"));
+        bool body_found = false;
+        for (const auto& n : h.nodes())
+            if (n.type == "Label" && n.text.find(c.body_part) != std::string::npos) {
+                body_found = true;
+                EXPECT_EQ(n.text, "This permanently " + std::string(c.body_part) +
+                                      " Settings and any game in progress are kept.");
+            }
+        EXPECT_TRUE(body_found);
+        ASSERT_TRUE(h.tap("Dialog_Delete"));
+        std::vector<std::string> ids;
+        const Dict file = read_doc(h, "stats.json");
+        for (const Dict& g : file["games"]) ids.push_back(g["id"].get<std::string>());
+        EXPECT_EQ(ids, c.kept);
+        // The page shows the remaining figures at once.
+        EXPECT_EQ(tile(h, "Games"), "0");
+    }
+    // After deleting Easy, "Overall" shows the medium and hard games alone.
+    MainHarness h(with_games());
+    h.main().show_screen("stats");
+    ASSERT_TRUE(h.tap("Chip_easy"));
+    ASSERT_TRUE(h.tap("Reset"));
+    ASSERT_TRUE(h.tap("Dialog_Delete"));
+    ASSERT_TRUE(h.tap("Chip_overall"));
+    EXPECT_EQ(tile(h, "Games"), "2");
+    EXPECT_EQ(tile(h, "Losses"), "2");
+    ASSERT_TRUE(h.tap("Chip_local"));
+    EXPECT_EQ(tile(h, "Games"), "3");
+}
+
+TEST_F(StatsTest, TwoColumnsUprightThreeLying) {
+    {
+        MainHarness h(with_games(720, 1280));
+        h.main().show_screen("stats");
+        h.step();
+        EXPECT_EQ(stats_screen(h)->grid()->columns, 2);
+        h.resize(1280, 720);
+        EXPECT_EQ(stats_screen(h)->grid()->columns, 3);
+    }
+    MainHarness h(with_games(1280, 720));
+    h.main().show_screen("stats");
+    h.step();
+    EXPECT_EQ(stats_screen(h)->grid()->columns, 3);
+    // Tiles of a row share its width.
+    auto a = h.find("Tile_Games"), b = h.find("Tile_Win_rate"), c = h.find("Tile_Wins");
+    ASSERT_TRUE(a && b && c);
+    EXPECT_FLOAT_EQ(a->rect.y, c->rect.y);
+    EXPECT_NEAR(a->rect.w, c->rect.w, 1.0f);
+    EXPECT_NEAR(b->rect.x - a->rect.right(), StatsScreen::TILE_GAP, 0.5f);
+}
+
+TEST_F(StatsTest, AllFiveTabsShowTheirWholeText) {
+    MainHarness h;  // a phone-sized window
+    h.main().show_screen("stats");
+    h.main().layer.layout();
+    for (const auto& [key, text] : StatsScreen::TABS) {
+        auto* chip = dynamic_cast<Button*>(h.main().ui->find(std::string("Chip_") + key));
+        ASSERT_NE(chip, nullptr);
+        const float room = chip->size().x - 2 * StatsScreen::TAB_SIDE_MARGIN;
+        EXPECT_LE(chip->theme_font()->measure(text, StatsScreen::TAB_FONT_SIZE), room) << text;
+    }
+}
+
+// ---- About ----
+
+TEST_F(ScreensTest, AboutShowsNameVersionAndCredits) {
+    MainHarness h;
+    ASSERT_TRUE(h.tap("About"));
+    ASSERT_EQ(h.screen(), "about");
+    EXPECT_EQ(text_of(h, "AppName"), App::app_name());
+    EXPECT_EQ(text_of(h, "Version"), "Version " + App::version());
+    const std::string description = text_of(h, "Description");
+    EXPECT_EQ(description.find(std::string(AboutScreen::DESCRIPTION_FIRST) + "\n\n" +
+                               AboutScreen::DESCRIPTION_SECOND + " "),
+              0u);
+    EXPECT_NE(description.find("MIT License"), std::string::npos);  // the platform's credit
+    EXPECT_FALSE(h.has("WebNote"));
+
+    // In a browser the storage note stands between the description and "Licenses".
+    Os::override_device_for_test({.mobile = false, .web = true, .android_browser = false});
+    h.main().show_screen("about");
+    std::vector<std::string> order;
+    for (const auto& n : h.nodes())
+        if (n.name == "Description" || n.name == "WebNote" || n.name == "Licenses") order.push_back(n.name);
+    EXPECT_EQ(order, (std::vector<std::string>{"Description", "WebNote", "Licenses"}));
+    EXPECT_EQ(text_of(h, "WebNote"), AboutScreen::WEB_NOTE);
+}
+
+TEST_F(ScreensTest, LicencesDialogOpensScrollsClosesAndOpensAgain) {
+    MainHarness h;
+    h.main().show_screen("about");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(h.tap("Licenses"));
+        h.run_for(0.2);
+        ASSERT_EQ(h.dialogs(), std::vector<std::string>{"LicensesDialog"});
+        auto* scroll = dynamic_cast<ScrollContainer*>(h.main().ui->find("LicensesScroll"));
+        ASSERT_NE(scroll, nullptr);
+        // At least 55% of the window's height, and the text runs past it.
+        EXPECT_GE(scroll->size().y, 0.55f * h.main().visible_size().y - 0.5f);
+        EXPECT_GT(scroll->max_scroll(), 0.0f);
+        auto* text = dynamic_cast<Label*>(h.main().ui->find("LicensesText"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text().rfind("Torvane platform layer\nMIT License", 0), 0u);
+        EXPECT_NE(text->text().find("GLFW"), std::string::npos);
+        EXPECT_EQ(text->text().find("Emscripten"), std::string::npos);  // not in this build
+        // Presses on the screen behind do nothing while it is open.
+        EXPECT_TRUE(h.tap("Back"));
+        EXPECT_EQ(h.screen(), "about");
+        ASSERT_TRUE(h.tap("Dialog_Close"));
+        h.run_for(0.1);
+        EXPECT_TRUE(h.dialogs().empty());
+    }
+}
+
+TEST_F(ScreensTest, LicencesTextFollowsTheRecords) {
+    const Dict records = parse_dict(R"({
+        "platform": {"name": "Layer", "credit": "Runs on Layer."},
+        "fonts": [{"name": "Cinzel", "notice": "Copyright C"}, {"name": "EB Garamond", "notice": "Copyright G"}],
+        "fonts_license_url": "https://example.org/ofl",
+        "components": [
+            {"name": "Native", "builds": ["native"], "parts": [{"copyright": ["1 A", "2 B"], "license": "Zlib"}]},
+            {"name": "Web", "builds": ["web"], "parts": [{"copyright": ["3 C"], "license": "MIT"}]},
+            {"builds": ["native", "web"], "parts": [{"copyright": ["4 D"]}, {"copyright": [], "license": "X"}]}
+        ]})");
+    const std::string license = "MIT License\n\nLine one\nwraps here.\n\nSecond\n";
+    const std::string head =
+        "Layer\nMIT License\n\nLine one wraps here.\n\nSecond\n\nFonts: Cinzel (Copyright C) and EB Garamond "
+        "(Copyright G). Both are licensed under the SIL Open Font License, Version 1.1, published at "
+        "https://example.org/ofl.\n\n" +
+        std::string(AboutScreen::COMPONENTS_HEADING);
+    EXPECT_EQ(
+        AboutScreen::licenses_text(records, license, false),
+        head + "\nNative\n  (c) 1 A\n  (c) 2 B\n  License: Zlib\n\n  (c) 4 D\n  License: \n  License: X");
+    EXPECT_EQ(AboutScreen::licenses_text(records, license, true),
+              head + "\nWeb\n  (c) 3 C\n  License: MIT\n\n  (c) 4 D\n  License: \n  License: X");
+    // No component records: the text ends with the heading line.
+    const std::string bare = AboutScreen::licenses_text(Dict::object(), "", false);
+    EXPECT_EQ(bare.substr(bare.size() - std::string(AboutScreen::COMPONENTS_HEADING).size()),
+              AboutScreen::COMPONENTS_HEADING);
+    EXPECT_EQ(bare.rfind("Torvane platform layer\n", 0), 0u);
+    EXPECT_EQ(AboutScreen::licenses_text(parse_dict("[1, 2]"), "", false), bare);
+}
+
+// ---- The way back from every page of the menu ----
+
+TEST_F(ScreensTest, BackAndEscapeLeadToTheMenu) {
+    for (const char* key : {"stats", "about"}) {
+        SCOPED_TRACE(key);
+        MainHarness h;
+        h.main().show_screen(key);
+        ASSERT_TRUE(h.tap("Back"));
+        EXPECT_EQ(h.screen(), "menu");
+        h.main().show_screen(key);
+        h.escape();
+        EXPECT_EQ(h.screen(), "menu");
+        EXPECT_EQ(h.quits(), 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// Helpers of the browser tests: the page's server, Chromium, and acting on the page
+// the way a person does: reading what it shows (window.torvaneState) and pressing
+// buttons and squares where it shows them.
+import { spawn } from "node:child_process";
+import { mkdirSync, existsSync } from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const ROOT = path.resolve(here, "../..");
+
+// ---- Configuration from the environment (set by run.sh) ----
+export const PAGE_DIR = path.resolve(process.env.TORVANE_PAGE_DIR || path.join(ROOT, "build/web/page"));
+export const OUT_DIR = path.resolve(process.env.TORVANE_WEB_OUT || path.join(ROOT, "build/web/web-tests"));
+// How long a step may take on a slow machine (software GL on two cores).
+export const STEP_MS = Number(process.env.TORVANE_WEB_STEP_MS || 30000);
+
+// ---- The server (the run command's own) ----
+export async function startServer(dir = PAGE_DIR) {
+  const child = spawn(process.execPath, [path.join(ROOT, "scripts/serve-web.mjs"), dir, "--port", "0"], {
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let stderr = "";
+  child.stderr.on("data", (d) => (stderr += d));
+  const url = await new Promise((resolve, reject) => {
+    let out = "";
+    const timer = setTimeout(() => reject(new Error("the server did not start: " + stderr)), 10000);
+    child.stdout.on("data", (d) => {
+      out += d;
+      const m = /at (http:\/\/\S+\/)/.exec(out);
+      if (m) {
+        clearTimeout(timer);
+        resolve(m[1]);
+      }
+    });
+    child.on("exit", (code) => reject(new Error(`the server ended (${code}): ${stderr}`)));
+  });
+  return { url, stop: () => child.kill("SIGTERM") };
+}
+
+// ---- Chromium ----
+function findChromium() {
+  for (const p of [process.env.CHROMIUM, "/usr/bin/chromium", "/usr/bin/chromium-browser"])
+    if (p && existsSync(p)) return p;
+  throw new Error("no chromium found (apt-get install chromium)");
+}
+
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args: [
+      "--use-gl=swiftshader",
+      "--enable-unsafe-swiftshader",
+      "--ignore-gpu-blocklist",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+      "--disable-quic",
+      // A headless tab counts as hidden in some setups; the tests show it.
+      "--disable-background-timer-throttling",
+      "--disable-renderer-backgrounding",
+      "--disable-backgrounding-occluded-windows",
+    ],
+  });
+}
+
+export const DESKTOP = { viewport: { width: 800, height: 600 }, deviceScaleFactor: 1 };
+export const PHONE = {
+  viewport: { width: 360, height: 740 },
+  deviceScaleFactor: 2,
+  isMobile: true,
+  hasTouch: true,
+  userAgent:
+    "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0.0.0 Mobile Safari/537.36",
+};
+
+// A page with its errors collected: uncaught exceptions and console errors.
+export async function openPage(context, url) {
+  const page = await context.newPage();
+  const problems = [];
+  const log = [];
+  page.on("pageerror", (err) => problems.push(`page error: ${err.message}`));
+  page.on("console", (msg) => {
+    log.push(`${msg.type()}: ${msg.text()}`);
+    if (msg.type() === "error") problems.push(`console error: ${msg.text()}`);
+  });
+  page.on("requestfailed", (req) => problems.push(`request failed: ${req.url()} ${req.failure()?.errorText}`));
+  page.problems = problems;
+  page.consoleLog = log;
+  if (url) await page.goto(url);
+  return page;
+}
+
+// ---- The app's published state ----
+export async function waitReady(page, timeout = 60000) {
+  await page.waitForFunction(() => window.torvaneReady === true && !!window.torvaneState, null, {
+    timeout,
+    polling: 50,
+  });
+}
+
+export async function state(page) {
+  return page.evaluate(() => window.torvaneState);
+}
+
+// Waits until the published state satisfies `predicate` (a function of the state,
+// run in the page, with `arg`), and answers that state.
+export async function waitState(page, predicate, arg, timeout = STEP_MS) {
+  const handle = await page.waitForFunction(
+    ({ src, arg }) => {
+      const s = window.torvaneState;
+      // eslint-disable-next-line no-new-func
+      return s && new Function("s", "arg", `return (${src})(s, arg);`)(s, arg) ? s : null;
+    },
+    { src: predicate.toString(), arg },
+    { timeout, polling: 50 },
+  );
+  return handle.jsonValue();
+}
+
+// A state published after this call (the bridge writes a new object every time).
+export async function freshState(page, timeout = STEP_MS) {
+  await page.evaluate(() => (window.__seenState = window.torvaneState));
+  const handle = await page.waitForFunction(
+    () => window.torvaneState !== window.__seenState && window.torvaneState,
+    null,
+    { timeout, polling: 25 },
+  );
+  return handle.jsonValue();
+}
+
+// Window pixels (the state's units) per CSS pixel of the page.
+async function pixelScale(page, s) {
+  const cssWidth = await page.evaluate(() => document.getElementById("canvas").clientWidth);
+  return s.window[0] / cssWidth;
+}
+
+// ---- Acting as a person ----
+// Presses a point given in window pixels: a mouse click, or a tap on a touch page.
+async function pressAt(page, s, x, y, touch) {
+  const k = await pixelScale(page, s);
+  const cx = x / k,
+    cy = y / k;
+  if (touch) await page.touchscreen.tap(cx, cy);
+  else await page.mouse.click(cx, cy);
+}
+
+export function findButton(s, name) {
+  return s.buttons.find((b) => b.name === name);
+}
+
+export function buttonNames(s) {
+  return s.buttons.map((b) => b.name);
+}
+
+// Waits until a button named `name` is shown, then presses its middle.
+export async function pressButton(page, name, { touch = false, timeout = STEP_MS } = {}) {
+  const s = await waitState(page, (s, name) => s.buttons.some((b) => b.name === name), name, timeout).catch(
+    async (err) => {
+      const now = await state(page);
+      throw new Error(`no button "${name}" (screen "${now?.screen}", buttons: ${now ? buttonNames(now) : "-"}): ${err.message}`);
+    },
+  );
+  const b = findButton(s, name);
+  await pressAt(page, s, b.rect[0] + b.rect[2] / 2, b.rect[1] + b.rect[3] / 2, touch);
+  return b;
+}
+
+// Presses the square named `sq` (e.g. "e2") where the board shows it.
+export async function pressSquare(page, sq, { touch = false } = {}) {
+  const s = await state(page);
+  const p = s.squares[sq];
+  if (!p) throw new Error(`no square ${sq}`);
+  await pressAt(page, s, p[0], p[1], touch);
+}
+
+// Drags with one finger from square `from` to square `to` (through the DevTools
+// protocol: Playwright's touchscreen only taps).
+export async function touchDrag(page, from, to, steps = 8) {
+  const s = await state(page);
+  const k = await pixelScale(page, s);
+  const a = s.squares[from].map((v) => v / k),
+    b = s.squares[to].map((v) => v / k);
+  const cdp = await page.context().newCDPSession(page);
+  const point = (t) => [{ x: a[0] + (b[0] - a[0]) * t, y: a[1] + (b[1] - a[1]) * t, id: 1 }];
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: point(0) });
+  for (let i = 1; i <= steps; ++i) {
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: point(i / steps) });
+    await page.waitForTimeout(30);
+  }
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await cdp.detach();
+}
+
+// ---- Screenshots ----
+export async function shot(page, name) {
+  mkdirSync(OUT_DIR, { recursive: true });
+  const file = path.join(OUT_DIR, `${name}.png`);
+  await page.screenshot({ path: file });
+  return file;
+}
+
+export function assertNoProblems(page, what) {
+  if (page.problems.length)
+    throw new Error(`${what}: ${page.problems.length} problem(s) in the page:\n  ${page.problems.join("\n  ")}`);
+}

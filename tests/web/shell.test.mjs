@@ -1,0 +1,121 @@
+// The page around the program: what the server sends, the loading screen, the
+// canvas following the window and its pixel ratio, and a plain message instead of
+// a blank page when WebGL 2 is missing or the program can't load.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import * as W from "./lib.mjs";
+
+let server, browser;
+before(async () => {
+  server = await W.startServer();
+  browser = await W.launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  server?.stop();
+});
+
+test("the server sends each file with its content type, and nothing outside the page", async () => {
+  const cases = [
+    ["", 200, "text/html"],
+    ["index.html", 200, "text/html"],
+    ["torvane.js", 200, "text/javascript"],
+    ["torvane.wasm", 200, "application/wasm"],
+    ["torvane.data", 200, "application/octet-stream"],
+    ["favicon.png", 200, "image/png"],
+    ["favicon.ico", 200, "image/x-icon"],
+    ["missing.js", 404, "text/plain"],
+    ["..%2f..%2fCMakeCache.txt", 403, "text/plain"],
+  ];
+  for (const [path, status, type] of cases) {
+    const res = await fetch(server.url + path, { headers: { "accept-encoding": "gzip" } });
+    assert.equal(res.status, status, path);
+    assert.ok((res.headers.get("content-type") || "").startsWith(type), `${path}: ${res.headers.get("content-type")}`);
+    await res.arrayBuffer();
+  }
+  const post = await fetch(server.url + "index.html", { method: "POST", body: "x" });
+  assert.equal(post.status, 405);
+});
+
+test("loading shows the title and a progress bar, then the game fills the window at the pixel ratio", async () => {
+  const context = await browser.newContext({ viewport: { width: 640, height: 480 }, deviceScaleFactor: 2 });
+  const page = await W.openPage(context);
+  // Slow the big file down so that the loading screen can be seen.
+  await page.route("**/torvane.data", async (route) => {
+    await new Promise((r) => setTimeout(r, 600));
+    await route.continue();
+  });
+  await page.goto(server.url);
+  assert.equal(await page.title(), "Torvane");
+  assert.equal(await page.locator("#title").textContent(), "Torvane");
+  assert.ok(await page.locator("#bar").isVisible());
+  const icon = await page.evaluate(() => document.querySelector("link[rel=icon]").href);
+  assert.match(icon, /favicon\.png$/);
+  await W.shot(page, "shell-01-loading");
+
+  await W.waitReady(page);
+  await page.waitForFunction(() => window.torvaneTimes.firstFrame > 0);
+  await page.waitForFunction(() => getComputedStyle(document.getElementById("overlay")).opacity === "0");
+  let s = await W.freshState(page);
+  assert.deepEqual(s.window, [1280, 960]);
+  assert.deepEqual(
+    await page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]),
+    [1280, 960],
+  );
+  await W.shot(page, "shell-02-menu");
+
+  // The window changes shape: the canvas and the published window follow.
+  await page.setViewportSize({ width: 400, height: 700 });
+  s = await W.waitState(page, (s) => s.window[0] === 800 && s.window[1] === 1400);
+  assert.ok(s.buttons.length > 0);
+  for (const b of s.buttons) {
+    assert.ok(b.rect[0] >= 0 && b.rect[0] + b.rect[2] <= 800, `${b.name} inside the width`);
+  }
+  await W.shot(page, "shell-03-portrait");
+  // Nothing of the page scrolls or selects under a finger.
+  const css = await page.evaluate(() => {
+    const c = getComputedStyle(document.getElementById("canvas"));
+    const b = getComputedStyle(document.body);
+    return [c.touchAction, b.touchAction, b.userSelect || b.webkitUserSelect, b.overflow];
+  });
+  assert.deepEqual(css, ["none", "none", "none", "hidden"]);
+  W.assertNoProblems(page, "loading");
+  await context.close();
+});
+
+test("without WebGL 2 the page says so instead of staying blank", async () => {
+  const context = await browser.newContext(W.DESKTOP);
+  await context.addInitScript(() => {
+    const real = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return kind === "webgl2" ? null : real.call(this, kind, ...rest);
+    };
+  });
+  const page = await W.openPage(context, server.url);
+  await page.locator("#message").waitFor({ state: "visible" });
+  assert.match(await page.locator("#message").textContent(), /needs WebGL 2/);
+  assert.equal(await page.locator("#bar").isVisible(), false);
+  // The program is not even fetched.
+  await page.waitForTimeout(500);
+  assert.equal(await page.evaluate(() => typeof window.torvaneReady), "undefined");
+  await W.shot(page, "shell-04-no-webgl2");
+  W.assertNoProblems(page, "no WebGL 2");
+  await context.close();
+});
+
+test("a program that fails to load gives a message, not a blank page", async () => {
+  for (const [what, respond] of [
+    ["missing", (route) => route.fulfill({ status: 404, body: "not found" })],
+    ["broken", (route) => route.fulfill({ status: 200, contentType: "application/wasm", body: "not a program" })],
+  ]) {
+    const context = await browser.newContext(W.DESKTOP);
+    const page = await W.openPage(context);
+    await page.route("**/torvane.wasm", respond);
+    await page.goto(server.url);
+    await page.locator("#message").waitFor({ state: "visible", timeout: W.STEP_MS });
+    assert.match(await page.locator("#message").textContent(), /couldn't start/, what);
+    assert.equal(await page.evaluate(() => window.torvaneReady === true), false);
+    await W.shot(page, `shell-05-wasm-${what}`);
+    await context.close();
+  }
+});
