@@ -268,8 +268,13 @@ void Storage::delete_doc(std::string_view name) {
     int dir_fd = open_dir(dir_or_dot());
     if (dir_fd < 0) return;
     const std::string main_path = path(name);
-    for (const std::string& p : {main_path, main_path + ".bak", main_path + ".tmp"})
+    // The companions go first and durably, the document last: a deletion cut short
+    // then leaves the document as last saved or nothing, never only the backup, which
+    // loading would answer with the version before.
+    for (const std::string& p : {main_path + ".tmp", main_path + ".bak"})
         if (file_exists(p)) remove_file(p);
+    ::fsync(dir_fd);
+    if (file_exists(main_path)) remove_file(main_path);
     ::fsync(dir_fd);
     ::close(dir_fd);
     after_write();

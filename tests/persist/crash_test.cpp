@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "common/rng.h"
@@ -87,6 +88,39 @@ TEST_F(CrashTest, KilledSavesLeaveTheOldOrTheNewDocument) {
         "the previous %d times\n",
         kills, static_cast<long long>(last), got_new, got_previous);
     EXPECT_GE(kills, 100);
+}
+
+// A deletion cut short must never bring back an older document: were the main file
+// removed before its backup, a kill in between would leave only the backup, and
+// loading would answer the game before the last saved one (a finished game came
+// back as an unfinished one two plies earlier). For each removal, the run dies
+// there (that removal and every later one fail) and the load must give the last
+// saved document or nothing.
+TEST_F(CrashTest, DeletionCutShortNeverBringsBackAnOlderDocument) {
+    const Dict defaults = {{"defaults", true}};
+    for (const char* dies_at : {"doc.json", "doc.json.bak", "doc.json.tmp"}) {
+        SCOPED_TRACE(dies_at);
+        ASSERT_TRUE(Storage::save_doc("doc.json", document_number(1), 1));
+        ASSERT_TRUE(Storage::save_doc("doc.json", document_number(2), 1));
+        std::ofstream(file("doc.json.tmp")) << "{\"n\": 3";  // a save cut short
+        ASSERT_TRUE(has("doc.json.bak"));
+        bool dead = false;
+        const std::string fatal = file(dies_at);
+        Storage::set_fault_for_test([&](Storage::Op op, const std::string& path) {
+            if (op == Storage::Op::REMOVE && path == fatal) dead = true;
+            return dead && op == Storage::Op::REMOVE;
+        });
+        Storage::delete_doc("doc.json");
+        Storage::set_fault_for_test(nullptr);
+
+        Dict got = Storage::load_doc("doc.json", 1, defaults);
+        if (got.contains("n"))
+            EXPECT_EQ(got["n"], 2) << "an older document came back";
+        else
+            EXPECT_EQ(got, defaults);
+        Storage::delete_doc("doc.json");
+        EXPECT_FALSE(has("doc.json") || has("doc.json.bak") || has("doc.json.tmp"));
+    }
 }
 
 }  // namespace
