@@ -12,9 +12,6 @@
 namespace {
 
 constexpr int DISPATCH_BATCH = 512;
-constexpr int64_t TT_MOVE_MASK = 524287;
-constexpr int64_t TT_SCORE_BIAS = 1048576;
-constexpr int HISTORY_CAP = 500000;
 constexpr int EXTENSION_PLY_LIMIT = 40;
 
 // Truncated toward zero and kept within int, so a hostile number cannot overflow.
@@ -65,8 +62,7 @@ void ChessSearch::clear_tables() {
     std::fill(tt_key.begin(), tt_key.end(), 0);
     std::fill(tt_val.begin(), tt_val.end(), 0);
     history.fill(0);
-    ++_pawn_gen;
-    _pawn_count = 0;
+    _pawns.clear();
 }
 
 // ---- Starting, stepping, stopping ----
@@ -274,16 +270,16 @@ void ChessSearch::_enter() {
         int32_t first = 0;
         const size_t slot = static_cast<size_t>(pos.hash & _tt_mask);
         if (tt_key[slot] == pos.hash && tt_val[slot] != 0) {
-            const int64_t v = tt_val[slot];
-            first = tt_move(v);
-            if (p > 0 && tt_depth(v) >= s_depth[p]) {
-                int score = tt_score(v);
+            const TtEntry e = TtEntry::unpack(tt_val[slot]);
+            first = e.move;
+            if (p > 0 && e.depth >= s_depth[p]) {
+                int score = e.score;
                 if (score >= MATE_BOUND) {
                     score -= p;
                 } else if (score <= -MATE_BOUND) {
                     score += p;
                 }
-                const int kind = tt_kind(v);
+                const int kind = e.kind;
                 if (kind == TT_EXACT || (kind == TT_LOWER && score >= beta) ||
                     (kind == TT_UPPER && score <= alpha))
                     return _return(score);
@@ -342,18 +338,18 @@ void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
         const int promo = Chess::move_promo(m);
         int32_t s;
         if (m == first) {
-            s = 2000000;
+            s = ORDER_FIRST;
         } else if (Chess::is_capture(m)) {
             const int victim =
                 (m & Chess::FLAG_EP) ? Chess::PAWN : Chess::piece_type(pos.board[Chess::move_to(m)]);
             const int attacker = Chess::piece_type(pos.board[Chess::move_from(m)]);
-            s = 1000000 + 100 * victim - attacker + 10 * promo;
+            s = ORDER_CAPTURE + 100 * victim - attacker + 10 * promo;
         } else if (promo != 0) {
-            s = 900000 + promo;
+            s = ORDER_PROMOTION + promo;
         } else if (m == k1) {
-            s = 800000;
+            s = ORDER_KILLER_FIRST;
         } else if (m == k2) {
-            s = 799000;
+            s = ORDER_KILLER_SECOND;
         } else {
             s = history[static_cast<size_t>(m & 4095)];
         }
@@ -392,7 +388,7 @@ void ChessSearch::_loop() {
     int result = s_best[p];
     if (s_legal[p] == 0 && (!s_q[p] || s_check[p])) result = s_check[p] ? -MATE + p : 0;
     // 3. Main-search frames remember their result.
-    if (!s_q[p]) _tt_store(p, result, result <= s_alpha0[p] ? TT_UPPER : TT_EXACT);
+    if (!s_q[p]) tt_store(p, result, result <= s_alpha0[p] ? TT_UPPER : TT_EXACT);
     _return(result);
 }
 
@@ -420,7 +416,7 @@ void ChessSearch::_after_child() {
                     int32_t& h = history[static_cast<size_t>(m & 4095)];
                     h = std::min<int64_t>(HISTORY_CAP, int64_t{h} + int64_t{s_depth[p]} * s_depth[p]);
                 }
-                if (!s_q[p]) _tt_store(p, score, TT_LOWER);
+                if (!s_q[p]) tt_store(p, score, TT_LOWER);
                 return _return(score);
             }
         }
@@ -436,7 +432,7 @@ void ChessSearch::_after_null() {
     _begin_moves(p);
 }
 
-void ChessSearch::_tt_store(int p, int score, int kind) {
+void ChessSearch::tt_store(int p, int score, int kind) {
     // 1. Mate scores become relative to this node.
     if (score >= MATE_BOUND) {
         score += p;
@@ -444,12 +440,11 @@ void ChessSearch::_tt_store(int p, int score, int kind) {
         score -= p;
     }
     // 2-3. Keep a deeper entry of the same position; overwrite anything else.
-    const int64_t depth = std::clamp(s_depth[p], 0, 255);
+    const int depth = std::clamp(s_depth[p], 0, TtEntry::MAX_DEPTH);
     const size_t slot = static_cast<size_t>(pos.hash & _tt_mask);
-    if (tt_key[slot] == pos.hash && tt_val[slot] != 0 && tt_depth(tt_val[slot]) > depth) return;
+    if (tt_key[slot] == pos.hash && tt_val[slot] != 0 && TtEntry::unpack(tt_val[slot]).depth > depth) return;
     tt_key[slot] = pos.hash;
-    tt_val[slot] = (int64_t{s_bestmove[p]} & TT_MOVE_MASK) | (depth << 19) | (int64_t{kind} << 27) |
-                   ((int64_t{score} + TT_SCORE_BIAS) << 29);
+    tt_val[slot] = TtEntry{s_bestmove[p], depth, kind, score}.pack();
 }
 
 // ---- Inspection ----
@@ -466,7 +461,7 @@ std::vector<int32_t> ChessSearch::principal_variation(int max_len) {
         pos.make_move(m);
         line.push_back(m);
         const size_t slot = static_cast<size_t>(pos.hash & _tt_mask);
-        m = (tt_key[slot] == pos.hash && tt_val[slot] != 0) ? tt_move(tt_val[slot]) : 0;
+        m = (tt_key[slot] == pos.hash && tt_val[slot] != 0) ? TtEntry::unpack(tt_val[slot]).move : 0;
     }
     for (size_t i = 0; i < line.size(); ++i) pos.unmake_move();
     return line;

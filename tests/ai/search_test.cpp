@@ -14,6 +14,19 @@ namespace {
 
 constexpr int MATE = ChessSearch::MATE;
 
+int unpacked_move(int64_t v) {
+    return TtEntry::unpack(v).move;
+}
+int unpacked_depth(int64_t v) {
+    return TtEntry::unpack(v).depth;
+}
+int unpacked_kind(int64_t v) {
+    return TtEntry::unpack(v).kind;
+}
+int unpacked_score(int64_t v) {
+    return TtEntry::unpack(v).score;
+}
+
 // A search limited by depth only.
 struct DepthSearch : ChessSearch {
     explicit DepthSearch(int depth) {
@@ -201,6 +214,30 @@ TEST(Search, RootMoveOrderingScores) {
     EXPECT_EQ(score_of(first_uci), 2000000);
 }
 
+TEST(Search, TableEntryPacksEveryFieldAtItsLimits) {
+    // The widest move (all flags and a promotion), depth 0 and 255, all three kinds
+    // and scores out to the search's bounds must come back unchanged, and no field
+    // may leak into another.
+    const int32_t widest = Chess::FLAG_CASTLE | Chess::FLAG_EP | Chess::FLAG_DOUBLE | Chess::FLAG_CAPTURE |
+                           (7 << 12) | (63 << 6) | 63;
+    const TtEntry cases[] = {
+        {widest, 255, ChessSearch::TT_UPPER, ChessSearch::INF},
+        {widest, 0, ChessSearch::TT_EXACT, -ChessSearch::INF},
+        {0, 255, ChessSearch::TT_LOWER, -1},
+        {1, 1, ChessSearch::TT_UPPER, 0},
+        {0, 0, ChessSearch::TT_EXACT, MATE - 1},
+    };
+    for (const TtEntry& c : cases) {
+        const int64_t v = c.pack();
+        const TtEntry back = TtEntry::unpack(v);
+        EXPECT_EQ(back.move, c.move) << v;
+        EXPECT_EQ(back.depth, c.depth) << v;
+        EXPECT_EQ(back.kind, c.kind) << v;
+        EXPECT_EQ(back.score, c.score) << v;
+        EXPECT_GE(v, 0);
+    }
+}
+
 TEST(Search, TableReplacement) {
     ChessSearch s;
     s.start(position_of("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"));
@@ -210,20 +247,20 @@ TEST(Search, TableReplacement) {
     s.s_bestmove[0] = 100;
     auto store = [&](int depth, int score, int kind) {
         s.s_depth[0] = depth;
-        s._tt_store(0, score, kind);
+        s.tt_store(0, score, kind);
         return s.tt_val_at(h);
     };
     int64_t v = store(5, 42, ChessSearch::TT_EXACT);
     EXPECT_EQ(s.tt_key_at(h), h);
-    EXPECT_EQ(ChessSearch::tt_depth(v), 5);
-    EXPECT_EQ(ChessSearch::tt_score(v), 42);
-    EXPECT_EQ(ChessSearch::tt_move(v), 100);
+    EXPECT_EQ(unpacked_depth(v), 5);
+    EXPECT_EQ(unpacked_score(v), 42);
+    EXPECT_EQ(unpacked_move(v), 100);
     // Shallower: kept. Equal depth: replaced. Deeper: replaced.
-    EXPECT_EQ(ChessSearch::tt_score(store(4, 7, ChessSearch::TT_LOWER)), 42);
+    EXPECT_EQ(unpacked_score(store(4, 7, ChessSearch::TT_LOWER)), 42);
     v = store(5, -13, ChessSearch::TT_UPPER);
-    EXPECT_EQ(ChessSearch::tt_score(v), -13);
-    EXPECT_EQ(ChessSearch::tt_kind(v), ChessSearch::TT_UPPER);
-    EXPECT_EQ(ChessSearch::tt_depth(store(9, 1, ChessSearch::TT_EXACT)), 9);
+    EXPECT_EQ(unpacked_score(v), -13);
+    EXPECT_EQ(unpacked_kind(v), ChessSearch::TT_UPPER);
+    EXPECT_EQ(unpacked_depth(store(9, 1, ChessSearch::TT_EXACT)), 9);
     // Another position in the same slot always replaces, even when shallower.
     s.pos.hash = h ^ (int64_t{1} << 40);
     store(0, 3, ChessSearch::TT_EXACT);
@@ -231,13 +268,13 @@ TEST(Search, TableReplacement) {
     // Mate scores are stored relative to the node and depth is clamped.
     s.s_depth[3] = 300;
     s.s_bestmove[3] = Chess::FLAG_CASTLE | 4 | (6 << 6);
-    s._tt_store(3, MATE - 5, ChessSearch::TT_EXACT);
+    s.tt_store(3, MATE - 5, ChessSearch::TT_EXACT);
     v = s.tt_val_at(s.pos.hash);
-    EXPECT_EQ(ChessSearch::tt_score(v), MATE - 2);
-    EXPECT_EQ(ChessSearch::tt_depth(v), 255);
-    EXPECT_EQ(ChessSearch::tt_move(v), Chess::FLAG_CASTLE | 4 | (6 << 6));
-    s._tt_store(3, -MATE + 5, ChessSearch::TT_EXACT);
-    EXPECT_EQ(ChessSearch::tt_score(s.tt_val_at(s.pos.hash)), -MATE + 2);
+    EXPECT_EQ(unpacked_score(v), MATE - 2);
+    EXPECT_EQ(unpacked_depth(v), 255);
+    EXPECT_EQ(unpacked_move(v), Chess::FLAG_CASTLE | 4 | (6 << 6));
+    s.tt_store(3, -MATE + 5, ChessSearch::TT_EXACT);
+    EXPECT_EQ(unpacked_score(s.tt_val_at(s.pos.hash)), -MATE + 2);
 }
 
 const char* const MIDDLEGAME = "r2q1rk1/pp2bppp/2n1pn2/2pp4/3P1B2/2P1PN2/PP1NBPPP/R2QK2R w KQ - 0 9";
