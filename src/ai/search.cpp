@@ -13,6 +13,11 @@ namespace {
 
 constexpr int DISPATCH_BATCH = 512;
 constexpr int EXTENSION_PLY_LIMIT = 40;
+// The first iteration always completes, unless it runs past the budget by this much
+// (half the budget, at least HARD_MARGIN_MIN_USEC): only positions with hundreds of
+// moves per node (many queens) get there, and they then play the best root move
+// found so far instead of thinking for minutes.
+constexpr int64_t HARD_MARGIN_MIN_USEC = 100000;
 
 // Truncated toward zero and kept within int, so a hostile number cannot overflow.
 int as_int(const Dict& v) {
@@ -87,10 +92,20 @@ void ChessSearch::start(const ChessPosition& position, const std::vector<int64_t
     // 4. Clock.
     _start_usec = Clock::monotonic_usec();
     _deadline_usec = _start_usec + static_cast<int64_t>(time_ms) * 1000;
+    _hard_deadline_usec =
+        _deadline_usec + std::max(HARD_MARGIN_MIN_USEC, static_cast<int64_t>(time_ms) * 500);
     _ply = -1;
     done = false;
-    // 5. Nothing to decide with fewer than two legal moves.
-    const std::vector<int32_t> legal = pos.legal_moves();
+    // 5. Nothing to decide with fewer than two legal moves (of those asked for).
+    std::vector<int32_t> legal = pos.legal_moves();
+    _root_only.clear();
+    if (!root_moves.empty()) {
+        for (int32_t m : legal)
+            if (std::find(root_moves.begin(), root_moves.end(), m) != root_moves.end())
+                _root_only.push_back(m);
+        if (!_root_only.empty()) legal = _root_only;
+        if (legal.size() < 2) _root_only.clear();
+    }
     if (legal.size() <= 1) {
         if (legal.size() == 1) best_move = legal[0];
         done = true;
@@ -139,8 +154,10 @@ bool ChessSearch::step(int64_t slice_usec) {
             }
             ++_iter_depth;
             _begin_iteration();
-        } else if (now >= _deadline_usec && depth_reached >= 1) {
-            // 4. Out of time inside an iteration after the first.
+        } else if ((now >= _deadline_usec && depth_reached >= 1) || now >= _hard_deadline_usec ||
+                   (node_limit > 0 && nodes >= node_limit)) {
+            // 4. Out of time inside an iteration after the first, far out of time in
+            // the first, or out of nodes.
             _unwind();
             if (_iter_best != 0) {
                 best_move = _iter_best;
@@ -330,7 +347,14 @@ void ChessSearch::_begin_moves(int p) {
 void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
     int32_t* moves = s_moves[p].data();
     int32_t* scores = s_scores[p].data();
-    const int n = pos.gen_moves(moves, captures_only);
+    int n = pos.gen_moves(moves, captures_only);
+    if (p == 0 && !_root_only.empty()) {
+        int kept = 0;
+        for (int i = 0; i < n; ++i)
+            if (std::find(_root_only.begin(), _root_only.end(), moves[i]) != _root_only.end())
+                moves[kept++] = moves[i];
+        n = kept;
+    }
     s_count[p] = n;
     const int32_t k1 = killers[2 * p], k2 = killers[2 * p + 1];
     for (int i = 0; i < n; ++i) {

@@ -70,6 +70,11 @@ public:
     bool use_pawn_structure = true;
     int eval_noise = 0;
     int64_t noise_seed = 0;
+    // Limits of the engine front end, not set by configure: a node count after which
+    // the search ends (0: none), and the root moves to search (empty: all). Read at
+    // start; root moves that are not legal are ignored, and so is a list with none.
+    int64_t node_limit = 0;
+    std::vector<int32_t> root_moves;
 
     // ---- Results ----
     int32_t best_move = 0;
@@ -97,7 +102,11 @@ public:
     // Begins a search of a copy of `position`. `game_hashes` are the repetition keys
     // of the game's earlier positions, oldest first, without the current one.
     void start(const ChessPosition& position, const std::vector<int64_t>& game_hashes = {});
-    // Runs for about `slice_usec` microseconds; true once the search is finished.
+    // Runs for about `slice_usec` microseconds; true once the search is finished:
+    // by depth, a mate, half the budget spent after an iteration, the budget spent
+    // inside an iteration after the first, the node limit, or - inside the first
+    // iteration - the budget overrun by half (at least 100 ms). A cut iteration
+    // leaves the best root move it found so far, else the last completed one's.
     bool step(int64_t slice_usec);
     // Abandons a running search: `pos` goes back to the root, `done` becomes true and
     // `best_move` keeps the last completed iteration's move.
@@ -168,6 +177,10 @@ private:
     int32_t _iter_best = 0;
     int _iter_best_score = -INF;
     int64_t _start_usec = 0, _deadline_usec = 0;
+    // Where even the first iteration is cut short (see step).
+    int64_t _hard_deadline_usec = 0;
+    // The legal root moves the search is limited to; empty when it is not.
+    std::vector<int32_t> _root_only;
     std::vector<int64_t> _hist;
     int _hist_len = 0, _hist_base = 0;
     int64_t _tt_mask = (int64_t{1} << TT_BITS) - 1;

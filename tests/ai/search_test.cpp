@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "ai_test_util.h"
@@ -388,3 +390,57 @@ TEST(Search, PrincipalVariationStartsWithTheBestMove) {
 }
 
 }  // namespace
+
+TEST(Search, EngineLimits) {
+    // Root moves: only the legal ones listed are searched; none legal means all.
+    struct RootCase {
+        const char* name;
+        std::vector<std::string> listed;
+        std::vector<std::string> allowed;
+    };
+    const RootCase cases[] = {
+        {"the mate left out", {"g1f1", "g1h1", "a1a2"}, {"g1f1", "g1h1", "a1a2"}},
+        {"illegal entries ignored", {"e2e4", "a1a8", "g1g3"}, {"a1a8"}},
+        {"nothing legal listed", {"e7e5"}, {"a1a8"}},
+    };
+    for (const RootCase& c : cases) {
+        DepthSearch s(4);
+        ChessPosition root = position_of("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+        for (const std::string& uci : c.listed) {
+            const int32_t m = root.move_from_uci(uci);
+            s.root_moves.push_back(m != 0 ? m : 1);
+        }
+        s.start(root);
+        s.run_blocking();
+        const std::string best = Chess::move_to_uci(s.best_move);
+        EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), best), c.allowed.end())
+            << c.name << ": " << best;
+    }
+    // Node limit: checked once per batch of dispatches, so it is passed by less
+    // than a batch, and it ends even the first iteration.
+    for (int64_t limit : {1, 600, 5000}) {
+        DepthSearch s(64);
+        s.node_limit = limit;
+        s.start(position_of(MIDDLEGAME));
+        s.run_blocking();
+        EXPECT_LT(s.nodes, limit + 512) << limit;
+        EXPECT_NE(s.best_move, 0) << limit;
+        EXPECT_EQ(s.pos.ply_count(), 0) << limit;
+    }
+}
+
+TEST(Search, FirstIterationEndsFarPastTheBudget) {
+    // Hundreds of moves per node: depth 1 alone takes far longer than the budget,
+    // so the search gives the best root move found by the hard limit instead.
+    ChessSearch s;
+    s.max_depth = 64;
+    s.time_ms = 10;
+    ChessPosition root = position_of("rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - 0 1");
+    s.start(root);
+    s.run_blocking();
+    EXPECT_EQ(s.depth_reached, 0);
+    EXPECT_TRUE(root.is_legal(s.best_move));
+    EXPECT_EQ(s.pos.ply_count(), 0);
+    // Generous against a loaded machine; without the limit this takes minutes.
+    EXPECT_LT(s.elapsed_ms, 5000);
+}
