@@ -157,12 +157,12 @@ std::string EnginePlay::elo_option() {
 }
 
 void EnginePlay::attach(UciEngine& uci) {
-    uci.add_option(LEVEL_OPTION);
     const std::string elo_line = elo_option();
     if (!elo_line.empty()) {
         uci.add_option(LIMIT_STRENGTH_OPTION);
         uci.add_option(elo_line);
     }
+    uci.add_option(LEVEL_OPTION);
     uci.set_go_handler([this, &uci](const std::vector<std::string>& args) {
         std::string words;
         for (const std::string& w : args) words += w + ' ';
@@ -292,11 +292,13 @@ void EnginePlay::go(const ChessGame& game, const GoLimits& limits, uint64_t line
     _go_usec = Clock::monotonic_usec();
     s.on_iteration = [this](ChessSearch& searched) { _print(_info_line(searched)); };
     _infinite = limits.infinite;
-    _ai.begin(game);
-    _start_worker(line);
 #ifdef __EMSCRIPTEN__
     // The browser build has no threads: think in place, and give "infinite" an end.
     if (limits.infinite) s.time_ms = std::min(s.time_ms, NO_THREAD_INFINITE_MS);
+#endif
+    _ai.begin(game);
+    _start_worker(line);
+#ifdef __EMSCRIPTEN__
     _run(false);
 #else
     _thread = std::thread([this, hold = limits.infinite] { _run(hold); });

@@ -44,10 +44,10 @@ int parse_count(const std::string& text) {
 enum QueuedKind { QUEUED_LINE, QUEUED_TOO_LONG, QUEUED_QUIT, QUEUED_END };
 
 // Bookkeeping per queued line beside its text.
-constexpr size_t QUEUED_OVERHEAD = 64;
+[[maybe_unused]] constexpr size_t QUEUED_OVERHEAD = 64;
 
 // The command name of a line: its first word.
-std::string_view first_word(std::string_view line) {
+[[maybe_unused]] std::string_view first_word(std::string_view line) {
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; };
     size_t b = 0;
     while (b < line.size() && space(line[b])) ++b;
@@ -268,21 +268,40 @@ void UciEngine::_position(const std::vector<std::string>& args) {
         send("info string invalid fen");
         return;
     }
+    if (i < args.size() && args[i] == "moves") {
+        for (++i; i < args.size(); ++i) {
+            const int32_t m = next.pos.move_from_uci(args[i]);
+            if (m == 0 || !next.pos.is_legal(m)) {
+                send("info string illegal move " + args[i]);
+                break;
+            }
+            // The record's own bookkeeping, without its end-of-game check (whose
+            // repetition count would make a long list of shuffles quadratic).
+            next.san.push_back(ChessNotation::to_san(next.pos, m));
+            next.pos.make_move(m);
+            next.moves.push_back(m);
+            next.captured.push_back(next.pos.last_captured());
+            next.rep_keys.push_back(next.pos.repetition_key());
+        }
+    }
     auto reopen = [&next] {
         next.result.clear();
         next.reason.clear();
         next.winner = -1;
     };
-    if (i < args.size() && args[i] == "moves") {
-        for (++i; i < args.size(); ++i) {
+    reopen();
+    // Mate and stalemate keep their result (the PGN shows it): the record's own
+    // check runs once, on the last move.
+    if (!next.pos.has_legal_move()) {
+        if (next.moves.empty()) {
+            next.reset(fen);
+        } else {
+            const int32_t last = next.moves.back();
+            next.undo();
             reopen();
-            if (!next.play_uci(args[i])) {
-                send("info string illegal move " + args[i]);
-                break;
-            }
+            next.play(last);
         }
     }
-    if (next.pos.has_legal_move()) reopen();
     _game = std::move(next);
 }
 

@@ -196,6 +196,36 @@ TEST(EnginePlay, LevelOptionAndMalformedOptions) {
     EXPECT_EQ(e.with_prefix("info string unknown option").size(), 4u);
 }
 
+TEST(EnginePlay, StrengthLimitPlaysAtTheRating) {
+    const auto [low, high] = Difficulty::rating_range();
+    ASSERT_GT(low, 0) << "the packaged levels carry their ratings";
+    ASSERT_LT(low, high);
+    Engine e;
+    e.say("uci");
+    const std::string range = " min " + std::to_string(low) + " max " + std::to_string(high);
+    EXPECT_EQ(e.with_prefix("option name UCI_Elo type spin default ").at(0).find(range) != std::string::npos,
+              true);
+    EXPECT_EQ(e.with_prefix(EnginePlay::LIMIT_STRENGTH_OPTION).size(), 1u);
+    // Below the range: held at the weakest level, which plays with its own depth.
+    e.say("setoption name UCI_LimitStrength value true");
+    e.say("setoption name UCI_Elo value " + std::to_string(low - 300));
+    EXPECT_TRUE(e.play.limit_strength());
+    EXPECT_EQ(e.play.elo(), low);
+    e.say("position startpos");
+    e.say("go movetime 3000");
+    const Dict weakest = Difficulty::level_for_rating(low);
+    const std::string depth = std::to_string(weakest.value("max_depth", 0));
+    EXPECT_TRUE(starts_with(e.with_prefix("info depth").back(), "info depth " + depth + " "));
+    // Limit off: the Level (full strength here) plays again.
+    e.say("setoption name UCI_LimitStrength value false");
+    e.say("go depth 5");
+    EXPECT_TRUE(starts_with(e.with_prefix("info depth").back(), "info depth 5 "));
+    e.say("setoption name UCI_Elo value strong");
+    e.say("setoption name UCI_LimitStrength value maybe");
+    EXPECT_EQ(e.with_prefix("info string invalid value").size(), 2u);
+    EXPECT_EQ(e.play.elo(), low);
+}
+
 TEST(EnginePlay, BenchIsADeterministicSignature) {
     Engine e;
     e.say("bench 4");
@@ -472,6 +502,11 @@ TEST(EngineSession, EveryPositionWithALegalMoveGetsOne) {
         {"a move after the fivefold repetition", "startpos moves" + shuffle + " e2e4", "go depth 3", 10000},
         {"a thousand plies of repetitions",
          "startpos moves" + repeated(" g1f3 g8f6 f3g1 f6g8", 250) + " d2d4", "go depth 3", 10000},
+        // As long as a line may be: two hundred thousand plies without a capture.
+        {"the longest line of repetitions",
+         "startpos moves" +
+             repeated(" g1f3 g8f6 f3g1 f6g8", static_cast<int>((UciEngine::MAX_LINE - 64) / 20)),
+         "go depth 3", 20000},
     };
     for (const Case& c : cases) {
         EngineProcess e;
