@@ -98,7 +98,8 @@ public:
     // At the end of a command given as program arguments: lets a limited search
     // finish and print its move, and stops an infinite one.
     void finish_input();
-    bool searching() const { return _thread.joinable() && !_finished.load(); }
+    // Safe to ask from any thread (the command reader asks it).
+    bool searching() const { return !_finished.load(); }
 
     // ---- Bench ----
     // Searches fixed positions to a fixed depth with fresh tables and prints the
