@@ -91,6 +91,19 @@ TEST(GoLimits, ParsesWordsAndSkipsMalformedOnes) {
     }
 }
 
+TEST(GoLimits, SearchmovesNodesAndMate) {
+    const GoLimits g = GoLimits::parse("searchmoves e2e4 d2d4 nodes 5000 mate 3 searchmoves g1f3");
+    EXPECT_EQ(g.searchmoves, (std::vector<std::string>{"e2e4", "d2d4", "g1f3"}));
+    EXPECT_EQ(g.nodes, 5000);
+    EXPECT_EQ(g.mate, 3);
+    // A keyword ends the list; bad counts are absent.
+    const GoLimits h = GoLimits::parse("searchmoves infinite nodes -1 mate 0 mate x");
+    EXPECT_TRUE(h.searchmoves.empty());
+    EXPECT_TRUE(h.infinite);
+    EXPECT_EQ(h.nodes, -1);
+    EXPECT_EQ(h.mate, -1);
+}
+
 TEST(GoLimits, ClockShareIsSensible) {
     // No clock: no budget. A fixed move time is kept, a little under.
     EXPECT_EQ(GoLimits::parse("depth 4").budget_ms(Chess::WHITE), -1);
