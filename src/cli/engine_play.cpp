@@ -199,12 +199,15 @@ void EnginePlay::attach(UciEngine& uci) {
         const bool rated = Difficulty::rating_range().first > 0;
         if (key == "level") {
             if (!set_level(value)) uci.send("info string unknown level " + value);
-        } else if (rated && key == "uci_limitstrength" &&
-                   (lowered(value) == "true" || lowered(value) == "false")) {
-            set_limit_strength(lowered(value) == "true");
-        } else if (rated && key == "uci_elo" && set_elo(value)) {
-        } else if (rated && (key == "uci_limitstrength" || key == "uci_elo")) {
-            uci.send("info string invalid value " + value);
+        } else if (rated && key == "uci_limitstrength") {
+            const std::string flag = lowered(value);
+            if (flag == "true" || flag == "false") {
+                set_limit_strength(flag == "true");
+            } else {
+                uci.send("info string invalid value " + value);
+            }
+        } else if (rated && key == "uci_elo") {
+            if (!set_elo(value)) uci.send("info string invalid value " + value);
         } else {
             uci.send("info string unknown option " + name);
         }
