@@ -1,5 +1,7 @@
 #include "ai/difficulty.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -101,6 +103,62 @@ std::string Difficulty::description(const std::string& id) {
     const Dict level = get_level(id);
     const auto it = level.find("description");
     return (it != level.end() && it->is_string()) ? it->get<std::string>() : std::string();
+}
+
+std::vector<Difficulty::Rated> Difficulty::rated_levels() {
+    std::vector<Rated> out;
+    const Dict& table = all();
+    for (const char* id : LEVELS) {
+        const auto level = table.find(id);
+        if (level == table.end() || !level->is_object()) continue;
+        const auto r = level->find("rating");
+        if (r == level->end() || !r->is_number()) continue;
+        const double v = r->get<double>();
+        if (!(v >= 1.0 && v <= 5000.0)) continue;
+        out.push_back(Rated{id, static_cast<int>(v)});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Rated& a, const Rated& b) { return a.rating < b.rating; });
+    return out;
+}
+
+std::pair<int, int> Difficulty::rating_range() {
+    const std::vector<Rated> rated = rated_levels();
+    if (rated.empty()) return {0, 0};
+    return {rated.front().rating, rated.back().rating};
+}
+
+Dict Difficulty::level_for_rating(int rating) {
+    const std::vector<Rated> rated = rated_levels();
+    if (rated.empty()) return Dict::object();
+    if (rating <= rated.front().rating) return get_level(rated.front().id);
+    if (rating >= rated.back().rating) return get_level(rated.back().id);
+    size_t i = 1;
+    while (rated[i].rating < rating) ++i;
+    const Rated& lo = rated[i - 1];
+    const Rated& hi = rated[i];
+    if (rating == hi.rating || hi.rating == lo.rating) return get_level(hi.id);
+    const double t = static_cast<double>(rating - lo.rating) / (hi.rating - lo.rating);
+    const Dict a = get_level(lo.id), b = get_level(hi.id);
+    auto number = [](const Dict& level, const char* key, double fallback) {
+        const auto it = level.find(key);
+        return it != level.end() && it->is_number() ? it->get<double>() : fallback;
+    };
+    auto between = [&](const char* key, double fallback) {
+        return number(a, key, fallback) + t * (number(b, key, fallback) - number(a, key, fallback));
+    };
+    Dict out = t < 0.5 ? a : b;
+    out["label"] = "Rating " + std::to_string(rating);
+    out["description"] = "";
+    out["blunder_chance"] = between("blunder_chance", 0.0);
+    out["eval_noise"] = std::lround(between("eval_noise", 0.0));
+    out["positional"] = between("positional", 1.0);
+    out["time_ms"] = std::lround(between("time_ms", 1000.0));
+    const double da = number(a, "max_depth", 4.0);
+    const double db = std::max(da, std::min(number(b, "max_depth", 4.0), double{INTERPOLATED_DEPTH}));
+    out["max_depth"] = std::lround(da + t * (db - da));
+    out["rating"] = rating;
+    return out;
 }
 
 void Difficulty::set_path(const std::string& path) {

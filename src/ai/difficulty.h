@@ -5,6 +5,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/dict.h"
 
@@ -23,6 +25,27 @@ public:
     static std::string label(const std::string& id);
     // The level's "description", else "".
     static std::string description(const std::string& id);
+
+    // ---- Ratings ----
+    // A level's "rating" key: its measured strength on the rating scale of the
+    // calibration (see tools/calibrate). The levels that have one, from the lowest
+    // rating up.
+    struct Rated {
+        std::string id;
+        int rating;
+    };
+    static std::vector<Rated> rated_levels();
+    // The lowest and highest rating of the rated levels; {0, 0} when none is rated.
+    static std::pair<int, int> rating_range();
+    // A level map that plays at `rating`: the rated level itself at its rating;
+    // between two rated levels their numeric settings interpolated by where the
+    // rating lies between theirs, the depth up to INTERPOLATED_DEPTH at most below
+    // the upper level, and the switches of the nearer level; outside the range the
+    // nearest end. An empty map when no level is rated.
+    static Dict level_for_rating(int rating);
+    // Between two levels the depth is interpolated towards no more than this, which
+    // is about what a level limited by time alone reaches.
+    static constexpr int INTERPOLATED_DEPTH = 8;
 
     // ---- Where the data file is ----
     // An explicit file path, tried before anything else. Setting it (or the root)

@@ -12,10 +12,12 @@
 namespace {
 
 constexpr int DISPATCH_BATCH = 512;
-constexpr int64_t TT_MOVE_MASK = 524287;
-constexpr int64_t TT_SCORE_BIAS = 1048576;
-constexpr int HISTORY_CAP = 500000;
 constexpr int EXTENSION_PLY_LIMIT = 40;
+// The first iteration always completes, unless it runs past the budget by this much
+// (half the budget, at least HARD_MARGIN_MIN_USEC): only positions with hundreds of
+// moves per node (many queens) get there, and they then play the best root move
+// found so far instead of thinking for minutes.
+constexpr int64_t HARD_MARGIN_MIN_USEC = 100000;
 
 // Truncated toward zero and kept within int, so a hostile number cannot overflow.
 int as_int(const Dict& v) {
@@ -65,8 +67,7 @@ void ChessSearch::clear_tables() {
     std::fill(tt_key.begin(), tt_key.end(), 0);
     std::fill(tt_val.begin(), tt_val.end(), 0);
     history.fill(0);
-    ++_pawn_gen;
-    _pawn_count = 0;
+    _pawns.clear();
 }
 
 // ---- Starting, stepping, stopping ----
@@ -91,10 +92,20 @@ void ChessSearch::start(const ChessPosition& position, const std::vector<int64_t
     // 4. Clock.
     _start_usec = Clock::monotonic_usec();
     _deadline_usec = _start_usec + static_cast<int64_t>(time_ms) * 1000;
+    _hard_deadline_usec =
+        _deadline_usec + std::max(HARD_MARGIN_MIN_USEC, static_cast<int64_t>(time_ms) * 500);
     _ply = -1;
     done = false;
-    // 5. Nothing to decide with fewer than two legal moves.
-    const std::vector<int32_t> legal = pos.legal_moves();
+    // 5. Nothing to decide with fewer than two legal moves (of those asked for).
+    std::vector<int32_t> legal = pos.legal_moves();
+    _root_only.clear();
+    if (!root_moves.empty()) {
+        for (int32_t m : legal)
+            if (std::find(root_moves.begin(), root_moves.end(), m) != root_moves.end())
+                _root_only.push_back(m);
+        if (!_root_only.empty()) legal = _root_only;
+        if (legal.size() < 2) _root_only.clear();
+    }
     if (legal.size() <= 1) {
         if (legal.size() == 1) best_move = legal[0];
         done = true;
@@ -143,8 +154,10 @@ bool ChessSearch::step(int64_t slice_usec) {
             }
             ++_iter_depth;
             _begin_iteration();
-        } else if (now >= _deadline_usec && depth_reached >= 1) {
-            // 4. Out of time inside an iteration after the first.
+        } else if ((now >= _deadline_usec && depth_reached >= 1) || now >= _hard_deadline_usec ||
+                   (node_limit > 0 && nodes >= node_limit)) {
+            // 4. Out of time inside an iteration after the first, far out of time in
+            // the first, or out of nodes.
             _unwind();
             if (_iter_best != 0) {
                 best_move = _iter_best;
@@ -274,16 +287,16 @@ void ChessSearch::_enter() {
         int32_t first = 0;
         const size_t slot = static_cast<size_t>(pos.hash & _tt_mask);
         if (tt_key[slot] == pos.hash && tt_val[slot] != 0) {
-            const int64_t v = tt_val[slot];
-            first = tt_move(v);
-            if (p > 0 && tt_depth(v) >= s_depth[p]) {
-                int score = tt_score(v);
+            const TtEntry e = TtEntry::unpack(tt_val[slot]);
+            first = e.move;
+            if (p > 0 && e.depth >= s_depth[p]) {
+                int score = e.score;
                 if (score >= MATE_BOUND) {
                     score -= p;
                 } else if (score <= -MATE_BOUND) {
                     score += p;
                 }
-                const int kind = tt_kind(v);
+                const int kind = e.kind;
                 if (kind == TT_EXACT || (kind == TT_LOWER && score >= beta) ||
                     (kind == TT_UPPER && score <= alpha))
                     return _return(score);
@@ -334,7 +347,14 @@ void ChessSearch::_begin_moves(int p) {
 void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
     int32_t* moves = s_moves[p].data();
     int32_t* scores = s_scores[p].data();
-    const int n = pos.gen_moves(moves, captures_only);
+    int n = pos.gen_moves(moves, captures_only);
+    if (p == 0 && !_root_only.empty()) {
+        int kept = 0;
+        for (int i = 0; i < n; ++i)
+            if (std::find(_root_only.begin(), _root_only.end(), moves[i]) != _root_only.end())
+                moves[kept++] = moves[i];
+        n = kept;
+    }
     s_count[p] = n;
     const int32_t k1 = killers[2 * p], k2 = killers[2 * p + 1];
     for (int i = 0; i < n; ++i) {
@@ -342,18 +362,18 @@ void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
         const int promo = Chess::move_promo(m);
         int32_t s;
         if (m == first) {
-            s = 2000000;
+            s = ORDER_FIRST;
         } else if (Chess::is_capture(m)) {
             const int victim =
                 (m & Chess::FLAG_EP) ? Chess::PAWN : Chess::piece_type(pos.board[Chess::move_to(m)]);
             const int attacker = Chess::piece_type(pos.board[Chess::move_from(m)]);
-            s = 1000000 + 100 * victim - attacker + 10 * promo;
+            s = ORDER_CAPTURE + 100 * victim - attacker + 10 * promo;
         } else if (promo != 0) {
-            s = 900000 + promo;
+            s = ORDER_PROMOTION + promo;
         } else if (m == k1) {
-            s = 800000;
+            s = ORDER_KILLER_FIRST;
         } else if (m == k2) {
-            s = 799000;
+            s = ORDER_KILLER_SECOND;
         } else {
             s = history[static_cast<size_t>(m & 4095)];
         }
@@ -392,7 +412,7 @@ void ChessSearch::_loop() {
     int result = s_best[p];
     if (s_legal[p] == 0 && (!s_q[p] || s_check[p])) result = s_check[p] ? -MATE + p : 0;
     // 3. Main-search frames remember their result.
-    if (!s_q[p]) _tt_store(p, result, result <= s_alpha0[p] ? TT_UPPER : TT_EXACT);
+    if (!s_q[p]) tt_store(p, result, result <= s_alpha0[p] ? TT_UPPER : TT_EXACT);
     _return(result);
 }
 
@@ -420,7 +440,7 @@ void ChessSearch::_after_child() {
                     int32_t& h = history[static_cast<size_t>(m & 4095)];
                     h = std::min<int64_t>(HISTORY_CAP, int64_t{h} + int64_t{s_depth[p]} * s_depth[p]);
                 }
-                if (!s_q[p]) _tt_store(p, score, TT_LOWER);
+                if (!s_q[p]) tt_store(p, score, TT_LOWER);
                 return _return(score);
             }
         }
@@ -436,7 +456,7 @@ void ChessSearch::_after_null() {
     _begin_moves(p);
 }
 
-void ChessSearch::_tt_store(int p, int score, int kind) {
+void ChessSearch::tt_store(int p, int score, int kind) {
     // 1. Mate scores become relative to this node.
     if (score >= MATE_BOUND) {
         score += p;
@@ -444,12 +464,11 @@ void ChessSearch::_tt_store(int p, int score, int kind) {
         score -= p;
     }
     // 2-3. Keep a deeper entry of the same position; overwrite anything else.
-    const int64_t depth = std::clamp(s_depth[p], 0, 255);
+    const int depth = std::clamp(s_depth[p], 0, TtEntry::MAX_DEPTH);
     const size_t slot = static_cast<size_t>(pos.hash & _tt_mask);
-    if (tt_key[slot] == pos.hash && tt_val[slot] != 0 && tt_depth(tt_val[slot]) > depth) return;
+    if (tt_key[slot] == pos.hash && tt_val[slot] != 0 && TtEntry::unpack(tt_val[slot]).depth > depth) return;
     tt_key[slot] = pos.hash;
-    tt_val[slot] = (int64_t{s_bestmove[p]} & TT_MOVE_MASK) | (depth << 19) | (int64_t{kind} << 27) |
-                   ((int64_t{score} + TT_SCORE_BIAS) << 29);
+    tt_val[slot] = TtEntry{s_bestmove[p], depth, kind, score}.pack();
 }
 
 // ---- Inspection ----
@@ -466,7 +485,7 @@ std::vector<int32_t> ChessSearch::principal_variation(int max_len) {
         pos.make_move(m);
         line.push_back(m);
         const size_t slot = static_cast<size_t>(pos.hash & _tt_mask);
-        m = (tt_key[slot] == pos.hash && tt_val[slot] != 0) ? tt_move(tt_val[slot]) : 0;
+        m = (tt_key[slot] == pos.hash && tt_val[slot] != 0) ? TtEntry::unpack(tt_val[slot]).move : 0;
     }
     for (size_t i = 0; i < line.size(); ++i) pos.unmake_move();
     return line;

@@ -9,8 +9,36 @@
 #include <utility>
 #include <vector>
 
+#include "ai/evaluate.h"
 #include "common/dict.h"
 #include "core/position.h"
+
+// One transposition-table value: the best move (the whole move integer with its
+// flags), the depth, the bound kind and the score, packed into 64 bits.
+struct TtEntry {
+    static constexpr int MOVE_BITS = 19;
+    static constexpr int64_t MOVE_MASK = (int64_t{1} << MOVE_BITS) - 1;  // 524287
+    static constexpr int DEPTH_SHIFT = 19, KIND_SHIFT = 27, SCORE_SHIFT = 29;
+    static constexpr int MAX_DEPTH = 255;
+    // Added to the score so that the packed field is never negative.
+    static constexpr int64_t SCORE_BIAS = int64_t{1} << 20;  // 1048576
+
+    int32_t move = 0;
+    int depth = 0;
+    int kind = 0;
+    int score = 0;
+
+    // `depth` must lie within 0 .. MAX_DEPTH and `score` within +-ChessSearch::INF.
+    constexpr int64_t pack() const {
+        return (int64_t{move} & MOVE_MASK) | (int64_t{depth} << DEPTH_SHIFT) | (int64_t{kind} << KIND_SHIFT) |
+               ((int64_t{score} + SCORE_BIAS) << SCORE_SHIFT);
+    }
+    static constexpr TtEntry unpack(int64_t v) {
+        return TtEntry{static_cast<int32_t>(v & MOVE_MASK), static_cast<int>((v >> DEPTH_SHIFT) & MAX_DEPTH),
+                       static_cast<int>((v >> KIND_SHIFT) & 3),
+                       static_cast<int>((v >> SCORE_SHIFT) - SCORE_BIAS)};
+    }
+};
 
 class ChessSearch {
 public:
@@ -22,10 +50,14 @@ public:
     static constexpr int ENTER = 0, LOOP = 1, CHILD = 2, NULL_CHILD = 3;
     static constexpr int TT_BITS = 18;
     static constexpr int TT_EXACT = 0, TT_LOWER = 1, TT_UPPER = 2;
-    static constexpr std::array<int, 8> PASSED_MG = {0, 5, 10, 15, 25, 40, 60, 0};
-    static constexpr std::array<int, 8> PASSED_EG = {0, 10, 20, 35, 60, 100, 150, 0};
-    // The pawn cache is emptied whole when a miss finds it holding more than this.
-    static constexpr int PAWN_CACHE_LIMIT = 20000;
+    // Move ordering: the rows are tried top down and the first that fits scores the
+    // move; quiet moves below the killers score their history counter.
+    static constexpr int32_t ORDER_FIRST = 2000000;        // table move, or the root's best so far
+    static constexpr int32_t ORDER_CAPTURE = 1000000;      // + 100 x victim - attacker + 10 x promotion
+    static constexpr int32_t ORDER_PROMOTION = 900000;     // + promotion type
+    static constexpr int32_t ORDER_KILLER_FIRST = 800000;  // first killer of the ply
+    static constexpr int32_t ORDER_KILLER_SECOND = 799000;
+    static constexpr int32_t HISTORY_CAP = 500000;  // history counters stay at or below this
 
     ChessSearch();
 
@@ -38,6 +70,11 @@ public:
     bool use_pawn_structure = true;
     int eval_noise = 0;
     int64_t noise_seed = 0;
+    // Limits of the engine front end, not set by configure: a node count after which
+    // the search ends (0: none), and the root moves to search (empty: all). Read at
+    // start; root moves that are not legal are ignored, and so is a list with none.
+    int64_t node_limit = 0;
+    std::vector<int32_t> root_moves;
 
     // ---- Results ----
     int32_t best_move = 0;
@@ -65,7 +102,11 @@ public:
     // Begins a search of a copy of `position`. `game_hashes` are the repetition keys
     // of the game's earlier positions, oldest first, without the current one.
     void start(const ChessPosition& position, const std::vector<int64_t>& game_hashes = {});
-    // Runs for about `slice_usec` microseconds; true once the search is finished.
+    // Runs for about `slice_usec` microseconds; true once the search is finished:
+    // by depth, a mate, half the budget spent after an iteration, the budget spent
+    // inside an iteration after the first, the node limit, or - inside the first
+    // iteration - the budget overrun by half (at least 100 ms). A cut iteration
+    // leaves the best root move it found so far, else the last completed one's.
     bool step(int64_t slice_usec);
     // Abandons a running search: `pos` goes back to the root, `done` becomes true and
     // `best_move` keeps the last completed iteration's move.
@@ -78,11 +119,12 @@ public:
     int evaluate();
     // The same for another position (uses this object's settings and pawn cache).
     int evaluate(const ChessPosition& p);
-    // Pawn-structure terms (middle game, end game), White minus Black.
-    std::pair<int, int> _pawn_eval() const { return _pawn_eval(pos); }
-    int _mop_up() const { return _mop_up(pos); }
-    static int _center_distance(int sq);
-    size_t pawn_cache_size() const { return _pawn_count; }
+    // Pawn-structure terms of `pos` (middle game, end game), White minus Black.
+    std::pair<int, int> pawn_eval() const { return PawnStructure::terms(pos); }
+    // Bonus for driving the bare king of the side behind to the edge, White's view.
+    static int mop_up(const ChessPosition& p);
+    static int center_distance(int sq);
+    size_t pawn_cache_size() const { return _pawns.size(); }
 
     // ---- Inspection ----
     // The line the table holds from the root, at most `max_len` moves; valid while
@@ -95,10 +137,6 @@ public:
     int64_t tt_val_at(int64_t hash) const {
         return tt_val.empty() ? 0 : tt_val[static_cast<size_t>(hash & _tt_mask)];
     }
-    static int tt_move(int64_t v) { return static_cast<int>(v & 524287); }
-    static int tt_depth(int64_t v) { return static_cast<int>((v >> 19) & 255); }
-    static int tt_kind(int64_t v) { return static_cast<int>((v >> 27) & 3); }
-    static int tt_score(int64_t v) { return static_cast<int>((v >> 29) - 1048576); }
 
     // Frames: one entry per ply.
     std::array<int32_t, MAXP> s_depth{}, s_alpha{}, s_beta{}, s_alpha0{}, s_best{}, s_bestmove{}, s_state{},
@@ -112,8 +150,9 @@ public:
     std::array<int32_t, 4096> history{};
     std::vector<int64_t> tt_key, tt_val;
 
-    // Stores a result for frame p (public for the table's replacement tests).
-    void _tt_store(int p, int score, int kind);
+    // Stores the result of frame p (`score` of bound `kind`, with the frame's depth
+    // and best move) by the replacement rule: a deeper entry of the same position stays.
+    void tt_store(int p, int score, int kind);
 
 private:
     // Frame handlers.
@@ -132,28 +171,19 @@ private:
     bool _has_pieces() const;
     void _push_child(int p, int depth, int alpha, int beta, int q, int was_null);
 
-    std::pair<int, int> _pawn_eval(const ChessPosition& p) const;
-    int _mop_up(const ChessPosition& p) const;
-    std::pair<int, int> _pawn_terms(const ChessPosition& p);
-
     int _ply = -1;
     int _ret = 0;
     int _iter_depth = 0;
     int32_t _iter_best = 0;
     int _iter_best_score = -INF;
     int64_t _start_usec = 0, _deadline_usec = 0;
+    // Where even the first iteration is cut short (see step).
+    int64_t _hard_deadline_usec = 0;
+    // The legal root moves the search is limited to; empty when it is not.
+    std::vector<int32_t> _root_only;
     std::vector<int64_t> _hist;
     int _hist_len = 0, _hist_base = 0;
     int64_t _tt_mask = (int64_t{1} << TT_BITS) - 1;
 
-    // Pawn cache: open addressing, a slot is live when its stamp equals _pawn_gen,
-    // so emptying it is one increment.
-    struct PawnSlot {
-        int64_t key;
-        int32_t mg, eg;
-        uint32_t stamp;
-    };
-    std::vector<PawnSlot> _pawn_cache;
-    uint32_t _pawn_gen = 1;
-    size_t _pawn_count = 0;
+    PawnCache _pawns;
 };

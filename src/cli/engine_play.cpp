@@ -24,6 +24,9 @@ constexpr int UNLIMITED_DEPTH = ChessSearch::MAXP - 8;
 constexpr int UNLIMITED_MS = 1000000000;
 // How long "go infinite" thinks where there is no thread to wait for "stop".
 [[maybe_unused]] constexpr int NO_THREAD_INFINITE_MS = 5000;
+// The rating played with the strength limit on until UCI_Elo is set (held within
+// the calibrated range).
+constexpr int DEFAULT_ELO = 1500;
 // Kept back from the clock for the reply to reach the other side.
 constexpr int64_t MOVE_OVERHEAD_MS = 30;
 
@@ -33,6 +36,12 @@ Dict full_strength() {
                 {"time_ms", 1000},       {"eval_noise", 0},
                 {"positional", 1.0},     {"quiescence", true},
                 {"null_move", true},     {"pawn_structure", true}};
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
 }
 
 std::optional<int64_t> parse_int(const std::string& word) {
@@ -70,10 +79,21 @@ GoLimits GoLimits::parse(const std::string& args) {
     auto number_after = [&](size_t i) -> std::optional<int64_t> {
         return i + 1 < words.size() ? parse_int(words[i + 1]) : std::nullopt;
     };
+    static const char* const KEYWORDS[] = {"searchmoves", "ponder", "wtime", "btime", "winc",     "binc",
+                                           "movestogo",   "depth",  "nodes", "mate",  "movetime", "infinite"};
+    auto is_keyword = [](const std::string& w) {
+        return std::find_if(std::begin(KEYWORDS), std::end(KEYWORDS),
+                            [&](const char* k) { return w == k; }) != std::end(KEYWORDS);
+    };
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& w = words[i];
         if (w == "infinite") {
             g.infinite = true;
+            continue;
+        }
+        if (w == "searchmoves") {
+            // Bounded by the line length the reader accepts.
+            while (i + 1 < words.size() && !is_keyword(words[i + 1])) g.searchmoves.push_back(words[++i]);
             continue;
         }
         const std::optional<int64_t> n = number_after(i);
@@ -92,6 +112,10 @@ GoLimits GoLimits::parse(const std::string& args) {
             g.binc = std::clamp<int64_t>(*n, 0, UNLIMITED_MS);
         } else if (w == "movestogo" && *n >= 1) {
             g.movestogo = static_cast<int>(std::min<int64_t>(*n, 1000));
+        } else if (w == "nodes" && *n >= 1) {
+            g.nodes = *n;
+        } else if (w == "mate" && *n >= 1) {
+            g.mate = static_cast<int>(std::min<int64_t>(*n, UNLIMITED_DEPTH / 2));
         } else {
             continue;
         }
@@ -116,6 +140,8 @@ int64_t GoLimits::budget_ms(int color) const {
 // ---- EnginePlay ----
 
 EnginePlay::EnginePlay(Print print) : _print(std::move(print)) {
+    const auto [low, high] = Difficulty::rating_range();
+    _elo = low > 0 ? std::clamp(DEFAULT_ELO, low, high) : DEFAULT_ELO;
     set_level("");
 }
 
@@ -123,20 +149,39 @@ EnginePlay::~EnginePlay() {
     stop();
 }
 
+std::string EnginePlay::elo_option() {
+    const auto [low, high] = Difficulty::rating_range();
+    if (low <= 0) return {};
+    return "option name UCI_Elo type spin default " + std::to_string(std::clamp(DEFAULT_ELO, low, high)) +
+           " min " + std::to_string(low) + " max " + std::to_string(high);
+}
+
 void EnginePlay::attach(UciEngine& uci) {
+    const std::string elo_line = elo_option();
+    if (!elo_line.empty()) {
+        uci.add_option(LIMIT_STRENGTH_OPTION);
+        uci.add_option(elo_line);
+    }
     uci.add_option(LEVEL_OPTION);
     uci.set_go_handler([this, &uci](const std::vector<std::string>& args) {
         std::string words;
         for (const std::string& w : args) words += w + ' ';
-        go(uci.game(), GoLimits::parse(words));
+        go(uci.game(), GoLimits::parse(words), uci.current_line());
     });
+    uci.set_perft_handler([this, &uci](int depth) { perft(uci.game().pos, depth, uci.current_line()); });
+    uci.set_before_command([this](const std::string& name) {
+        if (name == "position" || name == "go" || name == "setoption" || name == "ucinewgame" ||
+            name == "bench")
+            wait();
+    });
+    uci.set_interrupts([this](uint64_t line) { interrupt(line); }, [this] { return searching(); });
     uci.add_command("stop", [this](const auto&) { stop(); });
     uci.add_command("isready", [&uci](const auto&) { uci.send("readyok"); });
     uci.add_command("ucinewgame", [this, &uci](const auto&) {
         new_game();
         uci.game().reset();
     });
-    // setoption name <name words> [value <value words>]; only Level is known.
+    // setoption name <name words> [value <value words>].
     uci.add_command("setoption", [this, &uci](const std::vector<std::string>& args) {
         std::string name, value;
         std::string* field = nullptr;
@@ -150,17 +195,24 @@ void EnginePlay::attach(UciEngine& uci) {
                 *field += w;
             }
         }
-        std::string lowered = name;
-        std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (lowered != "level") {
+        const std::string key = lowered(name);
+        const bool rated = Difficulty::rating_range().first > 0;
+        if (key == "level") {
+            if (!set_level(value)) uci.send("info string unknown level " + value);
+        } else if (rated && key == "uci_limitstrength") {
+            const std::string flag = lowered(value);
+            if (flag == "true" || flag == "false") {
+                set_limit_strength(flag == "true");
+            } else {
+                uci.send("info string invalid value " + value);
+            }
+        } else if (rated && key == "uci_elo") {
+            if (!set_elo(value)) uci.send("info string invalid value " + value);
+        } else {
             uci.send("info string unknown option " + name);
-        } else if (!set_level(value)) {
-            uci.send("info string unknown level " + value);
         }
     });
     uci.add_command("bench", [this](const std::vector<std::string>& args) {
-        stop();
         int depth = BENCH_DEPTH;
         if (!args.empty()) {
             const std::optional<int64_t> d = parse_int(args[0]);
@@ -175,72 +227,171 @@ void EnginePlay::attach(UciEngine& uci) {
 }
 
 bool EnginePlay::set_level(const std::string& value) {
-    std::string v = value;
-    std::transform(v.begin(), v.end(), v.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string v = lowered(value);
     const bool named = std::find_if(Difficulty::LEVELS.begin(), Difficulty::LEVELS.end(),
                                     [&](const char* id) { return v == id; }) != Difficulty::LEVELS.end();
     if (!named && !v.empty() && v != "full") return false;
-    stop();
+    wait();
     _level = named ? v : "";
-    if (named) {
-        _ai.set_level(_level);
-    } else {
-        _ai.set_config(full_strength());
-    }
+    return true;
+}
+
+void EnginePlay::set_limit_strength(bool on) {
+    wait();
+    _limit_strength = on;
+}
+
+bool EnginePlay::set_elo(const std::string& value) {
+    const std::optional<int64_t> n = parse_int(value);
+    if (!n) return false;
+    wait();
+    const auto [low, high] = Difficulty::rating_range();
+    _elo = static_cast<int>(low > 0 ? std::clamp<int64_t>(*n, low, high) : std::clamp<int64_t>(*n, 0, 4000));
     return true;
 }
 
 void EnginePlay::new_game() {
-    stop();
+    wait();
     _ai.new_game();
 }
 
-void EnginePlay::go(const ChessGame& game, const GoLimits& limits) {
-    stop();
+// The settings of the next search: the rating's, the level's, or full strength.
+Dict EnginePlay::_playing_config() const {
+    if (_limit_strength && Difficulty::rating_range().first > 0) return Difficulty::level_for_rating(_elo);
+    return _level.empty() ? full_strength() : Difficulty::get_level(_level);
+}
+
+void EnginePlay::go(const ChessGame& game, const GoLimits& limits, uint64_t line) {
+    wait();
     // A new search object's settings, then the level's (or full strength's), then the
     // command's limits, which can only narrow them. Starting from the defaults means
     // a key the level lacks plays its built-in value, not what the last "go" left.
+    const Dict config = _playing_config();
+    const bool full = !_limit_strength && _level.empty();
+    _ai.set_config(config);
     ChessSearch& s = _ai.search;
     s.max_depth = 4;
     s.time_ms = 1000;
     s.eval_noise = 0;
     s.positional = 1.0;
     s.use_quiescence = s.use_null_move = s.use_pawn_structure = true;
-    s.configure(_level.empty() ? full_strength() : Difficulty::get_level(_level));
+    s.configure(config);
     if (limits.depth > 0) s.max_depth = std::min(s.max_depth, limits.depth);
+    // "mate N": no deeper than the mate can lie; the search ends by itself at a mate.
+    if (limits.mate > 0) s.max_depth = std::min(s.max_depth, 2 * limits.mate);
     const int64_t budget = limits.budget_ms(game.side_to_move());
     if (budget >= 0) {
-        s.time_ms = static_cast<int>(_level.empty() ? budget : std::min<int64_t>(budget, s.time_ms));
-    } else if (limits.infinite || (limits.depth > 0 && _level.empty())) {
+        s.time_ms = static_cast<int>(full ? budget : std::min<int64_t>(budget, s.time_ms));
+    } else if (limits.infinite || (full && (limits.depth > 0 || limits.mate > 0 || limits.nodes > 0))) {
         s.time_ms = UNLIMITED_MS;
+    }
+    s.node_limit = limits.nodes > 0 ? limits.nodes : 0;
+    s.root_moves.clear();
+    ChessPosition root = game.pos.copy();
+    for (const std::string& text : limits.searchmoves) {
+        const int32_t m = root.move_from_uci(text);
+        if (m != 0 && root.is_legal(m)) s.root_moves.push_back(m);
     }
     _go_usec = Clock::monotonic_usec();
     s.on_iteration = [this](ChessSearch& searched) { _print(_info_line(searched)); };
-    _stop = false;
-    _finished = false;
     _infinite = limits.infinite;
 #ifdef __EMSCRIPTEN__
     // The browser build has no threads: think in place, and give "infinite" an end.
     if (limits.infinite) s.time_ms = std::min(s.time_ms, NO_THREAD_INFINITE_MS);
+#endif
     _ai.begin(game);
+    _start_worker(line);
+#ifdef __EMSCRIPTEN__
     _run(false);
 #else
-    _ai.begin(game);
     _thread = std::thread([this, hold = limits.infinite] { _run(hold); });
 #endif
 }
 
+void EnginePlay::_start_worker(uint64_t line) {
+    _go_line = line;
+    _stop = false;
+    _finished = false;
+}
+
 void EnginePlay::_run(bool hold_until_stop) {
-    while (!_stop.load() && !_ai.step(SLICE_USEC)) {
+    while (!_should_stop() && !_ai.step(SLICE_USEC)) {
     }
     // Stopped mid-search: the best move found so far stands (the last completed
     // iteration's, or the first legal move).
     int32_t move = _ai.thinking ? _ai.search.best_move : _ai.chosen_move;
     if (_ai.thinking) _ai.cancel();
+#ifndef __EMSCRIPTEN__
     // "go infinite" keeps its answer until told to stop.
-    while (hold_until_stop && !_stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (hold_until_stop && !_should_stop()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#else
+    (void)hold_until_stop;
+#endif
     _print(move != 0 ? "bestmove " + Chess::move_to_uci(move) : std::string("bestmove 0000"));
+    _finished = true;
+}
+
+namespace {
+
+// Legal move sequences of `depth` plies below `pos`; -1 once `stop` answers true
+// (asked at every inner node).
+template <typename Stop>
+int64_t perft_count(ChessPosition& pos, int depth, const Stop& stop) {
+    int32_t moves[ChessPosition::MAX_MOVES];
+    const int n = pos.gen_moves(moves);
+    int64_t nodes = 0;
+    if (depth > 1 && stop()) return -1;
+    for (int i = 0; i < n; ++i) {
+        pos.make_move(moves[i]);
+        if (!pos.left_in_check()) {
+            const int64_t below = depth <= 1 ? 1 : perft_count(pos, depth - 1, stop);
+            if (below < 0) {
+                pos.unmake_move();
+                return -1;
+            }
+            nodes += below;
+        }
+        pos.unmake_move();
+    }
+    return nodes;
+}
+
+}  // namespace
+
+void EnginePlay::perft(const ChessPosition& pos, int depth, uint64_t line) {
+    wait();
+    _infinite = false;
+    _start_worker(line);
+#ifdef __EMSCRIPTEN__
+    _run_perft(pos.copy(), depth);
+#else
+    _thread = std::thread([this, root = pos.copy(), depth]() mutable { _run_perft(std::move(root), depth); });
+#endif
+}
+
+void EnginePlay::_run_perft(ChessPosition pos, int depth) {
+    const auto stop = [this] { return _should_stop(); };
+    std::vector<std::string> lines;
+    int64_t total = 0;
+    bool stopped = false;
+    for (int32_t m : pos.legal_moves()) {
+        pos.make_move(m);
+        const int64_t n = depth <= 1 ? 1 : perft_count(pos, depth - 1, stop);
+        pos.unmake_move();
+        if (n < 0) {
+            stopped = true;
+            break;
+        }
+        total += n;
+        lines.push_back(Chess::move_to_uci(m) + ": " + std::to_string(n));
+    }
+    if (stopped) {
+        _print("info string perft stopped");
+    } else {
+        for (const std::string& l : lines) _print(l);
+        _print("");
+        _print("Nodes searched: " + std::to_string(total));
+    }
     _finished = true;
 }
 
@@ -263,6 +414,10 @@ std::string EnginePlay::_info_line(ChessSearch& s) const {
 void EnginePlay::stop() {
     _stop = true;
     _join();
+}
+
+void EnginePlay::interrupt(uint64_t line) {
+    if (line > _stop_line.load()) _stop_line = line;
 }
 
 void EnginePlay::wait() {

@@ -87,4 +87,45 @@ TEST_F(DifficultyFile, RootDirectoryLocatesTheFile) {
     Difficulty::set_root("");
 }
 
+TEST_F(DifficultyFile, RatingsInterpolateBetweenLevels) {
+    use_text(R"({"levels": {
+        "easy":   {"rating": 800,  "max_depth": 2,  "time_ms": 400,  "eval_noise": 90, "positional": 0.5,
+                   "quiescence": false, "blunder_chance": 0.2},
+        "medium": {"rating": 1200, "max_depth": 2,  "time_ms": 500,  "eval_noise": 60, "positional": 0.5,
+                   "quiescence": true},
+        "hard":   {"rating": 2000, "max_depth": 64, "time_ms": 1500, "eval_noise": 0,  "positional": 1.0,
+                   "quiescence": true}}})");
+    EXPECT_EQ(Difficulty::rating_range(), (std::pair<int, int>{800, 2000}));
+    struct Case {
+        int rating;
+        int depth, time_ms, noise;
+        double positional, blunder;
+        bool quiescence;
+    };
+    const Case cases[] = {
+        {500, 2, 400, 90, 0.5, 0.2, false},    // below the range: the weakest level
+        {800, 2, 400, 90, 0.5, 0.2, false},    // a level at its own rating
+        {900, 2, 425, 83, 0.5, 0.15, false},   // a quarter of the way: the lower level's switches
+        {1100, 2, 475, 68, 0.5, 0.05, true},   // three quarters: the upper level's
+        {1200, 2, 500, 60, 0.5, 0.0, true},    // medium itself
+        {1600, 5, 1000, 30, 0.75, 0.0, true},  // halfway to hard: depth towards 8, not 64
+        {2000, 64, 1500, 0, 1.0, 0.0, true},   // hard itself, limited by time alone
+        {3000, 64, 1500, 0, 1.0, 0.0, true},   // above the range: the strongest level
+    };
+    for (const Case& c : cases) {
+        const Dict level = Difficulty::level_for_rating(c.rating);
+        EXPECT_EQ(level.value("max_depth", -1), c.depth) << c.rating;
+        EXPECT_EQ(level.value("time_ms", -1), c.time_ms) << c.rating;
+        EXPECT_EQ(level.value("eval_noise", -1), c.noise) << c.rating;
+        EXPECT_NEAR(level.value("positional", -1.0), c.positional, 1e-9) << c.rating;
+        EXPECT_NEAR(level.value("blunder_chance", 0.0), c.blunder, 1e-9) << c.rating;
+        EXPECT_EQ(level.value("quiescence", true), c.quiescence) << c.rating;
+    }
+    // Unrated levels take no part; with none rated there is no range and no map.
+    use_text(
+        R"({"levels": {"easy": {"rating": "low"}, "medium": {"max_depth": 3}, "hard": {"rating": 1e9}}})");
+    EXPECT_EQ(Difficulty::rating_range(), (std::pair<int, int>{0, 0}));
+    EXPECT_TRUE(Difficulty::level_for_rating(1500).empty());
+}
+
 }  // namespace

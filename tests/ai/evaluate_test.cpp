@@ -58,7 +58,7 @@ TEST(Evaluate, PawnStructureTerms) {
     for (const PawnCase& c : cases) {
         ChessSearch s;
         s.start(position_of(c.fen));
-        const auto [mg, eg] = s._pawn_eval();
+        const auto [mg, eg] = s.pawn_eval();
         EXPECT_EQ(mg, c.mg) << c.name;
         EXPECT_EQ(eg, c.eg) << c.name;
     }
@@ -125,7 +125,7 @@ TEST(Evaluate, PawnCacheEmptiedWhenFull) {
     // The cache keys on the pawn hash alone, so distinct hashes stand for distinct
     // pawn structures.
     ChessPosition p = position_of("4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1");
-    const int limit = ChessSearch::PAWN_CACHE_LIMIT;
+    const int limit = PawnCache::LIMIT;
     for (int i = 1; i <= limit + 3; ++i) {
         p.pawn_hash = int64_t{i} * 0x9e3779b97f4a7c15LL;
         s.evaluate(p);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "ai_test_util.h"
@@ -13,6 +15,19 @@
 namespace {
 
 constexpr int MATE = ChessSearch::MATE;
+
+int unpacked_move(int64_t v) {
+    return TtEntry::unpack(v).move;
+}
+int unpacked_depth(int64_t v) {
+    return TtEntry::unpack(v).depth;
+}
+int unpacked_kind(int64_t v) {
+    return TtEntry::unpack(v).kind;
+}
+int unpacked_score(int64_t v) {
+    return TtEntry::unpack(v).score;
+}
 
 // A search limited by depth only.
 struct DepthSearch : ChessSearch {
@@ -201,6 +216,30 @@ TEST(Search, RootMoveOrderingScores) {
     EXPECT_EQ(score_of(first_uci), 2000000);
 }
 
+TEST(Search, TableEntryPacksEveryFieldAtItsLimits) {
+    // The widest move (all flags and a promotion), depth 0 and 255, all three kinds
+    // and scores out to the search's bounds must come back unchanged, and no field
+    // may leak into another.
+    const int32_t widest = Chess::FLAG_CASTLE | Chess::FLAG_EP | Chess::FLAG_DOUBLE | Chess::FLAG_CAPTURE |
+                           (7 << 12) | (63 << 6) | 63;
+    const TtEntry cases[] = {
+        {widest, 255, ChessSearch::TT_UPPER, ChessSearch::INF},
+        {widest, 0, ChessSearch::TT_EXACT, -ChessSearch::INF},
+        {0, 255, ChessSearch::TT_LOWER, -1},
+        {1, 1, ChessSearch::TT_UPPER, 0},
+        {0, 0, ChessSearch::TT_EXACT, MATE - 1},
+    };
+    for (const TtEntry& c : cases) {
+        const int64_t v = c.pack();
+        const TtEntry back = TtEntry::unpack(v);
+        EXPECT_EQ(back.move, c.move) << v;
+        EXPECT_EQ(back.depth, c.depth) << v;
+        EXPECT_EQ(back.kind, c.kind) << v;
+        EXPECT_EQ(back.score, c.score) << v;
+        EXPECT_GE(v, 0);
+    }
+}
+
 TEST(Search, TableReplacement) {
     ChessSearch s;
     s.start(position_of("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"));
@@ -210,20 +249,20 @@ TEST(Search, TableReplacement) {
     s.s_bestmove[0] = 100;
     auto store = [&](int depth, int score, int kind) {
         s.s_depth[0] = depth;
-        s._tt_store(0, score, kind);
+        s.tt_store(0, score, kind);
         return s.tt_val_at(h);
     };
     int64_t v = store(5, 42, ChessSearch::TT_EXACT);
     EXPECT_EQ(s.tt_key_at(h), h);
-    EXPECT_EQ(ChessSearch::tt_depth(v), 5);
-    EXPECT_EQ(ChessSearch::tt_score(v), 42);
-    EXPECT_EQ(ChessSearch::tt_move(v), 100);
+    EXPECT_EQ(unpacked_depth(v), 5);
+    EXPECT_EQ(unpacked_score(v), 42);
+    EXPECT_EQ(unpacked_move(v), 100);
     // Shallower: kept. Equal depth: replaced. Deeper: replaced.
-    EXPECT_EQ(ChessSearch::tt_score(store(4, 7, ChessSearch::TT_LOWER)), 42);
+    EXPECT_EQ(unpacked_score(store(4, 7, ChessSearch::TT_LOWER)), 42);
     v = store(5, -13, ChessSearch::TT_UPPER);
-    EXPECT_EQ(ChessSearch::tt_score(v), -13);
-    EXPECT_EQ(ChessSearch::tt_kind(v), ChessSearch::TT_UPPER);
-    EXPECT_EQ(ChessSearch::tt_depth(store(9, 1, ChessSearch::TT_EXACT)), 9);
+    EXPECT_EQ(unpacked_score(v), -13);
+    EXPECT_EQ(unpacked_kind(v), ChessSearch::TT_UPPER);
+    EXPECT_EQ(unpacked_depth(store(9, 1, ChessSearch::TT_EXACT)), 9);
     // Another position in the same slot always replaces, even when shallower.
     s.pos.hash = h ^ (int64_t{1} << 40);
     store(0, 3, ChessSearch::TT_EXACT);
@@ -231,13 +270,13 @@ TEST(Search, TableReplacement) {
     // Mate scores are stored relative to the node and depth is clamped.
     s.s_depth[3] = 300;
     s.s_bestmove[3] = Chess::FLAG_CASTLE | 4 | (6 << 6);
-    s._tt_store(3, MATE - 5, ChessSearch::TT_EXACT);
+    s.tt_store(3, MATE - 5, ChessSearch::TT_EXACT);
     v = s.tt_val_at(s.pos.hash);
-    EXPECT_EQ(ChessSearch::tt_score(v), MATE - 2);
-    EXPECT_EQ(ChessSearch::tt_depth(v), 255);
-    EXPECT_EQ(ChessSearch::tt_move(v), Chess::FLAG_CASTLE | 4 | (6 << 6));
-    s._tt_store(3, -MATE + 5, ChessSearch::TT_EXACT);
-    EXPECT_EQ(ChessSearch::tt_score(s.tt_val_at(s.pos.hash)), -MATE + 2);
+    EXPECT_EQ(unpacked_score(v), MATE - 2);
+    EXPECT_EQ(unpacked_depth(v), 255);
+    EXPECT_EQ(unpacked_move(v), Chess::FLAG_CASTLE | 4 | (6 << 6));
+    s.tt_store(3, -MATE + 5, ChessSearch::TT_EXACT);
+    EXPECT_EQ(unpacked_score(s.tt_val_at(s.pos.hash)), -MATE + 2);
 }
 
 const char* const MIDDLEGAME = "r2q1rk1/pp2bppp/2n1pn2/2pp4/3P1B2/2P1PN2/PP1NBPPP/R2QK2R w KQ - 0 9";
@@ -351,3 +390,57 @@ TEST(Search, PrincipalVariationStartsWithTheBestMove) {
 }
 
 }  // namespace
+
+TEST(Search, EngineLimits) {
+    // Root moves: only the legal ones listed are searched; none legal means all.
+    struct RootCase {
+        const char* name;
+        std::vector<std::string> listed;
+        std::vector<std::string> allowed;
+    };
+    const RootCase cases[] = {
+        {"the mate left out", {"g1f1", "g1h1", "a1a2"}, {"g1f1", "g1h1", "a1a2"}},
+        {"illegal entries ignored", {"e2e4", "a1a8", "g1g3"}, {"a1a8"}},
+        {"nothing legal listed", {"e7e5"}, {"a1a8"}},
+    };
+    for (const RootCase& c : cases) {
+        DepthSearch s(4);
+        ChessPosition root = position_of("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+        for (const std::string& uci : c.listed) {
+            const int32_t m = root.move_from_uci(uci);
+            s.root_moves.push_back(m != 0 ? m : 1);
+        }
+        s.start(root);
+        s.run_blocking();
+        const std::string best = Chess::move_to_uci(s.best_move);
+        EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), best), c.allowed.end())
+            << c.name << ": " << best;
+    }
+    // Node limit: checked once per batch of dispatches, so it is passed by less
+    // than a batch, and it ends even the first iteration.
+    for (int64_t limit : {1, 600, 5000}) {
+        DepthSearch s(64);
+        s.node_limit = limit;
+        s.start(position_of(MIDDLEGAME));
+        s.run_blocking();
+        EXPECT_LT(s.nodes, limit + 512) << limit;
+        EXPECT_NE(s.best_move, 0) << limit;
+        EXPECT_EQ(s.pos.ply_count(), 0) << limit;
+    }
+}
+
+TEST(Search, FirstIterationEndsFarPastTheBudget) {
+    // Hundreds of moves per node: depth 1 alone takes far longer than the budget,
+    // so the search gives the best root move found by the hard limit instead.
+    ChessSearch s;
+    s.max_depth = 64;
+    s.time_ms = 10;
+    ChessPosition root = position_of("rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - 0 1");
+    s.start(root);
+    s.run_blocking();
+    EXPECT_EQ(s.depth_reached, 0);
+    EXPECT_TRUE(root.is_legal(s.best_move));
+    EXPECT_EQ(s.pos.ply_count(), 0);
+    // Generous against a loaded machine; without the limit this takes minutes.
+    EXPECT_LT(s.elapsed_ms, 5000);
+}

@@ -3,15 +3,23 @@
 // and one scripted conversation with the real binary.
 #include "cli/engine_play.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ai/difficulty.h"
 #include "cli/uci.h"
 
 namespace {
@@ -81,6 +89,19 @@ TEST(GoLimits, ParsesWordsAndSkipsMalformedOnes) {
         EXPECT_EQ(g.movestogo, c.movestogo) << c.args;
         EXPECT_EQ(g.infinite, c.infinite) << c.args;
     }
+}
+
+TEST(GoLimits, SearchmovesNodesAndMate) {
+    const GoLimits g = GoLimits::parse("searchmoves e2e4 d2d4 nodes 5000 mate 3 searchmoves g1f3");
+    EXPECT_EQ(g.searchmoves, (std::vector<std::string>{"e2e4", "d2d4", "g1f3"}));
+    EXPECT_EQ(g.nodes, 5000);
+    EXPECT_EQ(g.mate, 3);
+    // A keyword ends the list; bad counts are absent.
+    const GoLimits h = GoLimits::parse("searchmoves infinite nodes -1 mate 0 mate x");
+    EXPECT_TRUE(h.searchmoves.empty());
+    EXPECT_TRUE(h.infinite);
+    EXPECT_EQ(h.nodes, -1);
+    EXPECT_EQ(h.mate, -1);
 }
 
 TEST(GoLimits, ClockShareIsSensible) {
@@ -188,6 +209,36 @@ TEST(EnginePlay, LevelOptionAndMalformedOptions) {
     EXPECT_EQ(e.with_prefix("info string unknown option").size(), 4u);
 }
 
+TEST(EnginePlay, StrengthLimitPlaysAtTheRating) {
+    const auto [low, high] = Difficulty::rating_range();
+    ASSERT_GT(low, 0) << "the packaged levels carry their ratings";
+    ASSERT_LT(low, high);
+    Engine e;
+    e.say("uci");
+    const std::string range = " min " + std::to_string(low) + " max " + std::to_string(high);
+    EXPECT_EQ(e.with_prefix("option name UCI_Elo type spin default ").at(0).find(range) != std::string::npos,
+              true);
+    EXPECT_EQ(e.with_prefix(EnginePlay::LIMIT_STRENGTH_OPTION).size(), 1u);
+    // Below the range: held at the weakest level, which plays with its own depth.
+    e.say("setoption name UCI_LimitStrength value true");
+    e.say("setoption name UCI_Elo value " + std::to_string(low - 300));
+    EXPECT_TRUE(e.play.limit_strength());
+    EXPECT_EQ(e.play.elo(), low);
+    e.say("position startpos");
+    e.say("go movetime 3000");
+    const Dict weakest = Difficulty::level_for_rating(low);
+    const std::string depth = std::to_string(weakest.value("max_depth", 0));
+    EXPECT_TRUE(starts_with(e.with_prefix("info depth").back(), "info depth " + depth + " "));
+    // Limit off: the Level (full strength here) plays again.
+    e.say("setoption name UCI_LimitStrength value false");
+    e.say("go depth 5");
+    EXPECT_TRUE(starts_with(e.with_prefix("info depth").back(), "info depth 5 "));
+    e.say("setoption name UCI_Elo value strong");
+    e.say("setoption name UCI_LimitStrength value maybe");
+    EXPECT_EQ(e.with_prefix("info string invalid value").size(), 2u);
+    EXPECT_EQ(e.play.elo(), low);
+}
+
 TEST(EnginePlay, BenchIsADeterministicSignature) {
     Engine e;
     e.say("bench 4");
@@ -258,6 +309,309 @@ TEST(EngineBinary, ScriptedConversation) {
     // "go depth" without a number is a plain go; with the clock; and the stopped infinite one.
     EXPECT_EQ(bestmoves, 3) << text;
     EXPECT_NE(text.find("info string unknown level nonsense"), std::string::npos);
+}
+
+// ---- Sessions with the real binary ----
+
+using Clk = std::chrono::steady_clock;
+
+// torvane-engine on a pair of pipes, with lines read under a deadline. Timing
+// limits in the cases below are generous for a loaded machine; they only tell a
+// prompt answer from one that waits for a search, a clock or a hang.
+class EngineProcess {
+public:
+    EngineProcess() {
+        int to_child[2], from_child[2];
+        if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
+        _pid = fork();
+        if (_pid == 0) {
+            dup2(to_child[0], 0);
+            dup2(from_child[1], 1);
+            close(to_child[0]);
+            close(to_child[1]);
+            close(from_child[0]);
+            close(from_child[1]);
+            execl(TORVANE_ENGINE_PATH, TORVANE_ENGINE_PATH, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(to_child[0]);
+        close(from_child[1]);
+        _in = to_child[1];
+        _out = from_child[0];
+        signal(SIGPIPE, SIG_IGN);
+    }
+    ~EngineProcess() {
+        close_input();
+        if (_pid > 0 && !_exited) {
+            kill(_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
+        }
+        if (_out >= 0) close(_out);
+    }
+    bool started() const { return _pid > 0; }
+
+    void send(const std::string& text) {
+        size_t done = 0;
+        while (_in >= 0 && done < text.size()) {
+            const ssize_t n = write(_in, text.data() + done, text.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+    }
+    void close_input() {
+        if (_in >= 0) close(_in);
+        _in = -1;
+    }
+    // The first line from now on that starts with `prefix`, within `ms`; none on
+    // timeout or end of output. Every line read is kept in `seen`.
+    std::optional<std::string> expect(const std::string& prefix, int ms) {
+        const auto deadline = Clk::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            while (_next < seen.size()) {
+                const std::string& line = seen[_next++];
+                if (starts_with(line, prefix)) return line;
+            }
+            if (!_read_some(deadline)) return std::nullopt;
+        }
+    }
+    // True when the process ends within `ms` (its output is drained meanwhile).
+    bool exits_within(int ms) {
+        const auto deadline = Clk::now() + std::chrono::milliseconds(ms);
+        while (_read_some(deadline)) {
+        }
+        while (Clk::now() < deadline) {
+            int status = 0;
+            if (waitpid(_pid, &status, WNOHANG) == _pid) {
+                _exited = true;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    std::vector<std::string> seen;
+
+private:
+    // Reads what is there (waiting until `deadline`); false at the deadline or the end.
+    bool _read_some(Clk::time_point deadline) {
+        if (_out < 0) return false;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clk::now()).count();
+        if (left <= 0) return false;
+        pollfd fd{_out, POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(left)) <= 0) return false;
+        char buf[65536];
+        const ssize_t n = read(_out, buf, sizeof buf);
+        if (n <= 0) {
+            close(_out);
+            _out = -1;
+            return false;
+        }
+        _partial.append(buf, static_cast<size_t>(n));
+        for (size_t nl; (nl = _partial.find('\n')) != std::string::npos;) {
+            seen.push_back(_partial.substr(0, nl));
+            _partial.erase(0, nl + 1);
+        }
+        return true;
+    }
+
+    pid_t _pid = -1;
+    int _in = -1, _out = -1;
+    bool _exited = false;
+    size_t _next = 0;
+    std::string _partial;
+};
+
+// A position given as "fen <FEN> [moves ...]" or "startpos [moves ...]", built with
+// plain make_move (no game rules), and whether `uci` is a legal move there.
+bool legal_in(const std::string& position, const std::string& uci) {
+    std::istringstream in(position);
+    std::string word, fen;
+    in >> word;
+    if (word == "startpos") {
+        fen = Chess::START_FEN;
+        in >> word;
+    } else {
+        while (in >> word && word != "moves") fen += (fen.empty() ? "" : " ") + word;
+    }
+    std::optional<ChessPosition> pos = ChessPosition::from_fen(fen);
+    if (!pos) return false;
+    while (in >> word) {
+        const int32_t m = pos->move_from_uci(word);
+        if (m == 0 || !pos->is_legal(m)) return false;
+        pos->make_move(m);
+    }
+    const int32_t m = pos->move_from_uci(uci);
+    return m != 0 && pos->is_legal(m);
+}
+
+std::string repeated(const std::string& unit, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += unit;
+    return out;
+}
+
+const char* const MANY_QUEENS = "fen rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - 0 1";
+// Black mates in three with ...Bc5+; after one ply the engine prefers another move.
+const char* const MATE_IN_THREE = "fen r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1";
+
+TEST(EngineSession, QuitAndEndOfInputEndAnySearchAtOnce) {
+    struct Case {
+        const char* name;
+        const char* go;
+        bool quit;  // else the input ends
+    };
+    const Case cases[] = {
+        {"quit during movetime 5000", "go movetime 5000", true},
+        {"quit during depth 1000000", "go depth 1000000", true},
+        {"quit during a clock of ten minutes", "go wtime 600000 btime 600000", true},
+        {"quit during infinite", "go infinite", true},
+        {"end of input during movetime 5000", "go movetime 5000", false},
+        {"end of input during depth 1000000", "go depth 1000000", false},
+        {"end of input during a clock of ten minutes", "go wtime 600000 btime 600000", false},
+    };
+    for (const Case& c : cases) {
+        EngineProcess e;
+        ASSERT_TRUE(e.started());
+        e.send(std::string("position startpos moves e2e4\n") + c.go + "\n");
+        // Thinking has begun.
+        ASSERT_TRUE(e.expect("info depth 2 ", 5000)) << c.name;
+        const auto t0 = Clk::now();
+        if (c.quit) {
+            e.send("quit\n");
+        } else {
+            e.close_input();
+            // The stopped search's move is still given.
+            const std::optional<std::string> best = e.expect("bestmove ", 1000);
+            ASSERT_TRUE(best) << c.name;
+            EXPECT_TRUE(legal_in("startpos moves e2e4", best->substr(9))) << c.name << ": " << *best;
+        }
+        EXPECT_TRUE(e.exits_within(1000)) << c.name;
+        EXPECT_LT(Clk::now() - t0, std::chrono::milliseconds(1000)) << c.name;
+    }
+}
+
+TEST(EngineSession, EveryPositionWithALegalMoveGetsOne) {
+    struct Case {
+        const char* name;
+        std::string position;
+        std::string go;
+        int within_ms;
+    };
+    const std::string shuffle = repeated(" g1f3 g8f6 f3g1 f6g8", 4);
+    const Case cases[] = {
+        // The clock holds in the first iteration too.
+        {"many queens, movetime 300", MANY_QUEENS, "go movetime 300", 1000},
+        {"many queens, a 300 ms clock", MANY_QUEENS, "go wtime 300 btime 300", 1000},
+        {"many queens, movetime 1000", MANY_QUEENS, "go movetime 1000", 3000},
+        // Positions a game would have ended, which the other side still plays on.
+        {"bare kings", "fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1", "go depth 3", 10000},
+        {"lone bishop", "fen 4k3/8/8/8/8/8/8/2B1K3 w - - 0 1", "go depth 3", 10000},
+        {"lone knight", "fen 4k3/8/8/8/8/8/8/2N1K3 b - - 0 1", "go movetime 200", 10000},
+        {"halfmove clock 150", "fen 4k3/8/8/8/8/8/4P3/4K3 w - - 150 200", "go depth 4", 10000},
+        {"halfmove clock 100", "fen r3k3/8/8/8/8/8/8/4K2R b - - 100 90", "go depth 4", 10000},
+        {"after a fivefold repetition", "startpos moves" + shuffle, "go depth 3", 10000},
+        {"a move after the fivefold repetition", "startpos moves" + shuffle + " e2e4", "go depth 3", 10000},
+        {"a thousand plies of repetitions",
+         "startpos moves" + repeated(" g1f3 g8f6 f3g1 f6g8", 250) + " d2d4", "go depth 3", 10000},
+        // Twenty thousand plies without a capture, far past any real game.
+        {"twenty thousand plies of repetitions", "startpos moves" + repeated(" g1f3 g8f6 f3g1 f6g8", 5000),
+         "go depth 3", 30000},
+    };
+    for (const Case& c : cases) {
+        EngineProcess e;
+        ASSERT_TRUE(e.started());
+        e.send("position " + c.position + "\n" + c.go + "\n");
+        const std::optional<std::string> best = e.expect("bestmove ", c.within_ms);
+        ASSERT_TRUE(best) << c.name;
+        EXPECT_TRUE(legal_in(c.position, best->substr(9))) << c.name << ": " << *best;
+        // The history is taken whole, and the display and the PGN still work on it.
+        e.send("d\npgn\n");
+        ASSERT_TRUE(e.expect("Legal: ", 5000)) << c.name;
+        EXPECT_TRUE(e.expect("[Result \"*\"]", 5000)) << c.name;
+        for (const std::string& l : e.seen)
+            EXPECT_FALSE(starts_with(l, "info string illegal")) << c.name << l;
+        e.send("quit\n");
+        EXPECT_TRUE(e.exits_within(5000)) << c.name;
+    }
+}
+
+TEST(EngineSession, GoLimitsAndCommandsDuringASearch) {
+    struct Step {
+        std::string send;
+        const char* expect;  // a line starting with this, or nullptr
+        int within_ms;
+        std::vector<std::string> allowed;  // when not empty: the bestmove must be one of these
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"searchmoves limits the root",
+         {{"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo depth 4 searchmoves g1f1 g1h1 a1a2\n",
+           "bestmove ",
+           10000,
+           {"g1f1", "g1h1", "a1a2"}},
+          {"go depth 4 searchmoves a1a8 e7e5\n", "bestmove a1a8", 10000, {}}}},
+        {"nodes ends a search that nothing else would",
+         {{"position startpos\ngo nodes 20000\n", "bestmove ", 10000, {}}}},
+        {"mate 3 ends at the mate",
+         {{std::string("position ") + MATE_IN_THREE + "\ngo mate 3\n", "bestmove f8c5", 10000, {}}}},
+        {"a go behind a running go waits for it",
+         {{std::string("position ") + MATE_IN_THREE + "\ngo depth 6\ngo depth 6\n",
+           "bestmove f8c5",
+           10000,
+           {}},
+          {"", "bestmove f8c5", 10000, {}}}},
+        {"position, isready and stop during go infinite",
+         {{"position startpos\ngo infinite\nposition startpos moves e2e4\nsetoption name Level value "
+           "easy\nisready\n",
+           "readyok",
+           1000,
+           {}},
+          {"stop\n", "bestmove ", 1000, {}},
+          {"d\n", "Fen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 5000, {}}}},
+        {"isready, stop and quit during go perft 7",
+         {{"position startpos\ngo perft 7\nisready\n", "readyok", 1000, {}},
+          {"stop\n", "info string perft stopped", 1000, {}},
+          {"go perft 7\nquit\n", nullptr, 0, {}}}},
+        {"a 2 MiB line is refused and the next command answered",
+         {{repeated("e2e4 ", (2 << 20) / 5) + "\nisready\n", "info string line too long", 10000, {}},
+          {"", "readyok", 5000, {}}}},
+    };
+    for (const Case& c : cases) {
+        EngineProcess e;
+        ASSERT_TRUE(e.started());
+        for (const Step& step : c.steps) {
+            e.send(step.send);
+            if (!step.expect) continue;
+            const std::optional<std::string> line = e.expect(step.expect, step.within_ms);
+            ASSERT_TRUE(line) << c.name << ": no " << step.expect;
+            if (!step.allowed.empty()) {
+                const std::string move = line->substr(9);
+                EXPECT_NE(std::find(step.allowed.begin(), step.allowed.end(), move), step.allowed.end())
+                    << c.name << ": " << *line;
+            }
+        }
+        e.send("quit\n");
+        EXPECT_TRUE(e.exits_within(1000)) << c.name;
+    }
+}
+
+TEST(EngineSession, NodeLimitIsKeptClosely) {
+    EngineProcess e;
+    ASSERT_TRUE(e.started());
+    e.send("position startpos\ngo nodes 20000\n");
+    ASSERT_TRUE(e.expect("bestmove ", 10000));
+    // Completed depths report their node count; none may pass the limit by more than
+    // one batch of the search's dispatches.
+    for (const std::string& l : e.seen) {
+        const size_t at = l.find(" nodes ");
+        if (!starts_with(l, "info depth") || at == std::string::npos) continue;
+        EXPECT_LE(std::stoll(l.substr(at + 7)), 20000 + 512) << l;
+    }
 }
 
 }  // namespace

@@ -139,4 +139,62 @@ TEST(Uci, ExtensionPoints) {
     EXPECT_TRUE(engine.handle("isready"));
 }
 
+TEST(Uci, LinesAreReadWithinABound) {
+    const std::string longest(UciEngine::MAX_LINE, 'x');
+    struct Case {
+        const char* name;
+        std::string input;
+        std::vector<UciEngine::Read> reads;
+        std::vector<size_t> sizes;
+    };
+    using R = UciEngine::Read;
+    const Case cases[] = {
+        {"plain lines and a last one without an end",
+         "uci\n\nisready",
+         {R::LINE, R::LINE, R::LINE, R::END},
+         {3, 0, 7, 0}},
+        {"exactly the limit", longest + "\nd\n", {R::LINE, R::LINE, R::END}, {UciEngine::MAX_LINE, 1, 0}},
+        {"one past the limit, then the next line",
+         longest + "y\nd\n",
+         {R::TOO_LONG, R::LINE, R::END},
+         {UciEngine::MAX_LINE, 1, 0}},
+        {"a long line at the end of the input",
+         longest + longest,
+         {R::TOO_LONG, R::END},
+         {UciEngine::MAX_LINE, 0}},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.input);
+        std::string line;
+        for (size_t i = 0; i < c.reads.size(); ++i) {
+            EXPECT_EQ(UciEngine::read_line(in, line), c.reads[i]) << c.name << " " << i;
+            EXPECT_EQ(line.size(), c.sizes[i]) << c.name << " " << i;
+        }
+    }
+    // Through the command loop: refused, and the next command answered.
+    const auto lines = converse(std::string(UciEngine::MAX_LINE + 5, 'p') + "\nisready\n");
+    EXPECT_EQ(lines, (std::vector<std::string>{"info string line too long", "readyok"}));
+}
+
+TEST(Uci, PositionTakesEveryLegalMoveAndNeverEndsTheGame) {
+    // A fivefold repetition, then a further move; a halfmove clock past 150; bare kings.
+    std::string shuffle;
+    for (int i = 0; i < 4; ++i) shuffle += " g1f3 g8f6 f3g1 f6g8";
+    std::istringstream in("position startpos moves" + shuffle + " e2e4\n");
+    std::ostringstream out;
+    UciEngine engine(in, out);
+    engine.run();
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(engine.game().moves.size(), 17u);
+    EXPECT_FALSE(engine.game().is_over());
+    for (const char* fen : {"4k3/8/8/8/8/8/4P3/4K3 w - - 150 200", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"}) {
+        engine.handle(std::string("position fen ") + fen + " moves e1d1");
+        EXPECT_FALSE(engine.game().is_over()) << fen;
+        EXPECT_EQ(engine.game().moves.size(), 1u) << fen;
+    }
+    // Checkmate keeps its result.
+    engine.handle("position startpos moves f2f3 e7e5 g2g4 d8h4");
+    EXPECT_EQ(engine.game().result, "0-1");
+}
+
 }  // namespace

@@ -1,0 +1,54 @@
+// The pawn-structure part of the static evaluation: its tables, the terms of one
+// pawn structure, and the cache that keeps those terms by pawn hash.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "core/position.h"
+
+class PawnStructure {
+public:
+    // ---- Tables (centipawns) ----
+    // Passed-pawn bonus by the pawn's rank counted from its own side (0 .. 7).
+    static constexpr std::array<int, 8> PASSED_MG = {0, 5, 10, 15, 25, 40, 60, 0};
+    static constexpr std::array<int, 8> PASSED_EG = {0, 10, 20, 35, 60, 100, 150, 0};
+    // Per extra pawn on a file.
+    static constexpr int DOUBLED_MG = 10, DOUBLED_EG = 20;
+    // Per pawn with no friendly pawn on a neighbouring file.
+    static constexpr int ISOLATED_MG = 12, ISOLATED_EG = 15;
+
+    // Doubled, isolated and passed pawns of `p`: (middle game, end game), White
+    // minus Black.
+    static std::pair<int, int> terms(const ChessPosition& p);
+};
+
+// Open addressing on the pawn hash. A slot is live when its stamp equals the
+// current generation, so emptying the cache is one increment.
+class PawnCache {
+public:
+    // The cache is emptied whole when a miss finds it holding more than this.
+    static constexpr int LIMIT = 20000;
+    // Number of slots: a power of two, well above the limit.
+    static constexpr size_t SLOTS = size_t{1} << 16;
+
+    // The terms of `p`'s pawn structure, computed and kept on a miss.
+    std::pair<int, int> lookup(const ChessPosition& p);
+    void clear();
+    size_t size() const { return _count; }
+
+private:
+    struct Slot {
+        int64_t key;
+        int32_t mg, eg;
+        uint32_t stamp;
+    };
+    static size_t _home(int64_t pawn_hash);
+
+    std::vector<Slot> _slots;  // allocated at the first lookup
+    uint32_t _gen = 1;
+    size_t _count = 0;
+};
