@@ -681,6 +681,10 @@ TEST(GameScreenTest, TypedMoves) {
         {"UCI", {}, "e2e4", "e2e4"},
         {"capture", {"e2e4", "d7d5"}, "exd5", "e4d5"},
         {"castling", {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"}, "O-O", "e1g1"},
+        {"lower-case piece", {}, "nf3", "g1f3"},
+        {"b-pawn, not bishop", {"b2b4", "c7c5"}, "bxc5", "b4c5"},
+        {"lower-case bishop", {"e2e4", "e7e5"}, "bc4", "f1c4"},
+        {"lower-case castling", {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"}, "o-o", "e1g1"},
         {"illegal", {}, "e5", ""},
         {"unknown", {}, "hello", ""},
         {"ambiguous", {"g1f3", "g8f6", "d2d3", "d7d6"}, "Nd2", ""},  // Nb1 and Nf3 both reach d2
@@ -884,6 +888,32 @@ TEST(GameScreenTest, AGameBegunByBlackCountsItsFirstCaptureForBlack) {
     EXPECT_EQ(white->advantage_label()->text(), "");
     EXPECT_EQ(g.history->rows().size(), 1u);
     EXPECT_EQ(g.history->rows()[0][1], "…");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameScreenTest, ParseTypedMoveForgivesLetterCase) {
+    struct Case {
+        const char* fen;
+        const char* text;
+        const char* uci;  // "" for none
+    };
+    const char* promo = "k7/4P3/8/8/8/8/8/4K3 w - - 0 1";
+    const Case cases[] = {
+        {promo, "e8=Q", "e7e8q"}, {promo, "e8q", "e7e8q"}, {promo, "e8n", "e7e8n"}, {promo, "e7e8r", "e7e8r"},
+        {promo, "e8", ""},        {promo, "Ke2", "e1e2"},  {promo, "ke2", "e1e2"},  {promo, "E8Q", ""},
+        {START, "O-O", ""},       {START, "0-0", ""},      {START, "", ""},         {START, "Nf3+", "g1f3"},
+        {START, "g1f3", "g1f3"},  {START, "nonsense", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " / " + c.text);
+        auto pos = ChessPosition::from_fen(c.fen);
+        ASSERT_TRUE(pos);
+        const int32_t m = GameScreen::parse_typed_move(*pos, c.text);
+        EXPECT_EQ(m ? Chess::move_to_uci(m) : "", c.uci);
+    }
 }
 
 }  // namespace
