@@ -506,7 +506,9 @@ TEST(GameScreenTest, EndingsByMenuWithTheirTitlesBodiesAndSounds) {
         else
             h.start_local();
         for (const auto& m : c.moves) h.play(m);
-        if (c.undo_first) ASSERT_TRUE(h.tap("UndoButton"));
+        if (c.undo_first) {
+            ASSERT_TRUE(h.tap("UndoButton"));
+        }
         ASSERT_TRUE(h.tap("MenuButton"));
         h.step(20);
         for (const auto& t : c.taps) {
@@ -829,7 +831,9 @@ TEST(GameScreenTest, LayoutsAndTheirClamps) {
             ASSERT_TRUE(menu && undo);
             EXPECT_FLOAT_EQ(menu->rect.w, undo->rect.w);
             EXPECT_FLOAT_EQ(menu->rect.h, GameScreen::ACTIONS_H);
-            if (moves) EXPECT_FLOAT_EQ(moves->rect.w, menu->rect.w);
+            if (moves) {
+                EXPECT_FLOAT_EQ(moves->rect.w, menu->rect.w);
+            }
             EXPECT_FLOAT_EQ((moves ? moves : undo)->rect.right(), R);
         };
         equal_buttons();  // after the Moves button has changed its text too
