@@ -921,3 +921,33 @@ TEST(GameScreenTest, ParseTypedMoveForgivesLetterCase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GameScreenTest, ResultTitlesAndReasonTexts) {
+    const std::pair<const char*, const char*> titles[] = {
+        {"win", "Victory"}, {"loss", "Defeat"}, {"white", "White Wins"}, {"black", "Black Wins"},
+        {"draw", "Draw"},   {"", "Draw"},       {"nonsense", "Draw"},
+    };
+    for (const auto& [outcome, title] : titles) {
+        Dict summary = Dict::object();
+        summary["outcome"] = outcome;
+        EXPECT_EQ(GameScreen::result_title(summary), title) << outcome;
+    }
+    EXPECT_EQ(GameScreen::result_title(Dict::object()), "Draw");
+    const std::pair<const char*, const char*> reasons[] = {
+        {"checkmate", "Checkmate"},
+        {"stalemate", "Stalemate"},
+        {"insufficient_material", "Insufficient material"},
+        {"fivefold_repetition", "Fivefold repetition"},
+        {"seventy_five_move_rule", "Seventy-five-move rule"},
+        {"threefold_repetition", "Threefold repetition, claimed"},
+        {"fifty_move_rule", "Fifty-move rule, claimed"},
+        {"agreement", "Draw by agreement"},
+        {"flag_fell_on_time", "Flag Fell On Time"},  // a key outside the table
+        {"", ""},
+    };
+    for (const auto& [key, text] : reasons) EXPECT_EQ(GameScreen::reason_text(key), text) << key;
+}
+
+}  // namespace
