@@ -100,6 +100,33 @@ TEST_P(WholeGameTest, AgainstTheComputerToTheEnd) {
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names[0], "Dialog_Play_Again");
     EXPECT_EQ(h.app().stats.games.size(), 1u);  // recorded once
+
+    // Play Again: no saved game is left, so the same kind of game starts at once.
+    const std::string old_id = h.session().game_id;
+    ASSERT_TRUE(h.tap("Dialog_Play_Again"));
+    h.step(2);
+    ASSERT_EQ(h.screen(), "game");
+    EXPECT_NE(h.session().game_id, old_id);
+    EXPECT_FALSE(h.game().is_over());
+    EXPECT_LE(h.game().moves.size(), 1u);
+    EXPECT_EQ(h.session().human_color, human);
+    EXPECT_EQ(h.session().difficulty, "easy");
+}
+
+TEST(GameScreenTest, PlayAgainDrawsTheColourWhenTheLastChoiceWasRandom) {
+    GameHarness h;
+    h.set("last_color", "random");
+    h.start_ai("medium", Chess::WHITE);
+    std::set<int> colours;
+    for (int round = 0; round < 24 && colours.size() < 2; ++round) {
+        h.session().resign();
+        h.run_for(h.gs().last_anim() + 0.5, GameHarness::STEP);
+        ASSERT_TRUE(h.tap("Dialog_Play_Again"));
+        h.step(2);
+        ASSERT_EQ(h.screen(), "game");
+        colours.insert(h.session().human_color);
+    }
+    EXPECT_EQ(colours.size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Colors, WholeGameTest, ::testing::Values(Chess::WHITE, Chess::BLACK));
