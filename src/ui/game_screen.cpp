@@ -503,6 +503,7 @@ void GameScreen::_show_typed() {
 
 void GameScreen::_on_move_played(int32_t move, const std::string&, int captured) {
     _deselect();
+    if (!_typed.empty()) _clear_typed();  // a half-typed move was meant for the position before
     const int moving = board.piece_at(Chess::move_from(move));
     board.animations = _setting_on("animations");
     _last_anim = board.animate_move(move, captured, moving);
@@ -538,6 +539,7 @@ void GameScreen::_on_move_played(int32_t move, const std::string&, int captured)
 
 void GameScreen::_on_undone(int) {
     _deselect();
+    if (!_typed.empty()) _clear_typed();
     board.sync(session.game.pos);
     board.set_last_move(session.game.last_move());
     SavedGame::save(session);

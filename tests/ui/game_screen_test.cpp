@@ -767,6 +767,19 @@ TEST(GameScreenTest, TypedLineEditingEscapeAndPromotion) {
     EXPECT_NE(h.gs().menu_dialog(), nullptr);
 }
 
+TEST(GameScreenTest, AMovePlayedOtherwiseClearsAHalfTypedOne) {
+    GameHarness h;
+    h.start_local();
+    h.type("Nf");
+    EXPECT_EQ(h.gs().typed_text(), "Nf");
+    h.play("e2e4");  // by taps
+    EXPECT_EQ(h.gs().typed_text(), "");
+    EXPECT_FALSE(h.gs().typed_panel()->is_visible_in_tree());
+    h.type("e5");
+    ASSERT_TRUE(h.tap("UndoButton"));
+    EXPECT_EQ(h.gs().typed_text(), "");
+}
+
 TEST(GameScreenTest, TypingIgnoredWhileTheGateIsClosed) {
     GameHarness h;
     h.start_ai("hard", Chess::BLACK);  // the computer is to move
