@@ -104,7 +104,6 @@ void GameScreen::build() {
     board.sync(session.game.pos);
     board.set_last_move(session.game.last_move());
     _orient(false);
-    _built = true;
     // Screen calls resized() once after build: that lays the screen out.
 }
 

@@ -138,7 +138,6 @@ private:
 
     std::vector<int32_t> _targets;
     bool _landscape = false;
-    bool _built = false;
     Rect2 _board_rect;
     Guarded<Dialog> _result_dialog, _menu_dialog, _promo_dialog;
     float _last_anim = 0.0f;
