@@ -210,9 +210,9 @@ test("the game pauses while the page is hidden and goes on when it is shown", as
   let s = await W.startComputerGame(page, "easy", "white");
   // The page hides right as the move is made: the computer may not answer meanwhile.
   await W.stableSquares(page);
-  await W.pressSquare(page, "e2");
+  await W.pressSquare(page, "e2", { far: true });
   await W.freshState(page);
-  await W.pressSquare(page, "e4");
+  await W.pressSquare(page, "e4", { far: true });
   await setHidden(true);
   s = await W.waitState(page, (s) => s.moves.length === 1);
   await page.waitForTimeout(2500);

@@ -172,12 +172,31 @@ export async function pressButton(page, name, { touch = false, timeout = STEP_MS
   return b;
 }
 
-// Presses the square named `sq` (e.g. "e2") where the board shows it.
-export async function pressSquare(page, sq, { touch = false } = {}) {
+// A point of square `sq` that a tall piece standing in front of it doesn't cover:
+// a little toward its far side (up the screen), where a person aims. On a square
+// with a piece, that point is on the piece itself.
+export function farPoint(s, sq) {
+  const c = s.squares[sq];
+  const f = sq.charCodeAt(0),
+    r = sq.charCodeAt(1);
+  const names = [[f, r + 1], [f, r - 1], [f + 1, r], [f - 1, r]]
+    .map(([a, b]) => String.fromCharCode(a) + String.fromCharCode(b))
+    .filter((n) => s.squares[n]);
+  // The neighbours above and below on the screen.
+  const up = names.reduce((best, n) => (!best || s.squares[n][1] < s.squares[best][1] ? n : best), null);
+  const down = names.reduce((best, n) => (!best || s.squares[n][1] > s.squares[best][1] ? n : best), null);
+  const k = 0.3;
+  if (up && s.squares[up][1] < c[1]) return [c[0] + k * (s.squares[up][0] - c[0]), c[1] + k * (s.squares[up][1] - c[1])];
+  return [c[0] - k * (s.squares[down][0] - c[0]), c[1] - k * (s.squares[down][1] - c[1])];
+}
+
+// Presses the square named `sq` (e.g. "e2") where the board shows it: its centre,
+// or with `far` the part beyond a piece in front of it.
+export async function pressSquare(page, sq, { touch = false, far = false } = {}) {
   const s = await state(page);
-  const p = s.squares[sq];
-  if (!p) throw new Error(`no square ${sq}`);
-  await pressAt(page, s, p[0], p[1], touch);
+  if (!s.squares[sq]) throw new Error(`no square ${sq}`);
+  const [x, y] = far ? farPoint(s, sq) : s.squares[sq];
+  await pressAt(page, s, x, y, touch);
 }
 
 // Drags with one finger from square `from` to square `to` (through the DevTools
@@ -232,9 +251,9 @@ export async function stableSquares(page, timeout = STEP_MS) {
 export async function playMove(page, uci, { touch = false, settle = false } = {}) {
   const before = settle ? await stableSquares(page) : await freshState(page);
   const count = before.moves.length;
-  await pressSquare(page, uci.slice(0, 2), { touch });
+  await pressSquare(page, uci.slice(0, 2), { touch, far: true });
   await freshState(page);
-  await pressSquare(page, uci.slice(2, 4), { touch });
+  await pressSquare(page, uci.slice(2, 4), { touch, far: true });
   if (uci.length > 4) {
     await waitState(page, (s) => s.dialogs.includes("PromotionDialog"));
     await pressButton(page, "Promote" + uci[4].toUpperCase(), { touch });
