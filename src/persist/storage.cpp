@@ -267,7 +267,10 @@ void Storage::delete_doc(std::string_view name) {
     int dir_fd = open_dir(dir_or_dot());
     if (dir_fd < 0) return;
     const std::string main_path = path(name);
-    for (const std::string& p : {main_path, main_path + ".bak", main_path + ".tmp"})
+    // The backup first: interrupted after it, the document is still the latest one;
+    // removed the other way round, an older backup would be left standing alone and
+    // read in place of the missing document.
+    for (const std::string& p : {main_path + ".bak", main_path + ".tmp", main_path})
         if (file_exists(p)) remove_file(p);
     ::fsync(dir_fd);
     ::close(dir_fd);
