@@ -360,8 +360,8 @@ TEST(KillSoak, AGameIsNeverLost) {
 
     // Kills land anywhere from the child's start to 100 ms (some ten moves) or more
     // after it begins to play, half of them or more while it plays, whatever the
-    // machine's speed: the time until it plays is
-    // followed as it goes (a round killed before that says it takes at least as long).
+    // machine's speed. How long a child takes to begin is followed as it goes; a
+    // round killed before that says it takes at least as long.
     Rng rng(20261230);
     Expected exp;
     Tally t;
