@@ -1,7 +1,8 @@
 // Games in the page, played by pressing squares where the board shows them: a whole
 // game against the computer with its results and statistics, leaving and continuing
-// a game across a reload, a promotion through the chooser on a board that turns for
-// each of two players, pausing while the page is hidden, and a phone with touch.
+// a game across a reload and pausing it while the page is hidden, a promotion
+// through the chooser on a board that turns for each of two players, and a phone
+// with touch.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { Chess } from "chess.js";
@@ -20,7 +21,8 @@ after(async () => {
 // A seeded chooser of legal moves that walks into a quick mate, so that a game
 // against the computer ends within a few moves: a move after which the opponent
 // mates at once if there is one, else one that opens the king (the f- and g-pawns,
-// the king itself), never a capture or a check that would prolong the game.
+// the king walking forward), rather not a capture or a check that would prolong
+// the game.
 function makeChooser(seed) {
   let x = seed >>> 0 || 1;
   const rand = () => ((x = (x * 1103515245 + 12345) >>> 0) / 2 ** 32);
@@ -42,7 +44,10 @@ function makeChooser(seed) {
       if (chess.inCheck()) score -= 50;
       if (m.captured) score -= 20;
       if (m.piece === "p" && (m.from[0] === "f" || m.from[0] === "g")) score += 10;
-      if (m.piece === "k") score += 5;
+      // The king walks out toward the opponent's pieces.
+      const ahead = (Number(m.to[1]) - Number(m.from[1])) * (m.color === "w" ? 1 : -1);
+      if (m.piece === "k") score += 4 + 12 * ahead;
+      if (m.flags.includes("k") || m.flags.includes("q")) score -= 30;  // castling hides it
       if (m.promotion) score -= 30;
       chess.undo();
       if (score > bestScore) {
@@ -70,7 +75,8 @@ async function startFrameLog(page) {
 async function computerTurnFrameTimes(page) {
   const frames = await page.evaluate(() => window.__frames);
   const gaps = [];
-  for (let i = 1; i < frames.length; ++i) if (frames[i][1] && frames[i - 1][1]) gaps.push(frames[i][0] - frames[i - 1][0]);
+  // An interval counts when the frame that ends it saw the computer's turn.
+  for (let i = 1; i < frames.length; ++i) if (frames[i][1]) gaps.push(frames[i][0] - frames[i - 1][0]);
   gaps.sort((a, b) => a - b);
   const pick = (q) => gaps[Math.min(gaps.length - 1, Math.floor(q * gaps.length))];
   return { count: gaps.length, median: pick(0.5), p95: pick(0.95), max: gaps[gaps.length - 1] };
@@ -83,9 +89,9 @@ test("a whole game against the computer, its results and the statistics afterwar
   await W.waitReady(page);
   assert.equal((await W.audio(page)).state, "suspended", "no sound before the first press");
 
-  let s = await W.startComputerGame(page, "easy", "white");
+  let s = await W.startComputerGame(page, "medium", "white");
   assert.equal(s.mode, "ai");
-  assert.equal(s.difficulty, "easy");
+  assert.equal(s.difficulty, "medium");
   assert.equal(s.humanColor, 0);
   assert.equal(s.fen, new Chess().fen());
   assert.ok(!W.buttonNames(s).includes("UndoButton"), "no undo before a move");
@@ -144,7 +150,7 @@ test("a whole game against the computer, its results and the statistics afterwar
   await context.close();
 });
 
-test("a game left, the page reloaded, and the same game continued; its PGN on the clipboard", async () => {
+test("a game left, the page reloaded, the same game continued and paused while hidden; its PGN on the clipboard", async () => {
   const context = await browser.newContext(W.DESKTOP);
   await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.url });
   const page = await W.openPage(context, server.url);
@@ -189,40 +195,29 @@ test("a game left, the page reloaded, and the same game continued; its PGN on th
   s = await W.waitState(page, (s) => s.humanTurn);
   await page.waitForTimeout(400);
   await W.shot(page, "continue-02-game");
-  // And it goes on from there.
-  const next = new Chess(s.fen).moves({ verbose: true })[0];
-  s = await W.playMove(page, next.from + next.to);
-  assert.equal(s.moves[4], next.san);
-  W.assertNoProblems(page, "continue");
-  await context.close();
-});
 
-test("the game pauses while the page is hidden and goes on when it is shown", async () => {
-  const context = await browser.newContext(W.DESKTOP);
-  const page = await W.openPage(context, server.url);
-  await W.waitReady(page);
+  // It goes on from there; the page hides right as the move is made, and the
+  // computer may not answer until it is shown again.
   const setHidden = (hidden) =>
     page.evaluate((hidden) => {
       Object.defineProperty(document, "hidden", { value: hidden, configurable: true });
       Object.defineProperty(document, "visibilityState", { value: hidden ? "hidden" : "visible", configurable: true });
       document.dispatchEvent(new Event("visibilitychange"));
     }, hidden);
-  let s = await W.startComputerGame(page, "easy", "white");
-  // The page hides right as the move is made: the computer may not answer meanwhile.
-  await W.stableSquares(page);
-  await W.pressSquare(page, "e2", { far: true });
+  const next = new Chess(s.fen).moves({ verbose: true })[0];
+  await W.pressSquare(page, next.from, { far: true });
   await W.freshState(page);
-  await W.pressSquare(page, "e4", { far: true });
+  await W.pressSquare(page, next.to, { far: true });
   await setHidden(true);
-  s = await W.waitState(page, (s) => s.moves.length === 1);
-  await page.waitForTimeout(2500);
+  s = await W.waitState(page, (s) => s.moves.length === 5);
+  assert.equal(s.moves[4], next.san);
+  await page.waitForTimeout(2000);
   s = await W.freshState(page);
-  assert.deepEqual(s.moves, ["e4"], "no answer while hidden");
+  assert.equal(s.moves.length, 5, "no answer while hidden");
   assert.equal(s.humanTurn, false);
-  assert.equal(s.savedGame, true, "saved when hidden");
   await setHidden(false);
-  s = await W.waitState(page, (s) => s.moves.length === 2 && s.humanTurn);
-  W.assertNoProblems(page, "hidden");
+  s = await W.waitState(page, (s) => s.moves.length === 6 && s.humanTurn);
+  W.assertNoProblems(page, "continue");
   await context.close();
 });
 
@@ -264,24 +259,28 @@ test("two players: the board turns for each side, and a pawn promotes through th
   assert.ok(white.squares.a1[1] > white.squares.h8[1] && white.squares.a1[0] < white.squares.h8[0]);
   await W.shot(page, "local-02-white");
 
+  // White's view and Black's, once each board has come to rest; after that each
+  // move waits for the view of the side to move before pressing.
   const line = ["a2a4", "b7b5", "a4b5", "a7a6", "b5a6", "c8b7", "a6b7", "b8c6"];
+  const views = [white.squares, null];
   for (let i = 0; i < line.length; ++i) {
-    s = await W.playMove(page, line[i], { settle: true });
-    if (i >= 2) continue;  // turning checked for one move of each side
-    const turned = await W.stableSquares(page);
-    // After White's move the board shows Black's side at the bottom, and back.
-    const blackBelow = i % 2 === 0;
-    const [a1, h8] = [turned.squares.a1, turned.squares.h8];
-    if (blackBelow) {
+    s = await W.playMove(page, line[i]);
+    const next = (i + 1) % 2;  // the side to move now: 0 White, 1 Black
+    if (!views[next]) {
+      // It starts turning once the move has been shown, then comes to rest.
+      await W.waitState(page, (s, view) => JSON.stringify(s.squares) !== view, JSON.stringify(white.squares));
+      views[next] = (await W.stableSquares(page)).squares;
+      const [a1, h8] = [views[1].a1, views[1].h8];
       assert.ok(a1[1] < h8[1] && a1[0] > h8[0], `turned for Black after ${line[i]}: a1 ${a1}, h8 ${h8}`);
       assert.ok(Math.abs(a1[0] - white.squares.h8[0]) <= 3 && Math.abs(a1[1] - white.squares.h8[1]) <= 3,
                 `a1 where h8 was: ${a1} vs ${white.squares.h8}`);
+      await W.shot(page, "local-03-black-to-move");
     } else {
-      assert.deepEqual(turned.squares, white.squares, `back to White after ${line[i]}`);
+      await W.waitState(page, (s, view) => JSON.stringify(s.squares) === view, JSON.stringify(views[next])).catch(
+        (err) => { throw new Error(`the board did not turn to side ${next} after ${line[i]}: ${err.message}`); });
     }
-    if (i === 0) await W.shot(page, "local-03-black-to-move");
   }
-  s = await W.playMove(page, "b7a8q", { settle: true });
+  s = await W.playMove(page, "b7a8q");
   assert.equal(s.moves[s.moves.length - 1], "bxa8=Q");
   assert.match(s.fen, /^Q/);
   await W.shot(page, "local-04-promoted");

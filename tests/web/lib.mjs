@@ -72,7 +72,7 @@ export async function launchBrowser() {
 // Software GL draws every pixel on the CPU: modest windows keep the frames coming.
 export const DESKTOP = { viewport: { width: 560, height: 420 }, deviceScaleFactor: 1 };
 export const PHONE = {
-  viewport: { width: 360, height: 740 },
+  viewport: { width: 320, height: 568 },
   deviceScaleFactor: 2,
   isMobile: true,
   hasTouch: true,

@@ -20,6 +20,13 @@ test("the menu's buttons lead to their pages and back", async () => {
   await W.watchDevice(context);
   const page = await W.openPage(context, server.url);
   await W.waitReady(page);
+  await page.waitForFunction(() => window.torvaneTimes.firstFrame > 0);
+  const times = await page.evaluate(() => window.torvaneTimes);
+  assert.ok(times.ready > 0 && times.firstFrame >= times.ready);
+  console.log(
+    `# load (served locally, software GL): torvaneReady ${times.ready.toFixed(0)} ms after navigation, ` +
+      `first menu frame drawn at ${times.firstFrame.toFixed(0)} ms`,
+  );
   let s = await W.freshState(page);
   assert.equal(s.screen, "menu");
   assert.deepEqual(s.dialogs, []);
@@ -63,6 +70,8 @@ test("the menu's buttons lead to their pages and back", async () => {
   }
   // The first press let the sound start, without an error on the way.
   assert.equal((await W.audio(page)).state, "running");
+  // Buttons vibrate only in a browser on Android; this is a desktop one.
+  assert.deepEqual(await page.evaluate(() => window.__vibrations), []);
   W.assertNoProblems(page, "menu");
   await context.close();
 });
