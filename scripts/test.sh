@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the formatting, then builds every configuration and runs every test: native
-# (with the rendering tests under Xvfb), sanitizers, fuzzing for a bounded time, and
-# the browser build under node. Exits non-zero on the first failing stage.
+# (with the rendering tests under Xvfb), sanitizers, fuzzing for a bounded time, the
+# browser build under node, and the page itself in Chromium (tests/web). Exits
+# non-zero on the first failing stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "ai/difficulty.h"
 #include "app/app.h"
@@ -103,7 +104,6 @@ void GameScreen::build() {
     board.sync(session.game.pos);
     board.set_last_move(session.game.last_move());
     _orient(false);
-    _built = true;
     // Screen calls resized() once after build: that lays the screen out.
 }
 
@@ -435,10 +435,35 @@ void GameScreen::_on_key(const InputEvent& e) {
     }
 }
 
+int32_t GameScreen::parse_typed_move(const ChessPosition& position, const std::string& text) {
+    // As typed first; then forgiving the case of a piece letter ("nf3"), of castling
+    // ("o-o") and of a promotion piece ("e8q"). A pawn move read as typed wins over
+    // a piece ("bxc3" is the b-pawn).
+    std::vector<std::string> tries = {text};
+    if (!text.empty() && std::strchr("nbrqk", text[0])) {
+        std::string t = text;
+        t[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(t[0])));
+        tries.push_back(t);
+    }
+    if (text == "o-o" || text == "o-o-o") {
+        std::string t = text;
+        std::replace(t.begin(), t.end(), 'o', 'O');
+        tries.push_back(t);
+    }
+    if (text.size() >= 3 && text[0] >= 'a' && text[0] <= 'h' && std::strchr("qrbn", text.back())) {
+        std::string t = text;
+        t.back() = static_cast<char>(std::toupper(static_cast<unsigned char>(t.back())));
+        tries.push_back(t);
+    }
+    ChessPosition pos = position;
+    for (const std::string& t : tries)
+        if (int32_t m = ChessNotation::from_san(pos, t)) return m;
+    return 0;
+}
+
 void GameScreen::_submit_typed() {
     if (_typed.empty() || _typed_error || !_can_type()) return;
-    ChessPosition pos = session.game.pos;
-    const int32_t m = ChessNotation::from_san(pos, _typed);
+    const int32_t m = parse_typed_move(session.game.pos, _typed);
     if (m != 0) {
         const std::string text = _typed;
         _clear_typed();
@@ -477,6 +502,7 @@ void GameScreen::_show_typed() {
 
 void GameScreen::_on_move_played(int32_t move, const std::string&, int captured) {
     _deselect();
+    if (!_typed.empty()) _clear_typed();  // a half-typed move was meant for the position before
     const int moving = board.piece_at(Chess::move_from(move));
     board.animations = _setting_on("animations");
     _last_anim = board.animate_move(move, captured, moving);
@@ -512,6 +538,7 @@ void GameScreen::_on_move_played(int32_t move, const std::string&, int captured)
 
 void GameScreen::_on_undone(int) {
     _deselect();
+    if (!_typed.empty()) _clear_typed();
     board.sync(session.game.pos);
     board.set_last_move(session.game.last_move());
     SavedGame::save(session);

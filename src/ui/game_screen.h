@@ -22,6 +22,7 @@
 #include "ui/screen.h"
 
 class BoardView;
+class ChessPosition;
 class Dialog;
 class GameSession;
 class MoveList;
@@ -50,6 +51,9 @@ public:
     static std::string result_title(const Dict& summary);
     // The results dialog's text for a reason key (resignation excepted).
     static std::string reason_text(const std::string& reason);
+    // The legal move of `position` that a typed text names (SAN or UCI, forgiving
+    // the letter case of pieces, castling and promotions), or 0.
+    static int32_t parse_typed_move(const ChessPosition& position, const std::string& text);
 
     GameSession& session;
     BoardView& board;
@@ -134,7 +138,6 @@ private:
 
     std::vector<int32_t> _targets;
     bool _landscape = false;
-    bool _built = false;
     Rect2 _board_rect;
     Guarded<Dialog> _result_dialog, _menu_dialog, _promo_dialog;
     float _last_anim = 0.0f;

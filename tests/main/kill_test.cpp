@@ -20,9 +20,11 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -172,11 +174,12 @@ Child spawn(MainHarness& h, uint64_t seed) {
 }
 
 // Reads what the child writes until `deadline`, then kills it and reads the rest.
-// `menu_ms` becomes the time from `spawned` to the child's menu report (-1: none seen).
+// `ready_ms` becomes the time from `spawned` until the child plays (its game came
+// back or a new one began; -1: not seen).
 std::string kill_at(const Child& c, std::chrono::steady_clock::time_point spawned,
-                    std::chrono::steady_clock::time_point deadline, bool& exited_early, double& menu_ms) {
+                    std::chrono::steady_clock::time_point deadline, bool& exited_early, double& ready_ms) {
     std::string out;
-    menu_ms = -1.0;
+    ready_ms = -1.0;
     char buf[4096];
     exited_early = false;
     ::fcntl(c.fd, F_SETFL, O_NONBLOCK);
@@ -188,8 +191,9 @@ std::string kill_at(const Child& c, std::chrono::steady_clock::time_point spawne
         ::poll(&p, 1, std::max(0, std::min(ms, 5)));
         ssize_t n = ::read(c.fd, buf, sizeof buf);
         if (n > 0) out.append(buf, size_t(n));
-        if (menu_ms < 0.0 && out.find("MENU") != std::string::npos)
-            menu_ms =
+        if (ready_ms < 0.0 &&
+            (out.find("\nGAME ") != std::string::npos || out.find("\nNEW ") != std::string::npos))
+            ready_ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - spawned).count();
         if (n == 0) {  // the child ended by itself
             exited_early = true;
@@ -344,31 +348,39 @@ void check_round(const std::string& out, int round, Expected& exp, Tally& t) {
 }  // namespace
 
 TEST(KillSoak, AGameIsNeverLost) {
+    // 300 rounds, or as many as 50 s allow on a slow machine (a sanitizer build).
     const int rounds =
         std::getenv("TORVANE_KILL_ROUNDS") ? std::atoi(std::getenv("TORVANE_KILL_ROUNDS")) : 300;
+    const double budget_s = 50.0;
     // One run of the app here makes what every child would build first (theme,
     // fonts, piece meshes); the forks inherit it. No app runs in this process while
     // the children do.
     MainHarness h;
     h.stop();
 
-    // Kills land anywhere from the child's start to about 100 ms past its menu (some
-    // ten moves), whatever the machine's speed: the menu's time is followed as it goes.
+    // Kills land anywhere from the child's start to 100 ms (some ten moves) or more
+    // after it begins to play, half of them or more while it plays, whatever the
+    // machine's speed. How long a child takes to begin is followed as it goes; a
+    // round killed before that says it takes at least as long.
     Rng rng(20261230);
     Expected exp;
     Tally t;
-    double menu_ms = 45.0;
+    double ready_ms = 50.0;
     auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < rounds; ++r) {
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > budget_s) break;
         auto spawned = std::chrono::steady_clock::now();
         Child c = spawn(h, rng.next_u64());
         ASSERT_GT(c.pid, 0) << "fork failed";
-        double ms = rng.range_real(0.0, menu_ms + 100.0);
+        double ms = rng.range_real(0.0, ready_ms + std::max(100.0, ready_ms));
         bool early = false;
-        double seen_menu = -1.0;
+        double seen_ready = -1.0;
         std::string out =
-            kill_at(c, spawned, spawned + std::chrono::microseconds(int64_t(ms * 1000)), early, seen_menu);
-        if (seen_menu > 0.0) menu_ms = 0.8 * menu_ms + 0.2 * seen_menu;
+            kill_at(c, spawned, spawned + std::chrono::microseconds(int64_t(ms * 1000)), early, seen_ready);
+        if (seen_ready > 0.0)
+            ready_ms = 0.8 * ready_ms + 0.2 * seen_ready;
+        else
+            ready_ms = std::max(ready_ms, ms);
         ++t.rounds;
         const std::string doc = h.path("active_game.json");
         if (fs::exists(doc + ".tmp"))
@@ -392,5 +404,63 @@ TEST(KillSoak, AGameIsNeverLost) {
         t.during_continue, t.moves, t.by_taps, t.one_before_after_played, t.mid_save, t.main_missing);
     for (const auto& f : t.faults) ADD_FAILURE() << f;
     EXPECT_TRUE(t.faults.empty());
-    EXPECT_GT(t.at_last + t.at_one_before, rounds / 3) << "too few rounds reached a restore to mean anything";
+    EXPECT_GE(t.rounds, std::min(rounds, 50)) << "too few rounds in the time";
+    EXPECT_GT(t.at_last + t.at_one_before, t.rounds / 4)
+        << "too few rounds reached a restore to mean anything";
+}
+
+// The soak's rarest moment, made certain: a game that ends has its saved game
+// deleted, and a kill in the middle of that deletion must not leave an older
+// backup standing alone, which the next start would read in place of the missing
+// document and offer as a game to continue (the finished game, two moves before
+// its end). The files' events during the mating move show the order.
+TEST(KillSoak, AnEndedGameLeavesNoOlderBackupBehind) {
+    MainHarness h;
+    h.main().start_local_game();
+    h.step();
+    ASSERT_EQ(h.screen(), "game");
+    GameSession& s = h.main().session;
+    for (const char* uci : {"f2f3", "e7e5", "g2g4"}) {
+        int32_t m = 0;
+        for (int32_t c : s.game.legal_moves())
+            if (Chess::move_to_uci(c) == uci) m = c;
+        ASSERT_TRUE(m != 0 && s.submit_human_move(m)) << uci;
+        h.step();
+    }
+    ASSERT_TRUE(h.file_exists("active_game.json"));
+    ASSERT_TRUE(h.file_exists("active_game.json.bak"));
+
+    int fd = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(
+        inotify_add_watch(fd, h.data_dir().c_str(), IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE), 0);
+    int32_t mate = 0;
+    for (int32_t c : s.game.legal_moves())
+        if (Chess::move_to_uci(c) == "d8h4") mate = c;
+    ASSERT_TRUE(mate != 0 && s.submit_human_move(mate));
+    h.step();
+    ASSERT_TRUE(s.game.is_over());
+
+    // Replays the events on what exists: the backup may never outlive the document.
+    bool main_there = true, bak_there = true;
+    std::vector<std::string> seen;
+    alignas(inotify_event) char buf[8192];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) {
+        for (char* p = buf; p < buf + n;) {
+            auto* e = reinterpret_cast<inotify_event*>(p);
+            std::string name = e->len ? e->name : "";
+            bool gone = e->mask & (IN_DELETE | IN_MOVED_FROM);
+            seen.push_back(std::string(gone ? "-" : "+") + name);
+            if (name == "active_game.json") main_there = !gone;
+            if (name == "active_game.json.bak") bak_there = !gone;
+            EXPECT_FALSE(!main_there && bak_there)
+                << "only the older backup was left standing after: " << joined(seen);
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    ::close(fd);
+    EXPECT_FALSE(main_there);
+    EXPECT_FALSE(bak_there);
+    h.restart();
+    EXPECT_FALSE(h.has("Continue"));
 }

@@ -233,6 +233,7 @@ TEST(ScreenLayout, SafeMarginsFollowTheNotchButNotInABrowser) {
     for (auto& b : h.buttons()) EXPECT_GE(b.rect.y, 90.0f) << b.name;
 
     Os::override_device_for_test({.web = true});
+    s = h.main().screen;  // show_screen made a new one
     m = s->safe_margins();
     EXPECT_EQ(m, (std::array<float, 4>{16, 16, 16, 16}));
     Os::clear_device_override();

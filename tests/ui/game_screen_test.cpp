@@ -100,6 +100,33 @@ TEST_P(WholeGameTest, AgainstTheComputerToTheEnd) {
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names[0], "Dialog_Play_Again");
     EXPECT_EQ(h.app().stats.games.size(), 1u);  // recorded once
+
+    // Play Again: no saved game is left, so the same kind of game starts at once.
+    const std::string old_id = h.session().game_id;
+    ASSERT_TRUE(h.tap("Dialog_Play_Again"));
+    h.step(2);
+    ASSERT_EQ(h.screen(), "game");
+    EXPECT_NE(h.session().game_id, old_id);
+    EXPECT_FALSE(h.game().is_over());
+    EXPECT_LE(h.game().moves.size(), 1u);
+    EXPECT_EQ(h.session().human_color, human);
+    EXPECT_EQ(h.session().difficulty, "easy");
+}
+
+TEST(GameScreenTest, PlayAgainDrawsTheColourWhenTheLastChoiceWasRandom) {
+    GameHarness h;
+    h.set("last_color", "random");
+    h.start_ai("medium", Chess::WHITE);
+    std::set<int> colours;
+    for (int round = 0; round < 24 && colours.size() < 2; ++round) {
+        h.session().resign();
+        h.run_for(h.gs().last_anim() + 0.5, GameHarness::STEP);
+        ASSERT_TRUE(h.tap("Dialog_Play_Again"));
+        h.step(2);
+        ASSERT_EQ(h.screen(), "game");
+        colours.insert(h.session().human_color);
+    }
+    EXPECT_EQ(colours.size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Colors, WholeGameTest, ::testing::Values(Chess::WHITE, Chess::BLACK));
@@ -506,7 +533,9 @@ TEST(GameScreenTest, EndingsByMenuWithTheirTitlesBodiesAndSounds) {
         else
             h.start_local();
         for (const auto& m : c.moves) h.play(m);
-        if (c.undo_first) ASSERT_TRUE(h.tap("UndoButton"));
+        if (c.undo_first) {
+            ASSERT_TRUE(h.tap("UndoButton"));
+        }
         ASSERT_TRUE(h.tap("MenuButton"));
         h.step(20);
         for (const auto& t : c.taps) {
@@ -681,6 +710,10 @@ TEST(GameScreenTest, TypedMoves) {
         {"UCI", {}, "e2e4", "e2e4"},
         {"capture", {"e2e4", "d7d5"}, "exd5", "e4d5"},
         {"castling", {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"}, "O-O", "e1g1"},
+        {"lower-case piece", {}, "nf3", "g1f3"},
+        {"b-pawn, not bishop", {"b2b4", "c7c5"}, "bxc5", "b4c5"},
+        {"lower-case bishop", {"e2e4", "e7e5"}, "bc4", "f1c4"},
+        {"lower-case castling", {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"}, "o-o", "e1g1"},
         {"illegal", {}, "e5", ""},
         {"unknown", {}, "hello", ""},
         {"ambiguous", {"g1f3", "g8f6", "d2d3", "d7d6"}, "Nd2", ""},  // Nb1 and Nf3 both reach d2
@@ -732,6 +765,19 @@ TEST(GameScreenTest, TypedLineEditingEscapeAndPromotion) {
     EXPECT_EQ(h.gs().promo_dialog(), nullptr);
     h.escape();  // with nothing typed: the menu
     EXPECT_NE(h.gs().menu_dialog(), nullptr);
+}
+
+TEST(GameScreenTest, AMovePlayedOtherwiseClearsAHalfTypedOne) {
+    GameHarness h;
+    h.start_local();
+    h.type("Nf");
+    EXPECT_EQ(h.gs().typed_text(), "Nf");
+    h.play("e2e4");  // by taps
+    EXPECT_EQ(h.gs().typed_text(), "");
+    EXPECT_FALSE(h.gs().typed_panel()->is_visible_in_tree());
+    h.type("e5");
+    ASSERT_TRUE(h.tap("UndoButton"));
+    EXPECT_EQ(h.gs().typed_text(), "");
 }
 
 TEST(GameScreenTest, TypingIgnoredWhileTheGateIsClosed) {
@@ -825,7 +871,9 @@ TEST(GameScreenTest, LayoutsAndTheirClamps) {
             ASSERT_TRUE(menu && undo);
             EXPECT_FLOAT_EQ(menu->rect.w, undo->rect.w);
             EXPECT_FLOAT_EQ(menu->rect.h, GameScreen::ACTIONS_H);
-            if (moves) EXPECT_FLOAT_EQ(moves->rect.w, menu->rect.w);
+            if (moves) {
+                EXPECT_FLOAT_EQ(moves->rect.w, menu->rect.w);
+            }
             EXPECT_FLOAT_EQ((moves ? moves : undo)->rect.right(), R);
         };
         equal_buttons();  // after the Moves button has changed its text too
@@ -884,6 +932,62 @@ TEST(GameScreenTest, AGameBegunByBlackCountsItsFirstCaptureForBlack) {
     EXPECT_EQ(white->advantage_label()->text(), "");
     EXPECT_EQ(g.history->rows().size(), 1u);
     EXPECT_EQ(g.history->rows()[0][1], "…");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameScreenTest, ParseTypedMoveForgivesLetterCase) {
+    struct Case {
+        const char* fen;
+        const char* text;
+        const char* uci;  // "" for none
+    };
+    const char* promo = "k7/4P3/8/8/8/8/8/4K3 w - - 0 1";
+    const Case cases[] = {
+        {promo, "e8=Q", "e7e8q"}, {promo, "e8q", "e7e8q"}, {promo, "e8n", "e7e8n"}, {promo, "e7e8r", "e7e8r"},
+        {promo, "e8", ""},        {promo, "Ke2", "e1e2"},  {promo, "ke2", "e1e2"},  {promo, "E8Q", ""},
+        {START, "O-O", ""},       {START, "0-0", ""},      {START, "", ""},         {START, "Nf3+", "g1f3"},
+        {START, "g1f3", "g1f3"},  {START, "nonsense", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " / " + c.text);
+        auto pos = ChessPosition::from_fen(c.fen);
+        ASSERT_TRUE(pos);
+        const int32_t m = GameScreen::parse_typed_move(*pos, c.text);
+        EXPECT_EQ(m ? Chess::move_to_uci(m) : "", c.uci);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameScreenTest, ResultTitlesAndReasonTexts) {
+    const std::pair<const char*, const char*> titles[] = {
+        {"win", "Victory"}, {"loss", "Defeat"}, {"white", "White Wins"}, {"black", "Black Wins"},
+        {"draw", "Draw"},   {"", "Draw"},       {"nonsense", "Draw"},
+    };
+    for (const auto& [outcome, title] : titles) {
+        Dict summary = Dict::object();
+        summary["outcome"] = outcome;
+        EXPECT_EQ(GameScreen::result_title(summary), title) << outcome;
+    }
+    EXPECT_EQ(GameScreen::result_title(Dict::object()), "Draw");
+    const std::pair<const char*, const char*> reasons[] = {
+        {"checkmate", "Checkmate"},
+        {"stalemate", "Stalemate"},
+        {"insufficient_material", "Insufficient material"},
+        {"fivefold_repetition", "Fivefold repetition"},
+        {"seventy_five_move_rule", "Seventy-five-move rule"},
+        {"threefold_repetition", "Threefold repetition, claimed"},
+        {"fifty_move_rule", "Fifty-move rule, claimed"},
+        {"agreement", "Draw by agreement"},
+        {"flag_fell_on_time", "Flag Fell On Time"},  // a key outside the table
+        {"", ""},
+    };
+    for (const auto& [key, text] : reasons) EXPECT_EQ(GameScreen::reason_text(key), text) << key;
 }
 
 }  // namespace

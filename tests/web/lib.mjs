@@ -63,13 +63,16 @@ export async function launchBrowser() {
       "--disable-background-timer-throttling",
       "--disable-renderer-backgrounding",
       "--disable-backgrounding-occluded-windows",
+      // As ordinary browsers do: no sound before the first gesture.
+      "--autoplay-policy=user-gesture-required",
     ],
   });
 }
 
-export const DESKTOP = { viewport: { width: 800, height: 600 }, deviceScaleFactor: 1 };
+// Software GL draws every pixel on the CPU: modest windows keep the frames coming.
+export const DESKTOP = { viewport: { width: 560, height: 420 }, deviceScaleFactor: 1 };
 export const PHONE = {
-  viewport: { width: 360, height: 740 },
+  viewport: { width: 320, height: 568 },
   deviceScaleFactor: 2,
   isMobile: true,
   hasTouch: true,
@@ -169,12 +172,31 @@ export async function pressButton(page, name, { touch = false, timeout = STEP_MS
   return b;
 }
 
-// Presses the square named `sq` (e.g. "e2") where the board shows it.
-export async function pressSquare(page, sq, { touch = false } = {}) {
+// A point of square `sq` that a tall piece standing in front of it doesn't cover:
+// a little toward its far side (up the screen), where a person aims. On a square
+// with a piece, that point is on the piece itself.
+export function farPoint(s, sq) {
+  const c = s.squares[sq];
+  const f = sq.charCodeAt(0),
+    r = sq.charCodeAt(1);
+  const names = [[f, r + 1], [f, r - 1], [f + 1, r], [f - 1, r]]
+    .map(([a, b]) => String.fromCharCode(a) + String.fromCharCode(b))
+    .filter((n) => s.squares[n]);
+  // The neighbours above and below on the screen.
+  const up = names.reduce((best, n) => (!best || s.squares[n][1] < s.squares[best][1] ? n : best), null);
+  const down = names.reduce((best, n) => (!best || s.squares[n][1] > s.squares[best][1] ? n : best), null);
+  const k = 0.3;
+  if (up && s.squares[up][1] < c[1]) return [c[0] + k * (s.squares[up][0] - c[0]), c[1] + k * (s.squares[up][1] - c[1])];
+  return [c[0] - k * (s.squares[down][0] - c[0]), c[1] - k * (s.squares[down][1] - c[1])];
+}
+
+// Presses the square named `sq` (e.g. "e2") where the board shows it: its centre,
+// or with `far` the part beyond a piece in front of it.
+export async function pressSquare(page, sq, { touch = false, far = false } = {}) {
   const s = await state(page);
-  const p = s.squares[sq];
-  if (!p) throw new Error(`no square ${sq}`);
-  await pressAt(page, s, p[0], p[1], touch);
+  if (!s.squares[sq]) throw new Error(`no square ${sq}`);
+  const [x, y] = far ? farPoint(s, sq) : s.squares[sq];
+  await pressAt(page, s, x, y, touch);
 }
 
 // Drags with one finger from square `from` to square `to` (through the DevTools
@@ -206,4 +228,102 @@ export async function shot(page, name) {
 export function assertNoProblems(page, what) {
   if (page.problems.length)
     throw new Error(`${what}: ${page.problems.length} problem(s) in the page:\n  ${page.problems.join("\n  ")}`);
+}
+
+// ---- Playing ----
+// Waits until the squares stop moving (the board has finished turning).
+export async function stableSquares(page, timeout = STEP_MS) {
+  const end = Date.now() + timeout;
+  let last = JSON.stringify((await freshState(page)).squares);
+  for (;;) {
+    const s = await freshState(page);
+    const now = JSON.stringify(s.squares);
+    if (now === last) return s;
+    if (Date.now() > end) throw new Error("the board never came to rest");
+    last = now;
+  }
+}
+
+// Plays `uci` ("e2e4", "b7a8q") by pressing its two squares where the board shows
+// them (and the piece in the promotion chooser); answers the state once the move
+// is in the game's list.
+// With `settle`, first waits for the board to come to rest (a board that turns).
+export async function playMove(page, uci, { touch = false, settle = false } = {}) {
+  const before = settle ? await stableSquares(page) : await freshState(page);
+  const count = before.moves.length;
+  await pressSquare(page, uci.slice(0, 2), { touch, far: true });
+  await freshState(page);
+  await pressSquare(page, uci.slice(2, 4), { touch, far: true });
+  if (uci.length > 4) {
+    await waitState(page, (s) => s.dialogs.includes("PromotionDialog"));
+    await pressButton(page, "Promote" + uci[4].toUpperCase(), { touch });
+  }
+  return waitState(page, (s, count) => s.moves.length > count, count).catch(async (err) => {
+    const s = await state(page);
+    throw new Error(`the move ${uci} did not arrive (moves ${s.moves}, dialogs ${s.dialogs}): ${err.message}`);
+  });
+}
+
+// A game against the computer from the main menu: level and side by their chips.
+export async function startComputerGame(page, level, side, { touch = false } = {}) {
+  await pressButton(page, "PlayComputer", { touch });
+  await waitState(page, (s) => s.screen === "new_game");
+  await pressButton(page, "Chip_" + level, { touch });
+  await waitState(page, (s, level) => s.buttons.some((b) => b.name === "Chip_" + level && b.pressed), level);
+  await pressButton(page, "Chip_" + side, { touch });
+  await waitState(page, (s, side) => s.buttons.some((b) => b.name === "Chip_" + side && b.pressed), side);
+  await pressButton(page, "Begin", { touch });
+  return waitState(page, (s) => s.screen === "game");
+}
+
+// Leaves a game through its menu.
+export async function leaveGame(page) {
+  await pressButton(page, "MenuButton");
+  await waitState(page, (s) => s.dialogs.includes("GameMenu"));
+  await pressButton(page, "Dialog_Main_Menu");
+  return waitState(page, (s) => s.screen === "menu");
+}
+
+// Records navigator.vibrate calls in window.__vibrations, and makes Web Audio wait
+// for the first gesture as ordinary browsers do (headless Chromium lets it start).
+export async function watchDevice(context) {
+  await context.addInitScript(() => {
+    window.__vibrations = [];
+    navigator.vibrate = (pattern) => {
+      window.__vibrations.push(pattern);
+      return true;
+    };
+    const Real = window.AudioContext;
+    if (!Real) return;
+    const resume = Real.prototype.resume;
+    Real.prototype.resume = function () {
+      if (navigator.userActivation && !navigator.userActivation.hasBeenActive) {
+        console.warn("AudioContext: not allowed to start before a gesture");
+        return new Promise(() => {});
+      }
+      return resume.call(this);
+    };
+    class Strict extends Real {
+      constructor(...args) {
+        super(...args);
+        Real.prototype.suspend.call(this);
+      }
+    }
+    window.AudioContext = Strict;
+    window.webkitAudioContext = Strict;
+  });
+}
+
+// The state of Web Audio behind OpenAL (emscripten's AL object is a page global),
+// and whether a looping source (the music) is playing.
+export function audio(page) {
+  return page.evaluate(() => {
+    const c = typeof AL !== "undefined" ? AL.currentCtx : null;
+    if (!c) return { state: "none", music: false };
+    const sources = Object.values(c.sources || {});
+    return {
+      state: c.audioCtx.state,
+      music: sources.some((s) => s && s.looping && s.state === 0x1012 /* AL_PLAYING */),
+    };
+  });
 }

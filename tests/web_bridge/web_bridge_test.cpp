@@ -382,6 +382,8 @@ TEST_F(WebBridgeTest, GameFieldsBeforeDuringAndAfterAGame) {
         s = state();
     }
     ASSERT_EQ(s["screen"], "game");
+    EXPECT_FALSE(find_button(s, "UndoButton"));  // disabled before the first move
+    EXPECT_TRUE(find_button(s, "MenuButton"));
     EXPECT_EQ(s["mode"], "local");
     EXPECT_EQ(s["difficulty"], "");
     EXPECT_EQ(s["humanColor"], 0);
@@ -392,6 +394,7 @@ TEST_F(WebBridgeTest, GameFieldsBeforeDuringAndAfterAGame) {
     s = state();
     EXPECT_EQ(s["moves"], Dict::array({"f3", "e5", "g4"}));
     EXPECT_EQ(s["canUndo"], true);
+    EXPECT_TRUE(find_button(s, "UndoButton"));
     EXPECT_EQ(s["humanTurn"], true);
     ASSERT_TRUE(play("d8h4"));
     s = state();
@@ -400,6 +403,16 @@ TEST_F(WebBridgeTest, GameFieldsBeforeDuringAndAfterAGame) {
     EXPECT_EQ(s["reason"], "checkmate");
     EXPECT_EQ(s["humanTurn"], false);
     EXPECT_EQ(s["canUndo"], false);
+    // Once the last move has been shown, the results dialog with its buttons; undo is
+    // disabled, so not listed.
+    for (int i = 0; i < 200 && state()["dialogs"].empty(); ++i) frame(0.05);
+    s = state();
+    EXPECT_EQ(s["dialogs"], Dict::array({"ResultsDialog"}));
+    EXPECT_EQ(s["result"], "0-1");
+    EXPECT_EQ(s["humanTurn"], false);
+    EXPECT_TRUE(find_button(s, "Dialog_Main_Menu"));
+    EXPECT_FALSE(find_button(s, "UndoButton"));
+    EXPECT_EQ(s["savedGame"], false);
 }
 
 // ---- Statistics and the saved game, cached but current ----
