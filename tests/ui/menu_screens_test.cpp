@@ -16,8 +16,10 @@
 #include "platform/ui_label.h"
 #include "platform/ui_slider.h"
 #include "ui/about_screen.h"
+#include "ui/dialog.h"
 #include "ui/settings_screen.h"
 #include "ui/stats_screen.h"
+#include "ui/ui_theme.h"
 #include "view/board_view.h"
 
 namespace {
@@ -538,6 +540,78 @@ TEST_F(ScreensTest, LicencesTextFollowsTheRecords) {
               AboutScreen::COMPONENTS_HEADING);
     EXPECT_EQ(bare.rfind("Torvane platform layer\n", 0), 0u);
     EXPECT_EQ(AboutScreen::licenses_text(parse_dict("[1, 2]"), "", false), bare);
+}
+
+// ---- Framed panels ----
+
+// What a framed panel shows near its edges: its buttons with their drop shadows, and
+// the clipping edges of its scrolling areas (what scrolls inside them is cut there).
+void framed_parts(Control* c, std::vector<std::pair<std::string, Rect2>>& out) {
+    for (const auto& child : c->children()) {
+        Control* k = child.get();
+        if (!k->is_visible_in_tree() || k->is_queued_for_deletion()) continue;
+        if (dynamic_cast<Dialog*>(k)) continue;  // a dialog's own panel is checked on its own
+        if (dynamic_cast<ScrollContainer*>(k)) {
+            out.emplace_back(k->name(), k->rect());
+            continue;
+        }
+        if (dynamic_cast<Button*>(k)) {
+            const auto box = UiTheme::_button_box(UiTheme::ButtonState::NORMAL);
+            Rect2 r = k->rect();
+            const float s = box->shadow_size;
+            const Vec2 o = box->shadow_offset;
+            const float left = std::min(r.x, r.x + o.x - s), top = std::min(r.y, r.y + o.y - s);
+            const float right = std::max(r.right(), r.right() + o.x + s);
+            const float bottom = std::max(r.bottom(), r.bottom() + o.y + s);
+            out.emplace_back(k->name(), Rect2(left, top, right - left, bottom - top));
+        }
+        framed_parts(k, out);
+    }
+}
+
+TEST_F(ScreensTest, FramedContentStaysClearOfTheGoldFrame) {
+    // The frame image's band, laid 6 inside the panel, reaches this far in.
+    constexpr float BAND = 28.0f;
+    struct Case {
+        const char* screen;
+        const char* panel;
+        bool dialog;  // a confirmation opened on the screen, its panel checked
+    };
+    const Case cases[] = {
+        {"new_game", "Parchment", false}, {"settings", "SettingsPanel", false},
+        {"stats", "StatsPanel", false},   {"about", "AboutPanel", false},
+        {"stats", "Panel", true},         {"about", "LicensesDialog", true},
+    };
+    for (auto [w, hgt] : {std::pair{720, 1280}, std::pair{1280, 720}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.screen) + " " + c.panel + " " + std::to_string(w) + "x" +
+                         std::to_string(hgt));
+            MainHarness h({.width = w, .height = hgt});
+            h.main().show_screen(c.screen);
+            Control* panel = nullptr;
+            if (!c.dialog) {
+                panel = h.main().ui->find(c.panel);
+            } else {
+                Dialog* d = std::string(c.panel) == "LicensesDialog"
+                                ? dynamic_cast<AboutScreen*>(h.main().screen)->open_licenses()
+                                : Dialog::confirm(h.main().screen, "Reset Statistics?", "Body", "Delete", {});
+                ASSERT_NE(d, nullptr);
+                panel = d->panel;
+            }
+            ASSERT_NE(panel, nullptr);
+            h.run_for(0.3);  // a dialog's panel at its full size
+            const Rect2 p = panel->rect();
+            std::vector<std::pair<std::string, Rect2>> parts;
+            framed_parts(panel, parts);
+            ASSERT_FALSE(parts.empty());
+            for (const auto& [name, r] : parts) {
+                EXPECT_GE(r.x, p.x + BAND) << name;
+                EXPECT_GE(r.y, p.y + BAND) << name;
+                EXPECT_LE(r.right(), p.right() - BAND) << name;
+                EXPECT_LE(r.bottom(), p.bottom() - BAND) << name;
+            }
+        }
+    }
 }
 
 // ---- The way back from every page of the menu ----
