@@ -196,6 +196,7 @@ TEST_F(ScreensTest, DraggingAVolumeSliderWritesEachStepItPasses) {
 }
 
 TEST_F(ScreensTest, BrowserStorageNoteOnlyInWebBuilds) {
+    Os::override_device_for_test({});  // a desktop, also when the tests run in the browser build
     MainHarness h;
     h.main().show_screen("settings");
     EXPECT_FALSE(h.main().ui->find("WebNote"));
@@ -464,6 +465,7 @@ TEST_F(StatsTest, AllFiveTabsShowTheirWholeText) {
 // ---- About ----
 
 TEST_F(ScreensTest, AboutShowsNameVersionAndCredits) {
+    Os::override_device_for_test({});  // a desktop, also when the tests run in the browser build
     MainHarness h;
     ASSERT_TRUE(h.tap("About"));
     ASSERT_EQ(h.screen(), "about");
@@ -502,8 +504,14 @@ TEST_F(ScreensTest, LicencesDialogOpensScrollsClosesAndOpensAgain) {
         auto* text = dynamic_cast<Label*>(h.main().ui->find("LicensesText"));
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->text().rfind("Torvane platform layer\nMIT License", 0), 0u);
+        // The components this build is made of.
+#if defined(__EMSCRIPTEN__)
+        EXPECT_NE(text->text().find("Emscripten"), std::string::npos);
+        EXPECT_EQ(text->text().find("OpenAL Soft"), std::string::npos);
+#else
         EXPECT_NE(text->text().find("GLFW"), std::string::npos);
-        EXPECT_EQ(text->text().find("Emscripten"), std::string::npos);  // not in this build
+        EXPECT_EQ(text->text().find("Emscripten"), std::string::npos);
+#endif
         // Presses on the screen behind do nothing while it is open.
         EXPECT_TRUE(h.tap("Back"));
         EXPECT_EQ(h.screen(), "about");
