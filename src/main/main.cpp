@@ -251,6 +251,8 @@ void Main::continue_game() {
         // The settings' way back led here: from now on it leads to the menu, so the
         // player is never held on the settings screen by a game that can't return.
         if (settings_return == "game_resume") settings_return = "menu";
+        // The main menu offered the game: shown anew, it no longer does.
+        if (screen_name == "menu") show_screen("menu");
         if (screen)
             Dialog::open(screen, "No Saved Game", "The saved game couldn't be restored.",
                          {{"OK", nullptr, ""}});

@@ -160,7 +160,7 @@ void AboutScreen::build() {
     auto* panel = column->add_child(UiKit::parchment());
     panel->set_name("AboutPanel");
     auto* pad = panel->add<MarginContainer>("Pad");
-    pad->margins = {UiKit::FRAME_CLEARANCE, 0.0f, UiKit::FRAME_CLEARANCE, 0.0f};  // clear of the gold frame
+    pad->margins = UiKit::FRAME_PADDING;  // clear of the gold frame
     auto* content = pad->add<VBoxContainer>("Content", 12.0f);
 
     const Dict records = load_records();

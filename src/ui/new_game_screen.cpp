@@ -33,7 +33,7 @@ void NewGameScreen::build() {
     VBoxContainer* col = centered_column(WIDTH, 14);
     auto* panel = col->add_child(UiKit::parchment());
     auto* pad = panel->add<MarginContainer>("Pad");
-    pad->margins = {UiKit::FRAME_CLEARANCE, 0.0f, UiKit::FRAME_CLEARANCE, 0.0f};
+    pad->margins = UiKit::FRAME_PADDING;
     auto* box = pad->add_child(UiKit::vbox(14));
     box->set_name("Choices");
 

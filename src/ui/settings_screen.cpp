@@ -46,7 +46,7 @@ void SettingsScreen::build() {
     auto* panel = column->add_child(UiKit::parchment());
     panel->set_name("SettingsPanel");
     auto* pad = panel->add<MarginContainer>("Pad");
-    pad->margins = {UiKit::FRAME_CLEARANCE, 0.0f, UiKit::FRAME_CLEARANCE, 0.0f};  // clear of the gold frame
+    pad->margins = UiKit::FRAME_PADDING;  // clear of the gold frame
     auto* content = pad->add<VBoxContainer>("Content", 18.0f);
 
     content->add_child(UiKit::label("Settings", "InkHeading", 0.0f, HAlign::CENTER))->set_name("Heading");

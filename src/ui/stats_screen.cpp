@@ -146,7 +146,7 @@ void StatsScreen::build() {
     auto* panel = column->add_child(UiKit::parchment());
     panel->set_name("StatsPanel");
     auto* pad = panel->add<MarginContainer>("Pad");
-    pad->margins = {UiKit::FRAME_CLEARANCE, 0.0f, UiKit::FRAME_CLEARANCE, 0.0f};  // clear of the gold frame
+    pad->margins = UiKit::FRAME_PADDING;  // clear of the gold frame
     auto* content = pad->add<VBoxContainer>("Content", 16.0f);
 
     content->add_child(UiKit::label("Statistics", "InkHeading", 0.0f, HAlign::CENTER))->set_name("Heading");

@@ -7,6 +7,7 @@
 // capture the screen that holds the control.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,8 +34,14 @@ using KitSlider = Kit<HSlider>;
 class UiKit {
 public:
     // The gold frame's band (with its shadow) reaches 28 units into a panel whose
-    // content starts at 30: framed content keeps this much more room at the sides.
+    // content starts at 30: framed content keeps this much more room at the sides,
     static constexpr float FRAME_CLEARANCE = 10.0f;
+    // and this much above and below, where a button's drop shadow (9 below it) would
+    // otherwise lie on the band.
+    static constexpr float FRAME_CLEARANCE_Y = 8.0f;
+    // The padding of a framed panel's content: left, top, right, bottom.
+    static constexpr std::array<float, 4> FRAME_PADDING{FRAME_CLEARANCE, FRAME_CLEARANCE_Y, FRAME_CLEARANCE,
+                                                        FRAME_CLEARANCE_Y};
 
     using Action = std::function<void()>;
     // A choice of `chips`: its key and the text shown.

@@ -126,7 +126,9 @@ void WebBridge::_run(const std::string& script) {
 }
 
 std::string WebBridge::state_script() {
-    return "window.torvaneState = " + state().dump() + ";";
+    // Text that isn't UTF-8 can't be written as JSON; it is replaced rather than
+    // ending the program (a throw aborts in the browser build).
+    return "window.torvaneState = " + state().dump(-1, ' ', false, Dict::error_handler_t::replace) + ";";
 }
 
 Dict WebBridge::_stats_part() {

@@ -478,6 +478,8 @@ TEST(MainHostileFiles, AMenuThatWorksWhateverTheDataDirectoryHolds) {
         EXPECT_FALSE(SavedGame::exists());
         ASSERT_TRUE(h.tap("Dialog_OK"));
         EXPECT_TRUE(h.dialogs().empty());
+        // The saved game is gone, and so is the menu's way to it.
+        EXPECT_FALSE(h.has("Continue"));
         // The rest of the menu works.
         ASSERT_TRUE(h.tap("PlayComputer"));
         ASSERT_TRUE(h.tap("Begin"));

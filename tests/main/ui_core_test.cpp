@@ -218,6 +218,7 @@ TEST(UiKitWidgets, ChipsKeepExactlyOneChosen) {
 // ---- Screen ----
 
 TEST(ScreenLayout, SafeMarginsFollowTheNotchButNotInABrowser) {
+    Os::override_device_for_test({});  // a phone's app, also when the tests run in the browser build
     MainHarness h({.width = 720, .height = 1280});
     Os::set_screen_size(720, 1280);
     Os::set_safe_area({0, 90, 720, 1160});  // a notch 90 deep at the top, 30 at the bottom

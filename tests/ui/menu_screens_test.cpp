@@ -16,8 +16,10 @@
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_slider.h"
 #include "ui/about_screen.h"
+#include "ui/dialog.h"
 #include "ui/settings_screen.h"
 #include "ui/stats_screen.h"
+#include "ui/ui_theme.h"
 #include "view/board_view.h"
 
 namespace {
@@ -194,6 +196,7 @@ TEST_F(ScreensTest, DraggingAVolumeSliderWritesEachStepItPasses) {
 }
 
 TEST_F(ScreensTest, BrowserStorageNoteOnlyInWebBuilds) {
+    Os::override_device_for_test({});  // a desktop, also when the tests run in the browser build
     MainHarness h;
     h.main().show_screen("settings");
     EXPECT_FALSE(h.main().ui->find("WebNote"));
@@ -462,6 +465,7 @@ TEST_F(StatsTest, AllFiveTabsShowTheirWholeText) {
 // ---- About ----
 
 TEST_F(ScreensTest, AboutShowsNameVersionAndCredits) {
+    Os::override_device_for_test({});  // a desktop, also when the tests run in the browser build
     MainHarness h;
     ASSERT_TRUE(h.tap("About"));
     ASSERT_EQ(h.screen(), "about");
@@ -500,8 +504,14 @@ TEST_F(ScreensTest, LicencesDialogOpensScrollsClosesAndOpensAgain) {
         auto* text = dynamic_cast<Label*>(h.main().ui->find("LicensesText"));
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->text().rfind("Torvane platform layer\nMIT License", 0), 0u);
+        // The components this build is made of.
+#if defined(__EMSCRIPTEN__)
+        EXPECT_NE(text->text().find("Emscripten"), std::string::npos);
+        EXPECT_EQ(text->text().find("OpenAL Soft"), std::string::npos);
+#else
         EXPECT_NE(text->text().find("GLFW"), std::string::npos);
-        EXPECT_EQ(text->text().find("Emscripten"), std::string::npos);  // not in this build
+        EXPECT_EQ(text->text().find("Emscripten"), std::string::npos);
+#endif
         // Presses on the screen behind do nothing while it is open.
         EXPECT_TRUE(h.tap("Back"));
         EXPECT_EQ(h.screen(), "about");
@@ -538,6 +548,78 @@ TEST_F(ScreensTest, LicencesTextFollowsTheRecords) {
               AboutScreen::COMPONENTS_HEADING);
     EXPECT_EQ(bare.rfind("Torvane platform layer\n", 0), 0u);
     EXPECT_EQ(AboutScreen::licenses_text(parse_dict("[1, 2]"), "", false), bare);
+}
+
+// ---- Framed panels ----
+
+// What a framed panel shows near its edges: its buttons with their drop shadows, and
+// the clipping edges of its scrolling areas (what scrolls inside them is cut there).
+void framed_parts(Control* c, std::vector<std::pair<std::string, Rect2>>& out) {
+    for (const auto& child : c->children()) {
+        Control* k = child.get();
+        if (!k->is_visible_in_tree() || k->is_queued_for_deletion()) continue;
+        if (dynamic_cast<Dialog*>(k)) continue;  // a dialog's own panel is checked on its own
+        if (dynamic_cast<ScrollContainer*>(k)) {
+            out.emplace_back(k->name(), k->rect());
+            continue;
+        }
+        if (dynamic_cast<Button*>(k)) {
+            const auto box = UiTheme::_button_box(UiTheme::ButtonState::NORMAL);
+            Rect2 r = k->rect();
+            const float s = box->shadow_size;
+            const Vec2 o = box->shadow_offset;
+            const float left = std::min(r.x, r.x + o.x - s), top = std::min(r.y, r.y + o.y - s);
+            const float right = std::max(r.right(), r.right() + o.x + s);
+            const float bottom = std::max(r.bottom(), r.bottom() + o.y + s);
+            out.emplace_back(k->name(), Rect2(left, top, right - left, bottom - top));
+        }
+        framed_parts(k, out);
+    }
+}
+
+TEST_F(ScreensTest, FramedContentStaysClearOfTheGoldFrame) {
+    // The frame image's band, laid 6 inside the panel, reaches this far in.
+    constexpr float BAND = 28.0f;
+    struct Case {
+        const char* screen;
+        const char* panel;
+        bool dialog;  // a confirmation opened on the screen, its panel checked
+    };
+    const Case cases[] = {
+        {"new_game", "Parchment", false}, {"settings", "SettingsPanel", false},
+        {"stats", "StatsPanel", false},   {"about", "AboutPanel", false},
+        {"stats", "Panel", true},         {"about", "LicensesDialog", true},
+    };
+    for (auto [w, hgt] : {std::pair{720, 1280}, std::pair{1280, 720}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.screen) + " " + c.panel + " " + std::to_string(w) + "x" +
+                         std::to_string(hgt));
+            MainHarness h({.width = w, .height = hgt});
+            h.main().show_screen(c.screen);
+            Control* panel = nullptr;
+            if (!c.dialog) {
+                panel = h.main().ui->find(c.panel);
+            } else {
+                Dialog* d = std::string(c.panel) == "LicensesDialog"
+                                ? dynamic_cast<AboutScreen*>(h.main().screen)->open_licenses()
+                                : Dialog::confirm(h.main().screen, "Reset Statistics?", "Body", "Delete", {});
+                ASSERT_NE(d, nullptr);
+                panel = d->panel;
+            }
+            ASSERT_NE(panel, nullptr);
+            h.run_for(0.3);  // a dialog's panel at its full size
+            const Rect2 p = panel->rect();
+            std::vector<std::pair<std::string, Rect2>> parts;
+            framed_parts(panel, parts);
+            ASSERT_FALSE(parts.empty());
+            for (const auto& [name, r] : parts) {
+                EXPECT_GE(r.x, p.x + BAND) << name;
+                EXPECT_GE(r.y, p.y + BAND) << name;
+                EXPECT_LE(r.right(), p.right() - BAND) << name;
+                EXPECT_LE(r.bottom(), p.bottom() - BAND) << name;
+            }
+        }
+    }
 }
 
 // ---- The way back from every page of the menu ----

@@ -295,14 +295,13 @@ test("on a phone: taps and a drag play moves, and nothing of the page moves unde
   const page = await W.openPage(context, server.url);
   await W.waitReady(page);
   let s = await W.freshState(page);
-  assert.deepEqual(s.window, [W.PHONE.viewport.width * 2, W.PHONE.viewport.height * 2]);
+  assert.deepEqual(s.window, [W.PHONE.viewport.width, W.PHONE.viewport.height]);
   await W.shot(page, "phone-01-menu");
   await W.pressButton(page, "TwoPlayers", { touch: true });
   s = await W.waitState(page, (s) => s.screen === "game");
   const vibrations = await page.evaluate(() => window.__vibrations.length);
   assert.ok(vibrations >= 1, "a button vibrates in an Android browser");
   s = await W.playMove(page, "e2e4", { touch: true });
-  await W.stableSquares(page);
   const count = s.moves.length;
   await W.touchDrag(page, "d7", "d5");
   s = await W.waitState(page, (s, count) => s.moves.length > count, count);

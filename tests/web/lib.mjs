@@ -70,10 +70,13 @@ export async function launchBrowser() {
 }
 
 // Software GL draws every pixel on the CPU: modest windows keep the frames coming.
-export const DESKTOP = { viewport: { width: 560, height: 420 }, deviceScaleFactor: 1 };
+export const DESKTOP = { viewport: { width: 480, height: 360 }, deviceScaleFactor: 1 };
+// A small phone at one window pixel per CSS pixel (software GL on two cores draws a
+// frame of a real phone's 2x window in about a second); touch at a pixel ratio of 2
+// is covered by the page test.
 export const PHONE = {
   viewport: { width: 320, height: 568 },
-  deviceScaleFactor: 2,
+  deviceScaleFactor: 1,
   isMobile: true,
   hasTouch: true,
   userAgent:
@@ -135,10 +138,14 @@ export async function freshState(page, timeout = STEP_MS) {
   return handle.jsonValue();
 }
 
-// Window pixels (the state's units) per CSS pixel of the page.
+// Window pixels (the state's units) per CSS pixel of the page; asked once per
+// window width (every question waits for the page, which a slow frame holds up).
 async function pixelScale(page, s) {
-  const cssWidth = await page.evaluate(() => document.getElementById("canvas").clientWidth);
-  return s.window[0] / cssWidth;
+  if (!page.__scale || page.__scale.width !== s.window[0]) {
+    const cssWidth = await page.evaluate(() => document.getElementById("canvas").clientWidth);
+    page.__scale = { width: s.window[0], k: s.window[0] / cssWidth };
+  }
+  return page.__scale.k;
 }
 
 // ---- Acting as a person ----
@@ -192,8 +199,8 @@ export function farPoint(s, sq) {
 
 // Presses the square named `sq` (e.g. "e2") where the board shows it: its centre,
 // or with `far` the part beyond a piece in front of it.
-export async function pressSquare(page, sq, { touch = false, far = false } = {}) {
-  const s = await state(page);
+export async function pressSquare(page, sq, { touch = false, far = false, from = null } = {}) {
+  const s = from || (await state(page));
   if (!s.squares[sq]) throw new Error(`no square ${sq}`);
   const [x, y] = far ? farPoint(s, sq) : s.squares[sq];
   await pressAt(page, s, x, y, touch);
@@ -251,9 +258,9 @@ export async function stableSquares(page, timeout = STEP_MS) {
 export async function playMove(page, uci, { touch = false, settle = false } = {}) {
   const before = settle ? await stableSquares(page) : await freshState(page);
   const count = before.moves.length;
-  await pressSquare(page, uci.slice(0, 2), { touch, far: true });
-  await freshState(page);
-  await pressSquare(page, uci.slice(2, 4), { touch, far: true });
+  await pressSquare(page, uci.slice(0, 2), { touch, far: true, from: before });
+  const selected = await freshState(page);
+  await pressSquare(page, uci.slice(2, 4), { touch, far: true, from: selected });
   if (uci.length > 4) {
     await waitState(page, (s) => s.dialogs.includes("PromotionDialog"));
     await pressButton(page, "Promote" + uci[4].toUpperCase(), { touch });

@@ -38,7 +38,7 @@ test("the server sends each file with its content type, and nothing outside the 
 });
 
 test("loading shows the title and a progress bar, then the game fills the window at the pixel ratio", async () => {
-  const context = await browser.newContext({ viewport: { width: 640, height: 480 }, deviceScaleFactor: 2 });
+  const context = await browser.newContext({ viewport: { width: 480, height: 360 }, deviceScaleFactor: 2, hasTouch: true });
   const page = await W.openPage(context);
   // Slow the big file down so that the loading screen can be seen.
   await page.route("**/torvane.data", async (route) => {
@@ -57,21 +57,25 @@ test("loading shows the title and a progress bar, then the game fills the window
   await page.waitForFunction(() => window.torvaneTimes.firstFrame > 0);
   await page.waitForFunction(() => getComputedStyle(document.getElementById("overlay")).opacity === "0");
   let s = await W.freshState(page);
-  assert.deepEqual(s.window, [1280, 960]);
+  assert.deepEqual(s.window, [960, 720]);
   assert.deepEqual(
     await page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]),
-    [1280, 960],
+    [960, 720],
   );
   await W.shot(page, "shell-02-menu");
 
   // The window changes shape: the canvas and the published window follow.
-  await page.setViewportSize({ width: 400, height: 700 });
-  s = await W.waitState(page, (s) => s.window[0] === 800 && s.window[1] === 1400);
+  await page.setViewportSize({ width: 270, height: 480 });
+  s = await W.waitState(page, (s) => s.window[0] === 540 && s.window[1] === 960);
   assert.ok(s.buttons.length > 0);
   for (const b of s.buttons) {
-    assert.ok(b.rect[0] >= 0 && b.rect[0] + b.rect[2] <= 800, `${b.name} inside the width`);
+    assert.ok(b.rect[0] >= 0 && b.rect[0] + b.rect[2] <= 540, `${b.name} inside the width`);
   }
   await W.shot(page, "shell-03-portrait");
+  // A finger's tap lands where the page shows the button, at two window pixels per
+  // CSS pixel.
+  await W.pressButton(page, "About", { touch: true });
+  await W.waitState(page, (s) => s.screen === "about");
   // Nothing of the page scrolls or selects under a finger.
   const css = await page.evaluate(() => {
     const c = getComputedStyle(document.getElementById("canvas"));

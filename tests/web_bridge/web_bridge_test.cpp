@@ -302,6 +302,20 @@ TEST_F(WebBridgeTest, ListsShownEnabledButtonsInInterfaceOrder) {
     EXPECT_EQ((*find_button(s, "T_ToggleOn"))["pressed"], false);
 }
 
+TEST_F(WebBridgeTest, TextThatIsNoUtf8IsReplacedInThePublishedLine) {
+    start();
+    ButtonFixture f(*main->ui);
+    f.shown->set_text("bad \xff\xfe byte");
+    const std::string line = bridge->state_script();
+    const std::string prefix = "window.torvaneState = ";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u);
+    Dict parsed = parse_dict(std::string_view(line).substr(prefix.size(), line.size() - prefix.size() - 1));
+    ASSERT_FALSE(parsed.is_discarded());
+    const Dict* b = find_button(parsed, "T_Shown");
+    ASSERT_TRUE(b);
+    EXPECT_EQ((*b)["text"], "bad \xef\xbf\xbd\xef\xbf\xbd byte");  // U+FFFD for each bad byte
+}
+
 TEST_F(WebBridgeTest, ListsOpenDialogsAndTheirButtonsUntilClosed) {
     start();
     Dialog* first =
