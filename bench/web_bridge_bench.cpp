@@ -45,7 +45,9 @@ struct World {
             const bool local = category == "local";
             const char* outcomes_ai[] = {"win", "loss", "draw"};
             const char* outcomes_local[] = {"white", "black", "draw"};
-            Dict g = {{"id", "g" + std::to_string(i)},
+            std::string id = "g";  // (GCC 12 warns wrongly about "g" + std::to_string(i))
+            id += std::to_string(i);
+            Dict g = {{"id", id},
                       {"category", category},
                       {"mode", local ? "local" : "ai"},
                       {"outcome", local ? outcomes_local[i % 3] : outcomes_ai[i % 3]},

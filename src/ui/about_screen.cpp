@@ -187,6 +187,11 @@ void AboutScreen::build() {
         ->set_name("Back");
 }
 
+void AboutScreen::resized(Vec2 visible) {
+    if (ScrollContainer* scroll = _licenses_scroll.get())
+        scroll->set_min_size({0.0f, LICENSES_HEIGHT_SHARE * visible.y});
+}
+
 bool AboutScreen::go_back() {
     main.show_screen("menu");
     return true;
@@ -204,6 +209,7 @@ Dialog* AboutScreen::open_licenses() {
                                        "InkLabel", LICENSES_FONT_SIZE));
     text->set_name("LicensesText");
     text->h_flags = SizeFlags::EXPAND_FILL;
+    _licenses_scroll = Guarded<ScrollContainer>(scroll.get(), scroll->lifetime());
 
     return Dialog::open(this, "Licenses", "", {{"Close", nullptr, ""}}, std::move(scroll), LICENSES_WIDTH);
 }

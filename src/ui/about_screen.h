@@ -5,9 +5,11 @@
 #include <string>
 
 #include "common/dict.h"
+#include "platform/timer.h"
 #include "ui/screen.h"
 
 class Dialog;
+class ScrollContainer;
 
 class AboutScreen : public Screen {
 public:
@@ -31,6 +33,8 @@ public:
     explicit AboutScreen(Main& main);
 
     void build() override;
+    // Keeps an open licences dialog's text area at its share of the window's height.
+    void resized(Vec2 visible_size) override;
     // Shows the main menu.
     bool go_back() override;
 
@@ -51,4 +55,5 @@ public:
     Dialog* open_licenses();
 
 private:
+    Guarded<ScrollContainer> _licenses_scroll;  // the open licences dialog's text area
 };

@@ -515,6 +515,11 @@ TEST_F(ScreensTest, LicencesDialogOpensScrollsClosesAndOpensAgain) {
         // Presses on the screen behind do nothing while it is open.
         EXPECT_TRUE(h.tap("Back"));
         EXPECT_EQ(h.screen(), "about");
+        // Turned from landscape to a tall portrait and back, it keeps its share of the height.
+        for (auto [w, hgt] : {std::pair{1600, 720}, std::pair{720, 1600}, std::pair{720, 1280}}) {
+            h.resize(w, hgt);
+            EXPECT_GE(scroll->size().y, 0.55f * h.main().visible_size().y - 0.5f) << w << "x" << hgt;
+        }
         ASSERT_TRUE(h.tap("Dialog_Close"));
         h.run_for(0.1);
         EXPECT_TRUE(h.dialogs().empty());

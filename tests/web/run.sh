@@ -22,4 +22,4 @@ export TORVANE_WEB_OUT="$build/web-tests"
 rm -rf "$TORVANE_WEB_OUT"
 mkdir -p "$TORVANE_WEB_OUT"
 cd "$here"
-exec node --test --test-concurrency=1 --test-reporter=spec ./*.test.mjs
+exec node --test --test-concurrency=1 ./*.test.mjs

@@ -38,7 +38,7 @@ test("the server sends each file with its content type, and nothing outside the 
 });
 
 test("loading shows the title and a progress bar, then the game fills the window at the pixel ratio", async () => {
-  const context = await browser.newContext({ viewport: { width: 480, height: 360 }, deviceScaleFactor: 2, hasTouch: true });
+  const context = await browser.newContext({ viewport: { width: 400, height: 300 }, deviceScaleFactor: 2, hasTouch: true });
   const page = await W.openPage(context);
   // Slow the big file down so that the loading screen can be seen.
   await page.route("**/torvane.data", async (route) => {
@@ -57,19 +57,19 @@ test("loading shows the title and a progress bar, then the game fills the window
   await page.waitForFunction(() => window.torvaneTimes.firstFrame > 0);
   await page.waitForFunction(() => getComputedStyle(document.getElementById("overlay")).opacity === "0");
   let s = await W.freshState(page);
-  assert.deepEqual(s.window, [960, 720]);
+  assert.deepEqual(s.window, [800, 600]);
   assert.deepEqual(
     await page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]),
-    [960, 720],
+    [800, 600],
   );
   await W.shot(page, "shell-02-menu");
 
   // The window changes shape: the canvas and the published window follow.
-  await page.setViewportSize({ width: 270, height: 480 });
-  s = await W.waitState(page, (s) => s.window[0] === 540 && s.window[1] === 960);
+  await page.setViewportSize({ width: 240, height: 420 });
+  s = await W.waitState(page, (s) => s.window[0] === 480 && s.window[1] === 840);
   assert.ok(s.buttons.length > 0);
   for (const b of s.buttons) {
-    assert.ok(b.rect[0] >= 0 && b.rect[0] + b.rect[2] <= 540, `${b.name} inside the width`);
+    assert.ok(b.rect[0] >= 0 && b.rect[0] + b.rect[2] <= 480, `${b.name} inside the width`);
   }
   await W.shot(page, "shell-03-portrait");
   // A finger's tap lands where the page shows the button, at two window pixels per
