@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/dict.h"
-#include "platform/timer.h"
+#include "platform/anim/timer.h"
 #include "ui/screen.h"
 
 class Dialog;
