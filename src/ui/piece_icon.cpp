@@ -13,27 +13,6 @@ namespace {
 
 constexpr float PI = 3.14159265358979f;
 
-float cross2(Vec2 a, Vec2 b) {
-    return a.x * b.y - a.y * b.x;
-}
-
-bool segments_cross(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
-    float d1 = cross2(b - a, c - a), d2 = cross2(b - a, d - a);
-    float d3 = cross2(d - c, a - c), d4 = cross2(d - c, b - c);
-    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
-}
-
-// No two edges that share no corner cross each other.
-bool is_simple(const std::vector<Vec2>& p) {
-    size_t n = p.size();
-    for (size_t i = 0; i < n; ++i)
-        for (size_t j = i + 2; j < n; ++j) {
-            if (i == 0 && j == n - 1) continue;
-            if (segments_cross(p[i], p[(i + 1) % n], p[j], p[(j + 1) % n])) return false;
-        }
-    return true;
-}
-
 std::vector<Vec2> mapped(const std::vector<Vec2>& piece_points) {
     std::vector<Vec2> out;
     out.reserve(piece_points.size());
@@ -113,7 +92,7 @@ const Cache& cache(int type) {
     for (const auto& poly : c.polygons) {
         PieceIcon::Shape s;
         s.points = poly;
-        if (poly.size() >= 3 && is_simple(poly)) s.triangles = Polygon::triangulate(poly);
+        if (poly.size() >= 3 && Polygon::is_simple(poly)) s.triangles = Polygon::triangulate(poly);
         s.fillable = !s.triangles.empty();
         c.shapes.push_back(std::move(s));
     }

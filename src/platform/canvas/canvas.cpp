@@ -26,23 +26,6 @@ void put_color(uint8_t out[4], Color c) {
     out[3] = to_byte(c.a);
 }
 
-bool segments_cross(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
-    float d1 = cross(b - a, c - a), d2 = cross(b - a, d - a);
-    float d3 = cross(d - c, a - c), d4 = cross(d - c, b - c);
-    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
-}
-
-// True when no two edges that don't share a corner cross.
-bool is_simple(const std::vector<Vec2>& p) {
-    size_t n = p.size();
-    for (size_t i = 0; i < n; ++i)
-        for (size_t j = i + 2; j < n; ++j) {
-            if (i == 0 && j == n - 1) continue;
-            if (segments_cross(p[i], p[(i + 1) % n], p[j], p[(j + 1) % n])) return false;
-        }
-    return true;
-}
-
 Vec2 perp(Vec2 d) {
     return {-d.y, d.x};
 }
@@ -367,7 +350,7 @@ void Canvas::draw_polyline(const std::vector<Vec2>& points, float width, Color c
 }
 
 void Canvas::draw_polygon(const std::vector<Vec2>& points, Color color) {
-    if (points.size() < 3 || !is_simple(points)) return;
+    if (points.size() < 3 || !Polygon::is_simple(points)) return;
     draw_polygon(points, Polygon::triangulate(points), color);
 }
 

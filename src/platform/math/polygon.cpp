@@ -19,6 +19,26 @@ float signed_area(const std::vector<Vec2>& p) {
 
 namespace {
 
+bool segments_cross(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+    float d1 = cross(b - a, c - a), d2 = cross(b - a, d - a);
+    float d3 = cross(d - c, a - c), d4 = cross(d - c, b - c);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+}  // namespace
+
+bool is_simple(const std::vector<Vec2>& p) {
+    size_t n = p.size();
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1) continue;
+            if (segments_cross(p[i], p[(i + 1) % n], p[j], p[(j + 1) % n])) return false;
+        }
+    return true;
+}
+
+namespace {
+
 double cross3(Vec2 a, Vec2 b, Vec2 c) {
     return (double(b.x) - a.x) * (double(c.y) - b.y) - (double(b.y) - a.y) * (double(c.x) - b.x);
 }

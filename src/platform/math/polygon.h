@@ -12,6 +12,10 @@ namespace Polygon {
 // Positive for a counter-clockwise outline (x right, y up).
 float signed_area(const std::vector<Vec2>& points);
 
+// True when no two edges of the closed outline that share no corner cross each
+// other (the outline may then be triangulated and filled).
+bool is_simple(const std::vector<Vec2>& points);
+
 // Triangles covering a simple polygon, as index triples into `points`. Each
 // triangle turns the same way as the outline, so their signed areas add up to the
 // outline's. Collinear and repeated points are allowed (they may end up in no

@@ -107,4 +107,20 @@ TEST(PolygonTest, SelfCrossingOutlineStillEnds) {
     EXPECT_LE(tris.size(), 3u);
 }
 
+TEST(PolygonTest, SimpleOutlinesAreToldFromCrossingOnes) {
+    struct Case {
+        const char* what;
+        std::vector<Vec2> outline;
+        bool simple;
+    };
+    const Case cases[] = {
+        {"square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true},
+        {"concave arrow", {{0, 0}, {4, 0}, {2, 1}, {4, 4}, {0, 4}}, true},
+        {"bow tie", {{0, 0}, {2, 2}, {2, 0}, {0, 2}}, false},
+        {"an edge folding back across the first", {{0, 0}, {3, 0}, {3, 3}, {1, -1}}, false},
+        {"triangle", {{0, 0}, {1, 0}, {0, 1}}, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Polygon::is_simple(c.outline), c.simple) << c.what;
+}
+
 }  // namespace
