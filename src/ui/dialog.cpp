@@ -86,16 +86,16 @@ Dialog* Dialog::open(Control* parent, const std::string& title, const std::strin
     if (extra) d->content->add_child(std::move(extra));
     if (!buttons.empty()) {
         d->content->add_child(UiKit::spacer(4));
-        for (auto& spec : buttons) {
-            auto action = std::move(spec.action);
+        for (auto& choice : buttons) {
+            auto action = std::move(choice.action);
             auto* b = d->content->add_child(UiKit::button(
-                spec.text,
+                choice.text,
                 [d, action = std::move(action)] {
                     d->close();
                     if (action) action();
                 },
-                spec.variation));
-            b->set_name(button_name(spec.text));
+                choice.variation));
+            b->set_name(button_name(choice.text));
         }
     }
 
