@@ -48,6 +48,12 @@ struct Options {
     bool help = false;
 };
 
+// An argument as a warning names it: a very long one is cut, so that it cannot fill
+// the terminal.
+std::string shown(const std::string& arg) {
+    return arg.size() <= 80 ? arg : arg.substr(0, 77) + "...";
+}
+
 // Takes the program's own arguments out of `args`; warns about the ones nobody
 // knows and ignores them. The rest (--data-dir=, --ui-tour) are App's.
 Options parse_args(std::vector<std::string> args) {
@@ -72,10 +78,11 @@ Options parse_args(std::vector<std::string> args) {
                 o.height = h;
             } else {
                 std::fprintf(stderr, "torvane: warning: bad window size '%s' (WxH, 64 to 8192); ignored\n",
-                             a.c_str());
+                             shown(a).c_str());
             }
         } else {
-            std::fprintf(stderr, "torvane: warning: unknown argument '%s' ignored (see --help)\n", a.c_str());
+            std::fprintf(stderr, "torvane: warning: unknown argument '%s' ignored (see --help)\n",
+                         shown(a).c_str());
         }
     }
     return o;

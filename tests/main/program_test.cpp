@@ -71,6 +71,11 @@ TEST(Program, WithoutADisplayOneClearLineAndAFailure) {
         EXPECT_EQ(r.out.find("GLFW"), std::string::npos) << r.out;
         if (*c.args) EXPECT_NE(r.out.find("'--no-such-flag'"), std::string::npos) << r.out;
     }
+    // A huge argument is named, cut, rather than poured into the terminal.
+    const Outcome r = run("env -u DISPLAY -u WAYLAND_DISPLAY", "--" + std::string(5000, 'x'));
+    EXPECT_EQ(lines(r.out), 2) << r.out;
+    EXPECT_LT(r.out.size(), 600u) << r.out;
+    EXPECT_NE(r.out.find("'--xxxx"), std::string::npos) << r.out;
 }
 
 TEST(Program, DrawsTheMenuUnderADisplay) {
