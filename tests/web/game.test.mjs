@@ -95,7 +95,7 @@ test("a whole game against the computer, its results and the statistics afterwar
   assert.equal(s.humanColor, 0);
   assert.equal(s.fen, new Chess().fen());
   assert.ok(!W.buttonNames(s).includes("UndoButton"), "no undo before a move");
-  const sound = await W.audio(page);
+  const sound = await W.audioWithMusic(page);
   assert.deepEqual(sound, { state: "running", music: true }, "the music plays once the game is entered");
   await startFrameLog(page);
   await W.shot(page, "game-01-start");

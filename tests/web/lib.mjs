@@ -322,7 +322,8 @@ export async function watchDevice(context) {
 }
 
 // The state of Web Audio behind OpenAL (emscripten's AL object is a page global),
-// and whether a looping source (the music) is playing.
+// and whether the music is playing: the music is the one source fed from a queue
+// of blocks (AL_STREAMING), the effects play single buffers.
 export function audio(page) {
   return page.evaluate(() => {
     const c = typeof AL !== "undefined" ? AL.currentCtx : null;
@@ -330,7 +331,19 @@ export function audio(page) {
     const sources = Object.values(c.sources || {});
     return {
       state: c.audioCtx.state,
-      music: sources.some((s) => s && s.looping && s.state === 0x1012 /* AL_PLAYING */),
+      music: sources.some(
+        (s) => s && (s.looping || s.type === 0x1029) /* AL_STREAMING */ && s.state === 0x1012 /* AL_PLAYING */,
+      ),
     };
   });
+}
+
+// The audio state once the music plays, or as it is after `ms` without it.
+export async function audioWithMusic(page, ms = 3000) {
+  const until = Date.now() + ms;
+  for (;;) {
+    const a = await audio(page);
+    if (a.music || Date.now() > until) return a;
+    await page.waitForTimeout(100);
+  }
 }
