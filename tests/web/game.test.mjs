@@ -196,8 +196,10 @@ test("a game left, the page reloaded, the same game continued and paused while h
   await page.waitForTimeout(400);
   await W.shot(page, "continue-02-game");
 
-  // It goes on from there; the page hides right as the move is made, and the
-  // computer may not answer until it is shown again.
+  // It goes on from there with the page hidden: the move is taken, and the
+  // computer may not answer until the page is shown again. (Hiding the page after
+  // the tap would race the computer on a slow machine, where one frame can last
+  // longer than the computer's shortest turn.)
   const setHidden = (hidden) =>
     page.evaluate((hidden) => {
       Object.defineProperty(document, "hidden", { value: hidden, configurable: true });
@@ -205,11 +207,13 @@ test("a game left, the page reloaded, the same game continued and paused while h
       document.dispatchEvent(new Event("visibilitychange"));
     }, hidden);
   const next = new Chess(s.fen).moves({ verbose: true })[0];
+  await setHidden(true);
+  await W.freshState(page);
   await W.pressSquare(page, next.from, { far: true });
   await W.freshState(page);
   await W.pressSquare(page, next.to, { far: true });
-  await setHidden(true);
-  s = await W.waitState(page, (s) => s.moves.length === 5);
+  s = await W.waitState(page, (s) => s.moves.length >= 5);
+  assert.equal(s.moves.length, 5, "no answer while hidden");
   assert.equal(s.moves[4], next.san);
   await page.waitForTimeout(2000);
   s = await W.freshState(page);
