@@ -197,6 +197,18 @@ export function farPoint(s, sq) {
   return [c[0] - k * (s.squares[down][0] - c[0]), c[1] - k * (s.squares[down][1] - c[1])];
 }
 
+// A point of square `sq` 30% of the way towards its neighbour `df` files and `dr`
+// ranks away (away from the opposite one at the board's edge); its centre for 0, 0.
+function toward(s, sq, df, dr, k = 0.3) {
+  const c = s.squares[sq];
+  const name = (d) => String.fromCharCode(sq.charCodeAt(0) + d * df) + String.fromCharCode(sq.charCodeAt(1) + d * dr);
+  if (df === 0 && dr === 0) return c;
+  const o = s.squares[name(1)];
+  if (o) return [c[0] + k * (o[0] - c[0]), c[1] + k * (o[1] - c[1])];
+  const q = s.squares[name(-1)];
+  return q ? [c[0] - k * (q[0] - c[0]), c[1] - k * (q[1] - c[1])] : c;
+}
+
 // Presses the square named `sq` (e.g. "e2") where the board shows it: its centre,
 // or with `far` the part beyond a piece in front of it.
 export async function pressSquare(page, sq, { touch = false, far = false, from = null } = {}) {
@@ -265,7 +277,29 @@ export async function playMove(page, uci, { touch = false, settle = false } = {}
     await waitState(page, (s) => s.dialogs.includes("PromotionDialog"));
     await pressButton(page, "Promote" + uci[4].toUpperCase(), { touch });
   }
-  return waitState(page, (s, count) => s.moves.length > count, count).catch(async (err) => {
+  const arrived = (timeout) => waitState(page, (s, count) => s.moves.length > count, count, timeout);
+  if (uci.length === 4) {
+    // The press point beyond the piece in front can fall on a tall piece standing
+    // behind the target (a knight next to it), which takes the press; or, on a
+    // heavily loaded machine, a tap is now and then not taken. A person then taps
+    // again, elsewhere on the square: the piece, then the target at its centre and
+    // towards each side.
+    const to = uci.slice(2, 4);
+    for (const [df, dr] of [[0, 0], [-1, 0], [1, 0], [0, -1], [0, 1]]) {
+      try {
+        return await arrived(6000);
+      } catch {
+        const s = await state(page);
+        if (s.moves.length > count || !s.humanTurn || s.dialogs.length) break;
+        console.log(`# the move ${uci} was not taken: pressing it again (${df}, ${dr})`);
+        await pressSquare(page, uci.slice(0, 2), { touch, far: true, from: await freshState(page) });
+        const now = await freshState(page);
+        const [x, y] = toward(now, to, df, dr);
+        await pressAt(page, now, x, y, touch);
+      }
+    }
+  }
+  return arrived(STEP_MS).catch(async (err) => {
     const s = await state(page);
     throw new Error(`the move ${uci} did not arrive (moves ${s.moves}, dialogs ${s.dialogs}): ${err.message}`);
   });
