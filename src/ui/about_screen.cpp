@@ -159,9 +159,7 @@ void AboutScreen::build() {
     VBoxContainer* column = centered_column(MAX_WIDTH, 14.0f);
     auto* panel = column->add_child(UiKit::parchment());
     panel->set_name("AboutPanel");
-    auto* pad = panel->add<MarginContainer>("Pad");
-    pad->margins = UiKit::FRAME_PADDING;  // clear of the gold frame
-    auto* content = pad->add<VBoxContainer>("Content", 12.0f);
+    auto* content = UiKit::framed_column(panel, 12.0f);
 
     const Dict records = load_records();
     content->add_child(UiKit::label(App::app_name(), "InkHeading", 0.0f, HAlign::CENTER))

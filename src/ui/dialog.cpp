@@ -75,9 +75,7 @@ Dialog* Dialog::open(Control* parent, const std::string& title, const std::strin
     d->panel->set_name("Panel");
     const float window_w = parent->root() ? parent->root()->visible_size().x : UNSHOWN_WIDTH;
     d->panel->set_min_size({std::max(0.0f, std::min(width, window_w - EDGE)), 0.0f});
-    auto* pad = d->panel->add<MarginContainer>("Pad");
-    pad->margins = UiKit::FRAME_PADDING;
-    d->content = pad->add<VBoxContainer>("Content", 18);
+    d->content = UiKit::framed_column(d->panel, 18);
     UiKit::add_frame(d->panel);
 
     // 4. Title, body, extra, buttons.

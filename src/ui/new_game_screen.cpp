@@ -32,10 +32,7 @@ NewGameScreen::NewGameScreen(Main& main) : Screen(main) {
 void NewGameScreen::build() {
     VBoxContainer* col = centered_column(WIDTH, 14);
     auto* panel = col->add_child(UiKit::parchment());
-    auto* pad = panel->add<MarginContainer>("Pad");
-    pad->margins = UiKit::FRAME_PADDING;
-    auto* box = pad->add_child(UiKit::vbox(14));
-    box->set_name("Choices");
+    auto* box = UiKit::framed_column(panel, 14, "Choices");
 
     box->add_child(UiKit::label("Play the Computer", "InkHeading", 0, HAlign::CENTER))->set_name("Heading");
     box->add_child(UiKit::label("Difficulty", "InkLabel", 28));

@@ -45,9 +45,7 @@ void SettingsScreen::build() {
     VBoxContainer* column = centered_column(MAX_WIDTH);
     auto* panel = column->add_child(UiKit::parchment());
     panel->set_name("SettingsPanel");
-    auto* pad = panel->add<MarginContainer>("Pad");
-    pad->margins = UiKit::FRAME_PADDING;  // clear of the gold frame
-    auto* content = pad->add<VBoxContainer>("Content", 18.0f);
+    auto* content = UiKit::framed_column(panel, 18.0f);
 
     content->add_child(UiKit::label("Settings", "InkHeading", 0.0f, HAlign::CENTER))->set_name("Heading");
 

@@ -145,9 +145,7 @@ void StatsScreen::build() {
     VBoxContainer* column = centered_column(MAX_WIDTH);
     auto* panel = column->add_child(UiKit::parchment());
     panel->set_name("StatsPanel");
-    auto* pad = panel->add<MarginContainer>("Pad");
-    pad->margins = UiKit::FRAME_PADDING;  // clear of the gold frame
-    auto* content = pad->add<VBoxContainer>("Content", 16.0f);
+    auto* content = UiKit::framed_column(panel, 16.0f);
 
     content->add_child(UiKit::label("Statistics", "InkHeading", 0.0f, HAlign::CENTER))->set_name("Heading");
 

@@ -59,6 +59,12 @@ std::unique_ptr<HBoxContainer> UiKit::hbox(float sep) {
     return std::make_unique<HBoxContainer>("", sep);
 }
 
+VBoxContainer* UiKit::framed_column(PanelContainer* panel, float sep, std::string name) {
+    auto* pad = panel->add<MarginContainer>("Pad");
+    pad->margins = FRAME_PADDING;
+    return pad->add<VBoxContainer>(std::move(name), sep);
+}
+
 std::unique_ptr<PanelContainer> UiKit::parchment() {
     auto p = std::make_unique<PanelContainer>("Parchment");
     p->theme_type_variation = "Parchment";

@@ -66,6 +66,9 @@ public:
     static std::unique_ptr<HBoxContainer> hbox(float sep = 14.0f);
     // A panel in the "Parchment" style.
     static std::unique_ptr<PanelContainer> parchment();
+    // The column inside a framed panel: a margin "Pad" clear of the gold frame
+    // (FRAME_PADDING) holding a column named `name` with `sep` between its children.
+    static VBoxContainer* framed_column(PanelContainer* panel, float sep, std::string name = "Content");
     // Lays the gold frame over `panel` (inset 6, letting the pointer through) when its
     // image exists (drawn with the panel's look; it takes no room and no presses);
     // otherwise does nothing. Answers whether the frame was added.
