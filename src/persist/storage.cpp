@@ -33,9 +33,17 @@ bool injected(Storage::Op op, const std::string& path) {
     return false;
 }
 
+// Creates the temporary file anew, never through whatever stands at its path: a
+// symbolic link planted there would have the document written into its target, a
+// FIFO would block. Exclusive creation refuses anything that exists; a leftover (a
+// save cut short, a link, a FIFO) is removed itself, not what it points to, and the
+// creation tried once more. A directory there can't be removed: the save fails.
 int open_temp(const std::string& path) {
     if (injected(Storage::Op::OPEN_TEMP, path)) return -1;
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0 && errno == EEXIST && ::unlink(path.c_str()) == 0) fd = ::open(path.c_str(), flags, 0644);
+    return fd;
 }
 
 int open_dir(const std::string& path) {
@@ -75,30 +83,52 @@ bool write_all(int fd, const std::string& path, const std::string& text) {
     return ::fsync(fd) == 0;
 }
 
-// The whole text of a file. Missing: false with `missing` set. A file that exists
-// but cannot be read (no permission, a directory) is false too: nothing is known
-// about its content, so it is neither used nor set aside.
-bool read_whole(const std::string& path, std::string& text, bool& missing) {
-    missing = false;
-    int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-        missing = errno == ENOENT;
-        return false;
+// What reading one candidate file gave.
+enum class FileRead {
+    TEXT,        // its whole text
+    MISSING,     // nothing there (a dangling link too)
+    UNREADABLE,  // a file that can't be opened or read (no permission): left alone
+    UNUSABLE,    // no regular file (a directory, FIFO, device) or above the size cap
+};
+
+// The whole text of a file. Only a regular file of at most MAX_DOC_BYTES is read:
+// a FIFO would block start-up in open() and a link to /dev/zero would be read
+// without end, so the type is looked at before opening (without blocking) and again
+// on what was opened, and reading stops past the cap.
+FileRead read_whole(const std::string& path, std::string& text) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? FileRead::MISSING : FileRead::UNREADABLE;
+    if (!S_ISREG(st.st_mode) || st.st_size > Storage::MAX_DOC_BYTES) return FileRead::UNUSABLE;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? FileRead::MISSING : FileRead::UNREADABLE;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > Storage::MAX_DOC_BYTES) {
+        ::close(fd);
+        return FileRead::UNUSABLE;
     }
     text.clear();
+    text.reserve(static_cast<size_t>(st.st_size));
     char buf[16384];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
-            return false;
+            return FileRead::UNREADABLE;
         }
         if (n == 0) break;
         text.append(buf, static_cast<size_t>(n));
+        if (text.size() > static_cast<size_t>(Storage::MAX_DOC_BYTES)) {  // it grew while read
+            ::close(fd);
+            return FileRead::UNUSABLE;
+        }
     }
     ::close(fd);
-    return true;
+    return FileRead::TEXT;
+}
+
+bool is_directory(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string dir_or_dot() {
@@ -184,9 +214,10 @@ Dict Storage::load_doc(std::string_view name, int64_t current_version, const Dic
     for (int i = 0; i < 2; ++i) {
         const bool is_main = i == 0;
         std::string text;
-        bool missing = false;
-        if (!read_whole(candidates[i], text, missing)) continue;
-        Reading r = read_text(text, current_version, migrate);
+        const FileRead got = read_whole(candidates[i], text);
+        if (got == FileRead::MISSING || got == FileRead::UNREADABLE) continue;
+        Reading r;  // a file that is no document reads as corrupt
+        if (got == FileRead::TEXT) r = read_text(text, current_version, migrate);
         switch (r.kind) {
             case Reading::OK:
                 return std::move(r.document);
@@ -240,6 +271,16 @@ bool Storage::save_doc(std::string_view name, const Dict& data, int64_t version)
 
     int dir_fd = open_dir(dir_or_dot());
     if (dir_fd < 0) {
+        after_write();
+        return false;
+    }
+    // A directory standing as the document is no document to keep as the backup:
+    // rotating it would remove the good backup first and then fail.
+    if (is_directory(main_path)) _set_aside(std::string(name), ".corrupt");
+    if (is_directory(main_path)) {
+        warn_cant_write(main_path, EISDIR);
+        ::unlink(tmp_path.c_str());
+        ::close(dir_fd);
         after_write();
         return false;
     }

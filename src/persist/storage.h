@@ -41,6 +41,9 @@ public:
     // ---- Documents in memory ----
     // Deeper nesting makes a document unreadable (no document of the app comes near).
     static constexpr int MAX_DEPTH = 64;
+    // A larger file, or anything but a regular file (a directory, a FIFO, a device),
+    // is no document: loading sets such a main file aside as ".corrupt".
+    static constexpr int64_t MAX_DOC_BYTES = int64_t(16) << 20;
     // What one candidate file's text amounts to.
     struct Reading {
         enum Kind { CORRUPT, NEWER, REJECTED, OK };
