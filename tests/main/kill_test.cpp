@@ -11,6 +11,10 @@
 // mating move: a game that can no longer be continued must be in the statistics
 // by then, so a finished game is never in neither.
 //
+// Documents are written by the app's writer thread: the child reports a move played,
+// a new game and an ended game once the writer is done with what they handed over,
+// while the kills land at any moment of its writing.
+//
 // The child reports what it sees and does on a pipe, one line each:
 //   MENU <0|1>               the main menu offers Continue (1) or not (0)
 //   GAME <id> <uci>...       Continue brought back game <id> with these moves
@@ -93,6 +97,7 @@ public:
         for (;;) {
             GameSession& s = main.session;
             if (s.game.is_over()) {
+                Storage::flush();
                 say("END");
                 _h.step(3);
                 main.show_screen("menu");
@@ -107,6 +112,7 @@ public:
             say("MOVE " + s.game_id + " " + std::to_string(ply) + " " + Chess::move_to_uci(m));
             bool by_taps = play_by_taps(m, ply);
             if (s.game.moves.size() == ply && !s.submit_human_move(m)) _exit(5);
+            Storage::flush();  // the move's save is done with the writer
             say("PLAYED " + std::to_string(ply) + " " + std::to_string(by_taps ? 1 : 0));
             _h.step(int(_rng.range(1, 3)));
         }
@@ -142,6 +148,7 @@ private:
         _h.main().start_local_game();
         _h.step();
         if (_h.screen() != "game") _exit(7);
+        Storage::flush();
         say("NEW " + _h.main().session.game_id);
     }
 
@@ -505,6 +512,7 @@ TEST(KillSoak, AnEndedGameLeavesNoOlderBackupBehind) {
     ASSERT_TRUE(mate != 0 && s.submit_human_move(mate));
     h.step();
     ASSERT_TRUE(s.game.is_over());
+    Storage::flush();
 
     // Replays the events on what exists: the backup may never outlive the document.
     bool main_there = true, bak_there = true;

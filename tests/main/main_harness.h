@@ -27,6 +27,8 @@
 #include "app/app.h"
 #include "app/audio_port.h"
 #include "main/main.h"
+#include "persist/saved_game.h"
+#include "persist/storage.h"
 #include "platform/ui/ui_root.h"
 #include "platform/window/app_loop.h"
 #include "platform/window/headless_window.h"
@@ -195,13 +197,23 @@ public:
     }
 
     // ---- The data directory ----
+    // The documents are written off the frame: what the files show is looked at
+    // once the writes handed over so far are done.
     const std::string& data_dir() const { return _dir; }
     std::string path(const std::string& name) const { return (std::filesystem::path(_dir) / name).string(); }
+    // A file written here is read as if it had been there at start: the saved game
+    // the app knows of is forgotten.
     void write_file(const std::string& name, const std::string& text) {
+        Storage::flush();
+        SavedGame::forget();
         std::ofstream(path(name), std::ios::binary) << text;
     }
-    bool file_exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
+    bool file_exists(const std::string& name) const {
+        Storage::flush();
+        return std::filesystem::exists(path(name));
+    }
     std::string read_file(const std::string& name) const {
+        Storage::flush();
         std::ifstream in(path(name), std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
