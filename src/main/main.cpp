@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "core/position.h"
 #include "persist/saved_game.h"
+#include "persist/storage.h"
 #include "platform/gl/gl_canvas.h"
 #include "platform/os/os_services.h"
 #include "platform/scene/renderer.h"
@@ -13,6 +14,7 @@
 #include "ui/game_screen.h"
 #include "ui/main_menu.h"
 #include "ui/new_game_screen.h"
+#include "ui/save_notice.h"
 #include "ui/screen.h"
 #include "ui/settings_screen.h"
 #include "ui/stats_screen.h"
@@ -120,6 +122,11 @@ Main::Main(Window& window) : _window(window) {
 
     // 9. The main menu.
     show_screen("menu");
+
+    // 10. Over everything: what saving tells the player, and a folder held by another
+    // Torvane, where this one only offers to quit.
+    save_notice = layer.top().add<SaveNotice>([this] { _save_and_quit(); });
+    if (App::get()->folder_in_use()) save_notice->show_folder_in_use(Storage::base_dir());
 }
 
 Main::~Main() {
@@ -345,6 +352,7 @@ void Main::process(double delta) {
     layer.process(delta);
     scene.process(delta);
     if (screen) screen->process(delta);
+    if (save_notice) save_notice->update(delta);
     // The music is streamed: each frame decodes the next blocks ahead.
     if (App::get()->audio) App::get()->audio->process(delta);
     if (web) web->update(delta);

@@ -22,6 +22,7 @@
 class BoardView;
 class GlCanvas;
 class Renderer;
+class SaveNotice;
 class Screen;
 class WebBridge;
 class Window;
@@ -55,15 +56,16 @@ public:
     Main& operator=(const Main&) = delete;
 
     // ---- Fields (read by the screens and the page bridge) ----
-    Scene scene;                  // holds the board; its camera is the board's
-    BoardView* board = nullptr;   // "Board": lives as long as Main
-    GameSession session;          // "Session": reused by every game
-    UiRoot layer;                 // the UI layer over the 3D view: input, units, tweens, timers
-    Control* ui = nullptr;        // "UI": the theme's holder; vignette, dimmer, then the screen
-    Control* vignette = nullptr;  // null when its image is missing
-    ColorRect* dim = nullptr;     // "Dimmer"
-    Screen* screen = nullptr;     // the current screen, owned by `ui`
-    std::string screen_name;      // its key; "" before the first screen
+    Scene scene;                        // holds the board; its camera is the board's
+    BoardView* board = nullptr;         // "Board": lives as long as Main
+    GameSession session;                // "Session": reused by every game
+    UiRoot layer;                       // the UI layer over the 3D view: input, units, tweens, timers
+    Control* ui = nullptr;              // "UI": the theme's holder; vignette, dimmer, then the screen
+    Control* vignette = nullptr;        // null when its image is missing
+    ColorRect* dim = nullptr;           // "Dimmer"
+    Screen* screen = nullptr;           // the current screen, owned by `ui`
+    SaveNotice* save_notice = nullptr;  // "SaveNotice": over the UI, what saving tells the player
+    std::string screen_name;            // its key; "" before the first screen
     std::string settings_return = "menu";
     std::unique_ptr<WebBridge> web;  // web builds only
 

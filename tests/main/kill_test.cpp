@@ -498,6 +498,7 @@ TEST(KillSoak, AnEndedGameLeavesNoOlderBackupBehind) {
             if (Chess::move_to_uci(c) == uci) m = c;
         ASSERT_TRUE(m != 0 && s.submit_human_move(m)) << uci;
         h.step();
+        Storage::flush();  // each save its own, not one replacing the other in the queue
     }
     ASSERT_TRUE(h.file_exists("active_game.json"));
     ASSERT_TRUE(h.file_exists("active_game.json.bak"));

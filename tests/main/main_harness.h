@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,6 +59,12 @@ struct HarnessOptions {
     std::map<std::string, std::string> files;
     // More user arguments for App (the --data-dir= argument is added by the harness).
     std::vector<std::string> args;
+    // The data folder as a path inside the temporary folder ("": that folder itself),
+    // or an absolute path (a folder another harness made; left in place at the end).
+    std::string data_dir_inside;
+    // Runs on the temporary folder before App starts, after `files` are written:
+    // plants what a test needs (links, FIFOs, folders).
+    std::function<void(const std::string& temp_folder)> prepare;
 };
 
 class MainHarness {
@@ -67,8 +74,11 @@ public:
     explicit MainHarness(HarnessOptions options = {}) : _options(std::move(options)) {
         std::string pattern = (std::filesystem::temp_directory_path() / "torvane-test-XXXXXX").string();
         if (!mkdtemp(pattern.data())) ADD_FAILURE() << "can't make a temporary directory";
-        _dir = pattern;
+        _root = pattern;
+        const std::string& inside = _options.data_dir_inside;
+        _dir = inside.empty() ? _root : inside[0] == '/' ? inside : _root + "/" + inside;
         for (const auto& [name, text] : _options.files) write_file(name, text);
+        if (_options.prepare) _options.prepare(_root);
         _window = std::make_unique<HeadlessWindow>(_options.width, _options.height, 1.0f);
         _loop = std::make_unique<AppLoop>(*_window);
         _loop->on_event = [this](const InputEvent& e) {
@@ -83,7 +93,7 @@ public:
     ~MainHarness() {
         stop();
         std::error_code ec;
-        std::filesystem::remove_all(_dir, ec);
+        std::filesystem::remove_all(_root, ec);
     }
     MainHarness(const MainHarness&) = delete;
     MainHarness& operator=(const MainHarness&) = delete;
@@ -222,7 +232,8 @@ public:
 
 private:
     HarnessOptions _options;
-    std::string _dir;
+    std::string _root;  // the temporary folder
+    std::string _dir;   // the data folder
     std::unique_ptr<HeadlessWindow> _window;
     std::unique_ptr<AppLoop> _loop;
     std::unique_ptr<App> _app;
