@@ -348,6 +348,8 @@ void Main::frame(double delta) {
 }
 
 void Main::process(double delta) {
+    // A request to end from outside (SIGTERM, SIGHUP, Ctrl-C) is the close request.
+    if (Os::take_quit_signal()) _save_and_quit();
     session.process(delta);
     layer.process(delta);
     scene.process(delta);
