@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -128,17 +129,17 @@ enum class FileRead {
     UNUSABLE,    // no regular file (a directory, FIFO, device) or above the size cap
 };
 
-// The whole text of a file. Only a regular file of at most MAX_DOC_BYTES is read:
+// The whole text of a file. Only a regular file of at most `max_bytes` is read:
 // a FIFO would block start-up in open() and a link to /dev/zero would be read
 // without end, so the type is looked at before opening (without blocking) and again
 // on what was opened, and reading stops past the cap.
-FileRead read_whole(const std::string& path, std::string& text) {
+FileRead read_whole(const std::string& path, std::string& text, int64_t max_bytes) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? FileRead::MISSING : FileRead::UNREADABLE;
-    if (!S_ISREG(st.st_mode) || st.st_size > Storage::MAX_DOC_BYTES) return FileRead::UNUSABLE;
+    if (!S_ISREG(st.st_mode) || st.st_size > max_bytes) return FileRead::UNUSABLE;
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? FileRead::MISSING : FileRead::UNREADABLE;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > Storage::MAX_DOC_BYTES) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > max_bytes) {
         ::close(fd);
         return FileRead::UNUSABLE;
     }
@@ -154,13 +155,37 @@ FileRead read_whole(const std::string& path, std::string& text) {
         }
         if (n == 0) break;
         text.append(buf, static_cast<size_t>(n));
-        if (text.size() > static_cast<size_t>(Storage::MAX_DOC_BYTES)) {  // it grew while read
+        if (text.size() > static_cast<size_t>(max_bytes)) {  // it grew while read
             ::close(fd);
             return FileRead::UNUSABLE;
         }
     }
     ::close(fd);
     return FileRead::TEXT;
+}
+
+// The deepest nesting of arrays and objects in a JSON text (brackets inside strings
+// don't count); stops counting once past the limit.
+int nesting(std::string_view text) {
+    int depth = 0, deepest = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > Storage::MAX_DEPTH) break;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 bool is_directory(const std::string& path) {
@@ -226,16 +251,12 @@ Storage::Reading Storage::read_text(std::string_view text, int64_t current_versi
     Reading r;
     // Copying and writing JSON recurse once per level, so a hostile file nested a
     // million levels deep would overflow the stack later; the app's documents are
-    // only a few levels deep. Deeper parts are dropped while parsing and the file
-    // counts as unreadable.
-    bool too_deep = false;
-    auto limit_depth = [&](int depth, Dict::parse_event_t, Dict&) {
-        if (depth <= MAX_DEPTH) return true;
-        too_deep = true;
-        return false;
-    };
-    Dict doc = Dict::parse(text.begin(), text.end(), limit_depth, false);  // empty text is no JSON
-    if (too_deep || doc.is_discarded() || !doc.is_object()) return r;
+    // only a few levels deep. A text nested deeper than MAX_DEPTH is unreadable,
+    // found by one pass over it before parsing (the parser's own callback for this
+    // costs time in the square of a long array's length).
+    if (nesting(text) > MAX_DEPTH) return r;
+    Dict doc = Dict::parse(text.begin(), text.end(), nullptr, false);  // empty text is no JSON
+    if (doc.is_discarded() || !doc.is_object()) return r;
     int64_t version = DocFields::int_field(doc, "version", 0);
     if (version > current_version) {
         r.kind = Reading::NEWER;
@@ -401,7 +422,7 @@ void Storage::retry_failed_writes() {
 // ---- Documents on disk ----
 
 Dict Storage::load_doc(std::string_view name, int64_t current_version, const Dict& defaults,
-                       const Migrate& migrate) {
+                       const Migrate& migrate, int64_t max_bytes) {
     flush();
     std::lock_guard<std::recursive_mutex> disk(g_disk);
     const std::string main_path = path(name);
@@ -409,7 +430,7 @@ Dict Storage::load_doc(std::string_view name, int64_t current_version, const Dic
     for (int i = 0; i < 2; ++i) {
         const bool is_main = i == 0;
         std::string text;
-        const FileRead got = read_whole(candidates[i], text);
+        const FileRead got = read_whole(candidates[i], text, max_bytes);
         if (got == FileRead::MISSING || got == FileRead::UNREADABLE) continue;
         Reading r;  // a file that is no document reads as corrupt
         if (got == FileRead::TEXT) r = read_text(text, current_version, migrate);

@@ -21,6 +21,10 @@ public:
     // form; a value that is not an object rejects the document.
     using Migrate = std::function<Dict(Dict document, int64_t version)>;
 
+    // A larger file, or anything but a regular file (a directory, a FIFO, a device),
+    // is no document: loading sets such a main file aside as ".corrupt".
+    static constexpr int64_t MAX_DOC_BYTES = int64_t(16) << 20;
+
     // ---- The directory ----
     // Waits for the writes handed over, then forgets those still failing: they were
     // the old directory's.
@@ -30,9 +34,10 @@ public:
     static std::string path(std::string_view name);
 
     // ---- Documents on disk ----
-    // The document brought to `current_version`, or a copy of `defaults`.
+    // The document brought to `current_version`, or a copy of `defaults`. A file
+    // larger than `max_bytes` is no document.
     static Dict load_doc(std::string_view name, int64_t current_version, const Dict& defaults,
-                         const Migrate& migrate = nullptr);
+                         const Migrate& migrate = nullptr, int64_t max_bytes = MAX_DOC_BYTES);
     // Loading first waits for the writes handed over.
     //
     // Writes `data` with "version" = `version`. Written directly: true only once the
@@ -84,9 +89,6 @@ public:
     // ---- Documents in memory ----
     // Deeper nesting makes a document unreadable (no document of the app comes near).
     static constexpr int MAX_DEPTH = 64;
-    // A larger file, or anything but a regular file (a directory, a FIFO, a device),
-    // is no document: loading sets such a main file aside as ".corrupt".
-    static constexpr int64_t MAX_DOC_BYTES = int64_t(16) << 20;
     // What one candidate file's text amounts to.
     struct Reading {
         enum Kind { CORRUPT, NEWER, REJECTED, OK };

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "persist/stats_store.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -320,6 +321,17 @@ TEST_F(StorageTest, DirectoryAsTheDocumentKeepsTheBackup) {
     EXPECT_NE(log[0].find(file(DOC)), std::string::npos) << log[0];
     EXPECT_EQ(json("doc.json.bak")["n"], 4);
     EXPECT_FALSE(has("doc.json.tmp"));
+}
+
+// The statistics only grow: past the other documents' cap they are still read.
+TEST_F(StorageTest, StatisticsPastTheDocumentCapAreRead) {
+    std::string text = R"({"games": [{"id": "a", "category": "easy"}], "version": 1})";
+    text += std::string(size_t(Storage::MAX_DOC_BYTES), ' ');
+    put(StatsStore::DOC_NAME, text);
+    StatsStore stats;
+    stats.load();
+    EXPECT_TRUE(stats.has_game("a"));
+    EXPECT_TRUE(has(StatsStore::DOC_NAME));
 }
 
 }  // namespace
