@@ -82,6 +82,31 @@ void App::start(const std::vector<std::string>& user_args) {
     _folder_in_use = Storage::lock_dir() == Storage::Lock::IN_USE;
     if (_folder_in_use)
         warn("", "the data folder " + dir + " is in use by another Torvane; this one saves nothing");
+#else
+    // In a browser the page holds the storage for one tab; the files are in memory
+    // and what counts as saved is the write-back to the browser's storage.
+    _folder_in_use = DataDir::held_elsewhere();
+    SaveHealth::set_writes_are_saves(false);
+    DataDir::set_storage_report([dir](DataDir::Storage state) {
+        switch (state) {
+            case DataDir::Storage::OK:
+                SaveHealth::report_success();
+                break;
+            case DataDir::Storage::FULL:
+                SaveHealth::report_failure(SaveHealth::Problem::STORAGE_FULL, dir, 0);
+                break;
+            case DataDir::Storage::MISSING:
+                SaveHealth::report_failure(SaveHealth::Problem::NO_STORAGE, dir, 0);
+                break;
+            case DataDir::Storage::FAILING:
+                SaveHealth::report_failure(SaveHealth::Problem::STORAGE_ERROR, dir, 0);
+                break;
+        }
+    });
+    DataDir::set_on_lost([this] {
+        _folder_in_use = true;
+        Storage::set_writes_blocked(true);
+    });
 #endif
     Storage::set_writes_blocked(_folder_in_use);
     // Documents are written off the frame, in order.

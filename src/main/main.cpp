@@ -3,7 +3,6 @@
 #include "app/app.h"
 #include "core/position.h"
 #include "persist/saved_game.h"
-#include "persist/storage.h"
 #include "platform/gl/gl_canvas.h"
 #include "platform/os/os_services.h"
 #include "platform/scene/renderer.h"
@@ -126,7 +125,7 @@ Main::Main(Window& window) : _window(window) {
     // 10. Over everything: what saving tells the player, and a folder held by another
     // Torvane, where this one only offers to quit.
     save_notice = layer.top().add<SaveNotice>([this] { _save_and_quit(); });
-    if (App::get()->folder_in_use()) save_notice->show_folder_in_use(Storage::base_dir());
+    save_notice->update(0.0);
 }
 
 Main::~Main() {

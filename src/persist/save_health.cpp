@@ -12,6 +12,7 @@ std::mutex g_mu;
 std::deque<SaveHealth::Notice> g_notices;
 std::set<SaveHealth::Problem> g_told;  // kinds told since saving last worked
 bool g_failing = false;
+bool g_writes_are_saves = true;
 
 }  // namespace
 
@@ -46,6 +47,13 @@ std::string SaveHealth::describe(Problem problem, int error) {
             return head + "the data folder can't be created (" + std::strerror(error) + ").";
         case Problem::NOT_A_FOLDER:
             return head + "the data folder's path leads to a file, not a folder.";
+        case Problem::NO_STORAGE:
+            return head +
+                   "this browser keeps no data for the page (private browsing, or site data turned off).";
+        case Problem::STORAGE_FULL:
+            return head + "the browser's storage for this site is full.";
+        case Problem::STORAGE_ERROR:
+            return head + "the browser's storage isn't working.";
         case Problem::DISK_ERROR:
             break;
     }
@@ -79,6 +87,16 @@ std::optional<SaveHealth::Notice> SaveHealth::take_notice() {
 bool SaveHealth::failing() {
     std::lock_guard<std::mutex> lock(g_mu);
     return g_failing;
+}
+
+void SaveHealth::set_writes_are_saves(bool on) {
+    std::lock_guard<std::mutex> lock(g_mu);
+    g_writes_are_saves = on;
+}
+
+bool SaveHealth::writes_are_saves() {
+    std::lock_guard<std::mutex> lock(g_mu);
+    return g_writes_are_saves;
 }
 
 void SaveHealth::reset() {

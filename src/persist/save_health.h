@@ -17,6 +17,9 @@ public:
         NO_FOLDER,      // the data folder can't be created
         NOT_A_FOLDER,   // the data folder's path leads to a file
         DISK_ERROR,     // anything else the system reports
+        NO_STORAGE,     // a browser that keeps no storage for the page
+        STORAGE_FULL,   // the browser's storage for the site is full
+        STORAGE_ERROR,  // the browser's storage fails
     };
     // `making_folder`: the error came from creating the data folder.
     static Problem classify(int error, bool making_folder);
@@ -39,6 +42,11 @@ public:
     static bool failing();
     // Forgets everything (a new start of the app, tests).
     static void reset();
+    // Whether a document written is a document saved (true by default). In a browser
+    // the files are in memory and only the write-back to its storage counts: then
+    // report_success comes from there.
+    static void set_writes_are_saves(bool on);
+    static bool writes_are_saves();
 
     // The sentence for a problem, e.g. "Your games can't be saved: the disk is full."
     static std::string describe(Problem problem, int error);

@@ -540,7 +540,7 @@ bool Storage::_write_now(const std::string& name, const Dict& document) {
     ::fsync(dir_fd);
     ::close(dir_fd);
     after_write();
-    if (ok)
+    if (ok && SaveHealth::writes_are_saves())
         SaveHealth::report_success();
     else
         failed(main_path, rename_errno);

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/app.h"
 #include "persist/save_health.h"
+#include "persist/storage.h"
+#include "platform/os/data_dir.h"
 #include "ui/dialog.h"
 #include "ui/ui_kit.h"
 
@@ -20,6 +23,11 @@ SaveNotice::SaveNotice(std::function<void()> quit) : Control("SaveNotice"), _qui
 }
 
 void SaveNotice::update(double delta) {
+    // Found at start, or (in a browser) taken over by another tab later.
+    if (!_in_use_shown && App::get() && App::get()->folder_in_use()) {
+        _in_use_shown = true;
+        show_folder_in_use(Storage::base_dir());
+    }
     if (_banner_left > 0.0) {
         _banner_left -= delta;
         // The last half second fades out.
@@ -39,10 +47,19 @@ void SaveNotice::update(double delta) {
 }
 
 void SaveNotice::show_folder_in_use(const std::string& folder) {
+    _in_use_shown = true;
+#ifdef __EMSCRIPTEN__
+    (void)folder;
+    Dialog* d = Dialog::open(this, "Open in Another Tab",
+                             "The game is open in another tab. Nothing you do here would be saved.\n\n"
+                             "Play here instead? The other tab then stops saving.",
+                             {{"Play Here", [] { DataDir::take_over(); }, ""}});
+#else
     Dialog* d = Dialog::open(this, "Torvane Is Already Open",
                              "Another Torvane is using the data folder\n" + folder +
                                  "\n\nNothing you do here would be saved. Close the other one to play here.",
                              {{"Quit", _quit, ""}});
+#endif
     if (d) d->set_name("FolderInUseDialog");
 }
 

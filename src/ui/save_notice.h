@@ -23,9 +23,11 @@ public:
     explicit SaveNotice(std::function<void()> quit = nullptr);
     const char* type_name() const override { return "SaveNotice"; }
 
-    // Called every frame: shows the notices SaveHealth has for the player.
+    // Called every frame: shows the notices SaveHealth has for the player, and the
+    // folder-in-use dialog once App finds the folder held by another Torvane.
     void update(double delta);
-    // The data folder `folder` is held by another Torvane: a dialog with Quit.
+    // The data folder `folder` is held by another Torvane: a dialog with Quit (in a
+    // browser, another tab: a dialog offering to play here instead).
     void show_folder_in_use(const std::string& folder);
 
     void layout_children() override;
@@ -37,4 +39,5 @@ private:
     PanelContainer* _banner = nullptr;
     Label* _banner_text = nullptr;
     double _banner_left = 0.0;
+    bool _in_use_shown = false;
 };
