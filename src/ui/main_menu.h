@@ -11,7 +11,7 @@ public:
     static constexpr float EMBLEM_HEIGHT = 170.0f;
     static constexpr const char* TAGLINE = "A game of kings, by candlelight";
 
-    explicit MainMenu(Main& main);
+    explicit MainMenu(Navigator& nav);
     void build() override;
     // False: the back request on the main menu quits (Main does it).
     bool go_back() override { return false; }

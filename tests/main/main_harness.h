@@ -132,7 +132,7 @@ public:
     }
 
     // ---- The UI tree ----
-    std::string screen() const { return _main->screen_name; }
+    std::string screen() const { return _main->screen_name(); }
     std::vector<UiNodeInfo> nodes() {
         _main->layer.layout();
         return _main->layer.introspect();

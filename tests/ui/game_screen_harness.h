@@ -91,7 +91,7 @@ public:
     void start_from(const std::string& fen, const std::string& mode = "local",
                     int human_color = Chess::WHITE) {
         write_file(SavedGame::DOC_NAME, saved_game_text(fen, mode, human_color));
-        main().show_screen("game_resume");
+        main().show_screen(ScreenKey::GAME_RESUME);
         step();
     }
     void set(const char* key, Dict value) { app().set_setting(key, std::move(value)); }

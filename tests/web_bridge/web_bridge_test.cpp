@@ -370,7 +370,7 @@ TEST_F(WebBridgeTest, GameFieldsBeforeDuringAndAfterAGame) {
 
     // Leaving keeps the game: the menu shows it, no one is to move.
     const std::string fen = main->session.game.fen();
-    main->show_screen("menu");
+    main->show_screen(ScreenKey::MENU);
     frame();
     s = state();
     EXPECT_EQ(s["screen"], "menu");
@@ -471,7 +471,7 @@ TEST_F(WebBridgeTest, SavedGameAnswerFollowsTheFiles) {
     main->start_local_game();
     frame();
     ASSERT_TRUE(play("e2e4"));
-    main->show_screen("menu");  // saves the game
+    main->show_screen(ScreenKey::MENU);  // saves the game
     frame();
     EXPECT_EQ(state()["savedGame"], true);
     EXPECT_EQ(state()["savedGame"], true);
