@@ -38,8 +38,8 @@
 #include "core/chess.h"
 #include "core/game.h"
 #include "main/main.h"
-#include "main_harness.h"
 #include "platform/window/headless_window.h"
+#include "support/main_harness.h"
 #include "view/board_view.h"
 
 namespace fs = std::filesystem;

@@ -8,9 +8,9 @@
 
 #include "ai/difficulty.h"
 #include "common/log.h"
-#include "main_harness.h"
 #include "persist/saved_game.h"
 #include "platform/ui/ui_rects.h"
+#include "support/main_harness.h"
 #include "ui/dialog.h"
 #include "ui/new_game_screen.h"
 #include "view/board_view.h"

@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "main_harness.h"
 #include "platform/canvas/font.h"
 #include "platform/os/os_services.h"
 #include "platform/scene/texture.h"
 #include "platform/ui/theme.h"
+#include "support/main_harness.h"
 #include "ui/dialog.h"
 #include "ui/ui_kit.h"
 #include "ui/ui_theme.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "main_harness.h"
 #include "persist/saved_game.h"
 #include "platform/canvas/font.h"
 #include "platform/os/os_services.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/ui_containers.h"
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_slider.h"
+#include "support/main_harness.h"
 #include "ui/about_screen.h"
 #include "ui/dialog.h"
 #include "ui/settings_screen.h"

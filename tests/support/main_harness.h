@@ -8,7 +8,7 @@
 //     ASSERT_TRUE(h.tap("PlayComputer"));  // press and release at its centre
 //     EXPECT_EQ(h.screen(), "new_game");
 //
-// Header-only; link the target torvane_main_harness (it brings torvane_front).
+// Header-only; link torvane_front.
 #pragma once
 
 #include <gtest/gtest.h>
