@@ -2,7 +2,7 @@
 
 #include "ui/about_screen.h"
 #include "ui/game_screen.h"
-#include "ui/main_menu.h"
+#include "ui/menu_screen.h"
 #include "ui/new_game_screen.h"
 #include "ui/settings_screen.h"
 #include "ui/stats_screen.h"
@@ -20,7 +20,7 @@ std::unique_ptr<Screen> make_game(const ScreenContext& c) {
 }
 
 const ScreenEntry TABLE[] = {
-    {ScreenKey::MENU, "menu", "Menu", &make<MainMenu>},
+    {ScreenKey::MENU, "menu", "Menu", &make<MenuScreen>},
     {ScreenKey::NEW_GAME, "new_game", "NewGame", &make<NewGameScreen>},
     {ScreenKey::GAME, "game", "Game", &make_game},
     {ScreenKey::STATS, "stats", "Stats", &make<StatsScreen>},

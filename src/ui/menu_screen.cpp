@@ -1,4 +1,4 @@
-#include "ui/main_menu.h"
+#include "ui/menu_screen.h"
 
 #include "app/app.h"
 #include "persist/saved_game.h"
@@ -8,9 +8,9 @@
 #include "ui/ui_kit.h"
 #include "ui/ui_theme.h"
 
-MainMenu::MainMenu(Navigator& nav) : Screen(nav) {}
+MenuScreen::MenuScreen(Navigator& nav) : Screen(nav) {}
 
-void MainMenu::build() {
+void MenuScreen::build() {
     VBoxContainer* col = centered_column(WIDTH, 16);
 
     // The emblem, or the app icon without it; left out when neither exists.
