@@ -46,7 +46,7 @@ public:
     Main(const Main&) = delete;
     Main& operator=(const Main&) = delete;
 
-    // ---- Fields (read by the screens and the page bridge) ----
+    // ---- Fields (read by the page bridge, the tour and tests) ----
     Scene scene;                     // holds the board; its camera is the board's
     BoardView* board = nullptr;      // "Board": lives as long as Main
     GameSession session;             // "Session": reused by every game

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -31,6 +32,15 @@
 #include "platform/window/app_loop.h"
 #include "platform/window/headless_window.h"
 #include "ui/screen.h"
+#include "ui/screens.h"
+
+// Failing expectations name screen keys by their text.
+inline void PrintTo(ScreenKey key, std::ostream* os) {
+    const ScreenEntry* e = screen_entry(key);
+    *os << (e                               ? e->text
+            : key == ScreenKey::GAME_RESUME ? "game_resume"
+                                            : "ScreenKey(" + std::to_string(int(key)) + ")");
+}
 
 // Stands in for the audio manager: records what the app asked for.
 class RecordingAudio : public AudioPort {
