@@ -73,26 +73,35 @@ TEST(MainStart, ScreenTableNamesEveryScreen) {
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"menu", "Menu"},   {"new_game", "NewGame"},  {"game", "Game"},
         {"stats", "Stats"}, {"settings", "Settings"}, {"about", "About"}};
-    ASSERT_EQ(SCREENS().size(), expected.size());
-    MainHarness h;
     for (const auto& [key, name] : expected) {
         const ScreenEntry* entry = screen_entry(key);
         ASSERT_NE(entry, nullptr) << key;
-        EXPECT_EQ(screen_entry(entry->key), entry) << key;
-        h.main().show_screen(entry->key);
+        EXPECT_EQ(entry->node, name);
+    }
+    // Every row, these and any added since: its key and text lead to it alone, and
+    // showing it puts exactly one screen, named by the row, under the UI root.
+    ASSERT_GE(SCREENS().size(), expected.size());
+    EXPECT_EQ(SCREENS()[0].key, ScreenKey::MENU);
+    MainHarness h;
+    for (const ScreenEntry& e : SCREENS()) {
+        SCOPED_TRACE(e.text);
+        EXPECT_EQ(screen_entry(e.key), &e);
+        EXPECT_EQ(screen_entry(e.text), &e);
+        h.main().show_screen(e.key);
         h.step();
-        EXPECT_EQ(h.screen(), key);
-        EXPECT_EQ(h.main().screen->name(), name);
-        // Exactly one screen under the UI root at a time.
+        EXPECT_EQ(h.screen(), e.text);
+        EXPECT_EQ(h.main().screen_key(), e.key);
+        EXPECT_EQ(h.main().screen->name(), e.node);
         int screens = 0;
         for (auto& c : h.main().ui->children()) screens += dynamic_cast<Screen*>(c.get()) != nullptr;
-        EXPECT_EQ(screens, 1) << key;
+        EXPECT_EQ(screens, 1);
     }
     // A key without a row changes nothing, and says so.
     EXPECT_EQ(screen_entry("nowhere"), nullptr);
+    const std::string last = h.screen();
     WarningSink warnings;
     h.main().show_screen(static_cast<ScreenKey>(99));
-    EXPECT_EQ(h.screen(), "about");
+    EXPECT_EQ(h.screen(), last);
     ASSERT_EQ(warnings.lines().size(), 1u);
     EXPECT_EQ(warnings.lines()[0], "screens: no screen is registered for key 99");
 }

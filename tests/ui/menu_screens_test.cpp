@@ -596,15 +596,16 @@ void framed_panels(Control* c, std::vector<Control*>& out) {
     }
 }
 
-// Every part that `panel` frames stays inside the gold frame's band.
-void expect_clear_of_the_frame(UiRoot& layer, Control* panel) {
+// Every part that `panel` frames stays inside the gold frame's band; `parts_expected`:
+// the panel is known to hold some.
+void expect_clear_of_the_frame(UiRoot& layer, Control* panel, bool parts_expected) {
     // The frame image's band, laid 6 inside the panel, reaches this far in.
     constexpr float BAND = 28.0f;
     layer.layout();
     const Rect2 p = panel->rect();
     std::vector<std::pair<std::string, Rect2>> parts;
     framed_parts(panel, parts);
-    ASSERT_FALSE(parts.empty());
+    if (parts_expected) ASSERT_FALSE(parts.empty());
     for (const auto& [name, r] : parts) {
         EXPECT_GE(r.x, p.x + BAND) << name;
         EXPECT_GE(r.y, p.y + BAND) << name;
@@ -637,8 +638,9 @@ TEST_F(ScreensTest, FramedContentStaysClearOfTheGoldFrame) {
             framed_panels(h.main().screen, panels);
             for (Control* panel : panels) {
                 SCOPED_TRACE(panel->name());
+                const bool known_panel = known.count({e.text, panel->name()}) > 0;
                 found.emplace(e.text, panel->name());
-                expect_clear_of_the_frame(h.main().layer, panel);
+                expect_clear_of_the_frame(h.main().layer, panel, known_panel);
             }
         }
         for (const auto& k : known) EXPECT_TRUE(found.count(k)) << k.first << " " << k.second;
@@ -650,7 +652,7 @@ TEST_F(ScreensTest, FramedContentStaysClearOfTheGoldFrame) {
                             : Dialog::confirm(h.main().screen, "Reset Statistics?", "Body", "Delete", {});
             ASSERT_NE(d, nullptr);
             h.run_for(0.3);  // a dialog's panel at its full size
-            expect_clear_of_the_frame(h.main().layer, d->panel);
+            expect_clear_of_the_frame(h.main().layer, d->panel, true);
         }
     }
 }
