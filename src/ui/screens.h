@@ -2,9 +2,10 @@
 // exactly one screen at a time, made from its row here; screens move the app on
 // through a Navigator (ui/navigator.h) by key.
 //
-// Adding a screen: one enum value below, one row in SCREENS() (screens.cpp), the
-// screen's own file, and its source in CMakeLists.txt. The tests that loop over
-// the table (the way back, framed panels, one screen at a time) then cover it.
+// Adding a screen (src/ui/README.md): one enum value below, one row in SCREENS()
+// (screens.cpp), the screen's own file, and its source in CMakeLists.txt. The
+// tests that loop over the table (the way back, framed panels, one screen at a
+// time) then cover it.
 #pragma once
 
 #include <memory>
