@@ -59,7 +59,7 @@ struct WebBridge::StatsCache {
 };
 
 WebBridge::WebBridge(Main& main)
-    : WebBridge(main.session, *main.board, main.layer, [&main] { return main.screen_name; }) {
+    : WebBridge(main.session, *main.board, main.layer, [&main] { return main.screen_name(); }) {
     _main = &main;
 }
 

@@ -16,10 +16,10 @@
 #include <functional>
 #include <map>
 
-#include "main_harness.h"
 #include "persist/save_health.h"
 #include "persist/saved_game.h"
 #include "persist/storage.h"
+#include "support/main_harness.h"
 #include "ui/save_notice.h"
 
 namespace fs = std::filesystem;
@@ -128,7 +128,7 @@ TEST(HostileFolder, PlayerIsToldAndNothingIsLost) {
         h.main().start_local_game();
         h.step();
         play(h.main(), {"e2e4", "e7e5"});
-        h.main().show_screen("menu");
+        h.main().show_screen(ScreenKey::MENU);
         h.app().set_setting("camera", "top");
         Storage::flush();
         h.step();
@@ -185,7 +185,7 @@ TEST(HostileFolder, SecondAppOnTheFolderWritesNothing) {
     first.main().start_local_game();
     first.step();
     play(first.main(), {"d2d4"});
-    first.main().show_screen("menu");
+    first.main().show_screen(ScreenKey::MENU);
     first.app().set_setting("camera", "top");
     Storage::flush();
     std::map<std::string, std::string> before;
@@ -212,11 +212,11 @@ TEST(HostileFolder, SecondAppOnTheFolderWritesNothing) {
         if (second.screen() != "game") code |= 8;
         play(second.main(), {"d7d5"});
         second.app().set_setting("camera", "angled");
-        second.main().show_screen("menu");
+        second.main().show_screen(ScreenKey::MENU);
         SavedGame::clear();
         second.main().start_local_game();
         second.step();
-        second.main().show_screen("menu");
+        second.main().show_screen(ScreenKey::MENU);
         second.send(EventType::CLOSE_REQUEST);
         Storage::flush();
         if (!second.tap("Dialog_Quit") || second.quits() < 1) code |= 16;

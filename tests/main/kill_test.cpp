@@ -46,11 +46,11 @@
 #include "core/chess.h"
 #include "core/game.h"
 #include "main/main.h"
-#include "main_harness.h"
 #include "persist/saved_game.h"
 #include "persist/stats_store.h"
 #include "persist/storage.h"
 #include "platform/window/headless_window.h"
+#include "support/main_harness.h"
 #include "view/board_view.h"
 
 namespace fs = std::filesystem;
@@ -77,13 +77,13 @@ public:
         say("MENU " + std::to_string(offered ? 1 : 0));
         if (offered) {
             _h.tap("Continue");
-            if (main.screen_name == "game") {
+            if (main.screen_name() == "game") {
                 std::string line = "GAME " + main.session.game_id;
                 for (const auto& u : main.session.game.uci_moves()) line += " " + u;
                 say(line);
                 // A mating child replaces a game that isn't heading for the mate.
                 if (_mating && main.session.game.moves.size() > 0 && !mate_move(main.session.game)) {
-                    main.show_screen("menu");
+                    main.show_screen(ScreenKey::MENU);
                     new_game();
                 }
             } else {
@@ -100,7 +100,7 @@ public:
                 Storage::flush();
                 say("END");
                 _h.step(3);
-                main.show_screen("menu");
+                main.show_screen(ScreenKey::MENU);
                 new_game();
                 continue;
             }
