@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -30,7 +31,7 @@ std::function<void()> g_after_write;
 std::function<void(const std::string&)> g_log;
 std::function<bool(Storage::Op, const std::string&)> g_fault;
 int g_fault_errno = EIO;
-uint64_t g_generation = 1;
+std::atomic<uint64_t> g_generation{1};
 bool g_blocked = false;  // another process holds the directory: nothing is written
 int g_lock_fd = -1;
 // Held around everything that touches the documents on disk, so that a load never
@@ -44,6 +45,7 @@ struct WriteOp {
     Dict document;      // SAVE: with its "version"
     std::string after;  // DELETE: waits while this document's last write failed
     uint64_t seq = 0;
+    uint64_t generation = 0;  // the directory it was given for (see set_base_dir)
 };
 
 std::mutex g_mu;  // guards everything below
@@ -197,6 +199,8 @@ std::string dir_or_dot() {
     return g_base_dir.empty() ? std::string(".") : g_base_dir;
 }
 
+const char* const MAKING_FOLDER = "can't create the folder";
+
 void log_line(const std::string& line) {
     if (g_log)
         g_log(line);
@@ -209,12 +213,13 @@ void warn_cant_write(const std::string& path, int error) {
 }
 
 // A write that failed: the log line, and what the player is told.
-void failed(const std::string& path, int error, bool making_folder = false) {
-    if (making_folder)
-        log_line("can't create the folder " + path + ": " + std::strerror(error));
-    else
+// `what` names the step when it is no writing ("can't remove", "can't rename X to").
+void failed(const std::string& path, int error, const std::string& what = "") {
+    if (what.empty())
         warn_cant_write(path, error);
-    SaveHealth::report_failure(SaveHealth::classify(error, making_folder), dir_or_dot(), error);
+    else
+        log_line(what + " " + path + ": " + std::strerror(error));
+    SaveHealth::report_failure(SaveHealth::classify(error, what == MAKING_FOLDER), dir_or_dot(), error);
 }
 
 void after_write() {
@@ -299,6 +304,7 @@ bool queued(const std::string& name) {
 // Runs one operation on the disk; false when it failed (and should be tried again).
 bool run_op(const WriteOp& op) {
     std::lock_guard<std::recursive_mutex> disk(g_disk);
+    if (op.generation != g_generation) return true;  // another directory's: dropped
     if (op.kind == WriteOp::SAVE) return Storage::_write_now(op.name, op.document);
     {
         std::lock_guard<std::mutex> lock(g_mu);
@@ -356,6 +362,7 @@ void writer_main() {
 void submit(WriteOp op) {
     std::unique_lock<std::mutex> lock(g_mu);
     op.seq = ++g_seq;
+    op.generation = g_generation;
     // A newer operation on a document makes its failed one moot.
     std::erase_if(g_failed, [&](const WriteOp& f) { return f.name == op.name; });
     if (!g_background) {
@@ -478,7 +485,7 @@ bool Storage::save_doc(std::string_view name, const Dict& data, int64_t version)
 
 bool Storage::_write_now(const std::string& name, const Dict& document) {
     if (const int error = _ensure_dir()) {
-        failed(g_base_dir, error, true);
+        failed(g_base_dir, error, MAKING_FOLDER);
         return false;
     }
     const std::string main_path = path(name);
@@ -534,16 +541,17 @@ bool Storage::_write_now(const std::string& name, const Dict& document) {
         }
         rename_file(main_path, bak_path);
     }
+    errno = 0;
     bool ok = rename_file(tmp_path, main_path);
     const int rename_errno = errno;
     // The renames themselves become durable with the directory.
     ::fsync(dir_fd);
     ::close(dir_fd);
     after_write();
-    if (ok && SaveHealth::writes_are_saves())
+    if (!ok)
+        failed(main_path, rename_errno ? rename_errno : EIO, "can't rename " + tmp_path + " to");
+    else if (SaveHealth::writes_are_saves())
         SaveHealth::report_success();
-    else
-        failed(main_path, rename_errno);
     return ok;
 }
 
@@ -569,15 +577,17 @@ bool Storage::_delete_now(const std::string& name) {
     // then leaves the document as last saved or nothing, never only the backup, which
     // loading would answer with the version before.
     bool ok = true;
+    int error = 0;
+    std::string failed_path;
     for (const std::string& p : {main_path + ".tmp", main_path + ".bak"})
-        if (file_exists(p) && !remove_file(p)) ok = false;
+        if (ok && file_exists(p) && !remove_file(p)) ok = false, error = errno, failed_path = p;
     ::fsync(dir_fd);
-    if (ok && file_exists(main_path) && !remove_file(main_path)) ok = false;
-    const int error = errno;
+    if (ok && file_exists(main_path) && !remove_file(main_path))
+        ok = false, error = errno, failed_path = main_path;
     ::fsync(dir_fd);
     ::close(dir_fd);
     after_write();
-    if (!ok) failed(main_path, error);
+    if (!ok) failed(failed_path, error, "can't remove");
     return ok;
 }
 

@@ -145,7 +145,7 @@ EM_JS(void, torvane_mount_data_dir, (const char* dir_c), {
             if (err) console.warn("data directory: " + err);
             var restored = !err && !heldElsewhere && restore();
             _torvane_data_dir_loaded(err ? 1 : 0, heldElsewhere);
-            if (restored) _torvane_flush_data_dir();
+            if (restored) _torvane_data_dir_flush_now();
         });
     };
     if (page) {
@@ -153,7 +153,7 @@ EM_JS(void, torvane_mount_data_dir, (const char* dir_c), {
             var s = Module.torvaneSync;
             if (!s || !s.owner) return;
             snapshot();
-            _torvane_flush_data_dir();
+            _torvane_data_dir_flush_now();
         };
         window.addEventListener("pagehide", leave);
         document.addEventListener("visibilitychange", function() {
@@ -200,6 +200,11 @@ EM_JS(void, torvane_take_over_data_dir, (), {
     location.reload();
 });
 // clang-format on
+
+// The page's own write-back request (hidden, left, or a restore at load).
+extern "C" EMSCRIPTEN_KEEPALIVE void torvane_data_dir_flush_now() {
+    torvane_flush_data_dir();
+}
 #endif
 
 namespace DataDir {
