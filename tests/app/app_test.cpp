@@ -89,11 +89,14 @@ TEST_F(AppTest, LastDataDirArgumentCounts) {
     EXPECT_EQ(read_json(root + "/a/settings.json")["camera"], "wrong dir");
 }
 
-// The start makes the folder for its lock; the documents come with the first save.
+// The start makes the folder for its lock (natively; a page has no lock file); the
+// documents come with the first save.
 TEST_F(AppTest, DataDirIsCreatedAtStart) {
     App app;
     app.start({arg("new/deeper")});
+#ifndef __EMSCRIPTEN__
     EXPECT_TRUE(fs::is_directory(root + "/new/deeper"));
+#endif
     EXPECT_FALSE(fs::exists(root + "/new/deeper/settings.json"));
     app.set_setting("camera", "top");
     Storage::flush();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -69,6 +70,9 @@ void plant_fifo(const std::string& p) {
 }
 
 TEST(HostileFolder, PlayerIsToldAndNothingIsLost) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "in a browser build saving is told by the page's storage (the Chromium tests)";
+#endif
     auto op_is = [](Storage::Op which) {
         return [which](Storage::Op op, const std::string&) { return op == which; };
     };
@@ -181,6 +185,9 @@ TEST(HostileFolder, PlayerIsToldAndNothingIsLost) {
 // A second app on a folder that a running one holds: it says so in its window, offers
 // only Quit, and changes none of the folder's files whatever it is asked to do.
 TEST(HostileFolder, SecondAppOnTheFolderWritesNothing) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "no processes to fork in a browser build (two tabs: the Chromium tests)";
+#endif
     MainHarness first;
     first.main().start_local_game();
     first.step();
@@ -192,40 +199,14 @@ TEST(HostileFolder, SecondAppOnTheFolderWritesNothing) {
     for (const auto& e : fs::directory_iterator(first.data_dir()))
         before[e.path().filename().string()] = first.read_file(e.path().filename().string());
 
-    // The second app runs in a child process (two apps can't share one), on the first
-    // one's folder; it ends with _exit, leaving its app as it is.
-    const std::string folder = first.data_dir();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        HarnessOptions o;
-        o.data_dir_inside = folder;
-        MainHarness second(o);
-        int code = 0;
-        if (!second.app().folder_in_use()) code |= 1;
-        if (second.dialogs() != std::vector<std::string>{"FolderInUseDialog"}) code |= 2;
-        if (!shows(second, "Another Torvane is using the data folder") || !second.has("Dialog_Quit"))
-            code |= 4;
-        // Whatever it is made to do: the first one's game continued and played on, a
-        // setting changed, a new game over the saved one, the window closed.
-        second.main().continue_game();
-        second.step();
-        if (second.screen() != "game") code |= 8;
-        play(second.main(), {"d7d5"});
-        second.app().set_setting("camera", "angled");
-        second.main().show_screen(ScreenKey::MENU);
-        SavedGame::clear();
-        second.main().start_local_game();
-        second.step();
-        second.main().show_screen(ScreenKey::MENU);
-        second.send(EventType::CLOSE_REQUEST);
-        Storage::flush();
-        if (!second.tap("Dialog_Quit") || second.quits() < 1) code |= 16;
-        _exit(code);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    // The second app is this test program run again (two apps can't share one
+    // process), on the first one's folder: the test below, asked for by name.
+    const std::string cmd = "TORVANE_SECOND_APP_ON=" + first.data_dir() + " /proc/" +
+                            std::to_string(::getpid()) +
+                            "/exe --gtest_filter=HostileFolder.SecondAppItself > /dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the second app's checks failed: run " << cmd;
     std::map<std::string, std::string> after;
     for (const auto& e : fs::directory_iterator(first.data_dir()))
         after[e.path().filename().string()] = first.read_file(e.path().filename().string());
@@ -233,6 +214,33 @@ TEST(HostileFolder, SecondAppOnTheFolderWritesNothing) {
     // The first app carries on saving.
     first.app().set_setting("camera", "angled");
     EXPECT_EQ(parse_dict(first.read_file("settings.json"))["camera"], "angled");
+}
+
+// The second app of the test above (skipped unless that test runs it): whatever it
+// is made to do, it only says that the folder is in use and offers to quit.
+TEST(HostileFolder, SecondAppItself) {
+    const char* folder = std::getenv("TORVANE_SECOND_APP_ON");
+    if (!folder) GTEST_SKIP() << "run by SecondAppOnTheFolderWritesNothing";
+    HarnessOptions o;
+    o.data_dir_inside = folder;
+    MainHarness second(o);
+    EXPECT_TRUE(second.app().folder_in_use());
+    EXPECT_EQ(second.dialogs(), std::vector<std::string>{"FolderInUseDialog"});
+    EXPECT_TRUE(shows(second, "Another Torvane is using the data folder"));
+    // The first one's game continued and played on, a setting changed, a new game
+    // over the saved one, the window closed: none of it reaches the folder.
+    second.main().continue_game();
+    second.step();
+    EXPECT_EQ(second.screen(), "game");
+    play(second.main(), {"d7d5"});
+    second.app().set_setting("camera", "angled");
+    second.main().show_screen(ScreenKey::MENU);
+    SavedGame::clear();
+    second.main().start_local_game();
+    second.step();
+    second.send(EventType::CLOSE_REQUEST);
+    EXPECT_TRUE(second.tap("Dialog_Quit"));
+    EXPECT_GE(second.quits(), 1);
 }
 
 }  // namespace

@@ -264,6 +264,8 @@ struct Expected {
     bool over = false;               // the child saw the game end
     bool played = false;             // the announced move was reported played
     bool starting = false;           // a new game was being started: maybe saved, its id unknown
+    std::string replaced;            // while starting: the game being replaced (its removal and the
+                                     // new game's save may still be with the writer)
 };
 
 bool game_over_after(const std::vector<std::string>& moves) {
@@ -345,8 +347,8 @@ void check_round(const std::string& out, int round, Expected& exp, Tally& t) {
             std::vector<std::string> got;
             while (w >> u) got.push_back(u);
             outcome = true;
-            if (exp.starting && got.empty()) {
-                ++t.at_last;  // the new game, saved as it was entered
+            if (exp.starting && (got.empty() || id == exp.replaced)) {
+                ++t.at_last;  // the new game, saved as it was entered, or the one it replaces
             } else if (id != exp.id) {
                 fault(t, round, "continued game " + id + " instead of " + exp.id);
             } else if (got == exp.moves) {
@@ -365,7 +367,7 @@ void check_round(const std::string& out, int round, Expected& exp, Tally& t) {
             outcome = true;
             fault(t, round, "Continue didn't lead to the game (No Saved Game?)");
         } else if (kind == "STARTING") {
-            exp = {"", {}, false, false, false, true};
+            exp = {"", {}, false, false, false, true, exp.over ? "" : exp.id};
         } else if (kind == "NEW") {
             std::string id;
             w >> id;

@@ -440,6 +440,9 @@ TEST(MainFocus, ClosingTheWindowDuringAGameSavesItFirst) {
 // SIGTERM, SIGHUP and Ctrl-C are the close request: the game is saved with the time
 // played since its last move, then the app quits.
 TEST(MainFocus, QuitSignalsSaveAndQuitAsTheCloseRequest) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "no signals in a browser build";
+#endif
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(sig);
         MainHarness h;

@@ -159,6 +159,9 @@ TEST_F(WriterTest, FolderThatCannotBeMadeIsNamedAsSuch) {
 }
 
 TEST_F(WriterTest, ASecondProcessFindsTheFolderInUse) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "no processes to fork in a browser build";
+#endif
     ASSERT_EQ(Storage::lock_dir(), Storage::Lock::HELD);
     auto in_child = [] {
         pid_t pid = ::fork();

@@ -182,17 +182,20 @@ EM_JS(void, torvane_flush_data_dir, (), {
     if (!s || !s.owner) return;
     if (s.busy) { s.again = true; return; }
     s.busy = true;
-    var run = function() {
+    // A write-back that fails is tried once more before it counts: IndexedDB now and
+    // then refuses one transaction that the next takes.
+    var run = function(again) {
         s.again = false;
         FS.syncfs(false, function(err) {
             if (err) console.warn("data directory: " + err);
+            if (err && !again) { setTimeout(function() { run(true); }, 250); return; }
             var quota = err && /quota/i.test(String(err.name || "") + String(err.message || "") + String(err));
             _torvane_data_dir_synced(err ? (quota ? 2 : 1) : 0);
             if (!err && !s.again && s.drop) s.drop();
-            if (s.again) run(); else s.busy = false;
+            if (s.again) run(false); else s.busy = false;
         });
     };
-    run();
+    run(false);
 });
 // Takes the storage over from the tab that holds it: reloads with the lock stolen.
 EM_JS(void, torvane_take_over_data_dir, (), {
