@@ -22,4 +22,7 @@ public:
     // The per-frame step, with the frame's time in seconds: the root node calls it
     // every frame, so that streamed music is decoded ahead of what is heard.
     virtual void process(double delta) { (void)delta; }
+    // True while something plays: process is then wanted every few hundredths of a
+    // second even when no frame is drawn, or the streamed sound runs dry.
+    virtual bool playing() const { return false; }
 };

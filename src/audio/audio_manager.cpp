@@ -137,6 +137,13 @@ void AudioManager::process(double /*delta*/) {
     _mixer->update();
 }
 
+bool AudioManager::playing() const {
+    if (is_music_playing()) return true;
+    for (PlayerId p : _players)
+        if (_mixer->is_playing(p)) return true;
+    return false;
+}
+
 void AudioManager::play(std::string_view name, float pitch_jitter) {
     // 1. Effects off, or no sound by that name.
     if (!_sfx_on) return;

@@ -59,6 +59,7 @@ public:
     // The per-frame step: keeps the music's queue of decoded blocks full (see
     // Mixer::update); `delta` is not needed, the device's progress is read.
     void process(double delta) override;
+    bool playing() const override;
 
     // ---- Effects ----
     // Plays one effect at pitch 1 +- pitch_jitter (uniform); the FIXED_PITCH names

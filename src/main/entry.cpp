@@ -171,9 +171,12 @@ struct Program {
     }
 
     void frame(double delta) {
-        if (!main) return;  // the browser is still loading the stored files
+        if (!main) {  // the browser is still loading the stored files
+            loop->skip_present();
+            return;
+        }
         const auto t_frame = Clock::now();
-        main->frame(delta);
+        main->loop_frame(*loop, delta);
         if (first_frame_done) return;
         first_frame_done = true;
         double submit_ms = 0, finish_ms = 0, total = 0;
@@ -228,6 +231,7 @@ int main(int argc, char** argv) {
         if (p.main) p.main->handle_event(e);
     };
     p.loop->on_frame = [](double delta) { p.frame(delta); };
+    p.loop->next_due = [] { return p.main ? p.main->next_due() : 0.0; };
 #ifdef TORVANE_WITH_UI_TOUR
     UiTour::install([] { return p.main.get(); });
 #endif
