@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ostream>
 
 #include "platform/audio/openal_backend.h"
@@ -22,7 +23,10 @@ Mixer::Mixer(std::unique_ptr<AudioBackend> backend) : _backend(std::move(backend
 
 std::unique_ptr<Mixer> Mixer::open_default() {
     std::unique_ptr<AudioBackend> backend = OpenAlBackend::open_default();
-    if (!backend) backend = std::make_unique<SilentBackend>();
+    if (!backend) {
+        std::fputs("no sound device: playing silently\n", stderr);
+        backend = std::make_unique<SilentBackend>();
+    }
     return std::make_unique<Mixer>(std::move(backend));
 }
 
