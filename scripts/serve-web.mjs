@@ -95,9 +95,9 @@ async function gzipped(file, stat) {
   if (hit && hit.key === key) return hit.body || hit.pending;
   const pending = (async () => {
     const chunks = [];
-    const gzip = zlib.createGzip({ level: 6 });
-    gzip.on("data", (c) => chunks.push(c));
-    await pipeline(createReadStream(file), gzip);
+    await pipeline(createReadStream(file), zlib.createGzip({ level: 6 }), async (compressed) => {
+      for await (const c of compressed) chunks.push(c);
+    });
     return Buffer.concat(chunks);
   })();
   gzipCache.set(file, { key, pending });

@@ -19,6 +19,9 @@ public:
     virtual void play(std::string_view name, float pitch_jitter = DEFAULT_PITCH_JITTER) = 0;
     // Allows the music from now on (nothing plays before the first call).
     virtual void start_music() = 0;
+    // The music's file has arrived since the start (a browser fetches it after the
+    // first frame): it is opened now, and plays if it is allowed and on.
+    virtual void music_arrived() {}
     // The per-frame step, with the frame's time in seconds: the root node calls it
     // every frame, so that streamed music is decoded ahead of what is heard.
     virtual void process(double delta) { (void)delta; }

@@ -69,12 +69,22 @@ void AudioManager::start() {
     // 4. The music player; the theme loops only as Ogg Vorbis. Nothing plays and
     //    nothing is decoded yet: the stream only read its headers.
     _music = _mixer->create_player(music_bus);
+    _open_music();
+}
+
+void AudioManager::_open_music() {
     const std::string theme_file = find_named(MUSIC_NAME);
     if (SoundStreamPtr theme = theme_file.empty() ? nullptr : open_sound_stream(theme_file)) {
         _mixer->set_loop(_music, theme->format() == Sound::Format::OGG_VORBIS);
         _mixer->set_stream(_music, std::move(theme));
         _music_loaded = true;
     }
+}
+
+void AudioManager::music_arrived() {
+    if (_music_loaded) return;
+    _open_music();
+    if (_music_on && _music_loaded && _music_allowed && !is_music_playing()) _mixer->play(_music);
 }
 
 std::string AudioManager::find_named(std::string_view name) const {

@@ -191,6 +191,11 @@ struct Program {
         const auto t_later = Clock::now();
 #ifndef __EMSCRIPTEN__
         set_window_icon(*window);
+#else
+        // The music is the page's largest file: it comes after the menu is on screen.
+        Os::fetch_file("music_theme.ogg", UiTheme::asset_path("audio") + "/music_theme.ogg", [](bool ok) {
+            if (ok && App::get() && App::get()->audio) App::get()->audio->music_arrived();
+        });
 #endif
         if (options.startup_report) {
             std::printf(
