@@ -135,8 +135,10 @@ function notModified(req, stat, etag) {
   return Number.isFinite(ims) && Math.floor(stat.mtimeMs / 1000) * 1000 <= ims;
 }
 
-// ---- Connections: the cap, and the idle ones making room ----
-const connections = new Map();  // socket -> { busy }, oldest first
+// ---- Connections: the cap, the idle ones making room, and the timeouts ----
+// socket -> { busy: a request is being answered, last: ms of the last activity,
+// headerFrom: ms of the first byte of a request not yet complete (0: none) }, oldest first.
+const connections = new Map();
 
 function onConnection(socket) {
   if (connections.size >= opts.maxConnections) {
@@ -154,17 +156,34 @@ function onConnection(socket) {
     connections.delete(idle);
     idle.destroy();
   }
-  connections.set(socket, { busy: false });
-  // Nothing received or sent for this long: the connection is closed.
-  socket.setTimeout(opts.idleMs, () => socket.destroy());
+  const st = { busy: false, last: Date.now(), headerFrom: 0 };
+  connections.set(socket, st);
+  socket.on("data", () => {
+    st.last = Date.now();
+    if (!st.busy && !st.headerFrom) st.headerFrom = st.last;
+  });
   socket.on("close", () => connections.delete(socket));
 }
+
+// A request whose header isn't complete in time, or a connection with nothing going
+// on for too long, is closed (node's own header timeout only answers it with 408).
+setInterval(() => {
+  const now = Date.now();
+  for (const [socket, st] of connections) {
+    if (st.busy) continue;
+    if ((st.headerFrom && now - st.headerFrom > opts.headerMs) || now - st.last > opts.idleMs) socket.destroy();
+  }
+}, Math.max(50, Math.min(250, opts.headerMs / 4, opts.idleMs / 4))).unref();
 
 async function handle(req, res) {
   const st = connections.get(req.socket);
   if (st) {
     st.busy = true;
-    res.on("close", () => (st.busy = false));
+    st.headerFrom = 0;
+    res.on("close", () => {
+      st.busy = false;
+      st.last = Date.now();
+    });
   }
   if (req.method !== "GET" && req.method !== "HEAD")
     return send(res, 405, "method not allowed\n", { Allow: "GET, HEAD" });
@@ -238,7 +257,9 @@ const server = createServer(
 server.on("connection", onConnection);
 server.on("clientError", (err, socket) => {
   const status = err?.code === "ERR_HTTP_REQUEST_TIMEOUT" ? "408 Request Timeout" : "400 Bad Request";
-  if (socket.writable && !socket.destroyed) socket.end(`HTTP/1.1 ${status}\r\nConnection: close\r\n\r\n`);
+  // Closed for good once the answer is out: a client that keeps sending can't hold it.
+  if (socket.writable && !socket.destroyed)
+    socket.end(`HTTP/1.1 ${status}\r\nConnection: close\r\n\r\n`, () => socket.destroy());
   else socket.destroy();
 });
 

@@ -81,6 +81,10 @@ void AudioManager::_open_music() {
     }
 }
 
+std::string AudioManager::missing_music_path() const {
+    return _music_loaded ? "" : _audio_dir + "/" + MUSIC_NAME + ".ogg";
+}
+
 void AudioManager::music_arrived() {
     if (_music_loaded) return;
     _open_music();

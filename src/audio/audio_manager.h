@@ -57,6 +57,7 @@ public:
     // Allows the music from now on and starts it when it is enabled and not playing.
     void start_music() override;
     // Opens the theme if it wasn't found at the start; plays it when allowed and on.
+    std::string missing_music_path() const override;
     void music_arrived() override;
     // The per-frame step: keeps the music's queue of decoded blocks full (see
     // Mixer::update); `delta` is not needed, the device's progress is read.

@@ -193,9 +193,11 @@ struct Program {
         set_window_icon(*window);
 #else
         // The music is the page's largest file: it comes after the menu is on screen.
-        Os::fetch_file("music_theme.ogg", UiTheme::asset_path("audio") + "/music_theme.ogg", [](bool ok) {
-            if (ok && App::get() && App::get()->audio) App::get()->audio->music_arrived();
-        });
+        const std::string music = app->audio ? app->audio->missing_music_path() : "";
+        if (!music.empty())
+            Os::fetch_file("music_theme.ogg", music, [](bool ok) {
+                if (ok && App::get() && App::get()->audio) App::get()->audio->music_arrived();
+            });
 #endif
         if (options.startup_report) {
             std::printf(
