@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/chess.h"
-#include "main_harness.h"
+#include "support/main_harness.h"
 #include "view/board_view.h"
 
 namespace {
