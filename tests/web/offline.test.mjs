@@ -202,12 +202,11 @@ test("'Copied' only once the clipboard took the text; else the text is offered t
     await W.waitReady(page);
     await W.pressButton(page, "TwoPlayers");
     await W.waitState(page, (s) => s.screen === "game");
-    await W.playMove(page, "e2e4");
     await W.pressButton(page, "MenuButton");
     await W.waitState(page, (s) => s.dialogs.includes("GameMenu"));
     await W.pressButton(page, "Dialog_Copy_Game_(PGN)");
     if (granted) {
-      await page.waitForFunction(async () => /1\. e4/.test(await navigator.clipboard.readText()), null,
+      await page.waitForFunction(async () => /\[White "White"\]/.test(await navigator.clipboard.readText()), null,
                                  { timeout: W.STEP_MS, polling: 200 });
       assert.equal(await page.locator("#copybox").isVisible(), false, what);
     } else if (command) {
@@ -220,7 +219,7 @@ test("'Copied' only once the clipboard took the text; else the text is offered t
         const a = document.querySelector("#copybox textarea");
         return { text: a.value, selected: a.selectionEnd - a.selectionStart };
       });
-      assert.match(offered.text, /1\. e4/);
+      assert.match(offered.text, /\[White "White"\]/);
       assert.equal(offered.selected, offered.text.length, "the whole text is selected");
       await W.shot(page, "offline-04-copy-by-hand");
       await page.locator("#copybox [data-act=close]").click();

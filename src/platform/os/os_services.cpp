@@ -20,18 +20,22 @@ EM_JS(int, torvane_user_agent_flags, (), {
 EM_JS(void, torvane_vibrate, (int ms), {
     if (typeof navigator !== "undefined" && navigator.vibrate) navigator.vibrate(ms);
 });
-// The page's copy (window.torvaneCopy: the clipboard, its fallbacks) answers through
-// torvane_clipboard_done; without a page, nothing can be copied.
-EM_JS(void, torvane_write_clipboard, (const char* text, int id), {
+// The page's copy (window.torvaneCopy: the clipboard, its fallbacks) answers later
+// through torvane_clipboard_done; 0 when there is no page at all (the program runs
+// under node for its tests): the process's own clipboard then holds the text, as
+// natively.
+EM_JS(int, torvane_write_clipboard, (const char* text, int id), {
+    if (typeof window === "undefined") return 0;
     var s = UTF8ToString(text);
     var done = function(ok) { setTimeout(function() { Module["_torvane_clipboard_done"](id, ok ? 1 : 0); }, 0); };
-    if (typeof window !== "undefined" && window.torvaneCopy) {
+    if (window.torvaneCopy) {
         window.torvaneCopy(s, done);
-    } else if (typeof navigator !== "undefined" && navigator.clipboard) {
+    } else if (navigator.clipboard && window.isSecureContext) {
         navigator.clipboard.writeText(s).then(function() { done(true); }, function() { done(false); });
     } else {
         done(false);
     }
+    return 1;
 });
 EM_JS(void, torvane_fetch_file, (const char* url, const char* path, int id), {
     var u = UTF8ToString(url), p = UTF8ToString(path);
@@ -141,19 +145,6 @@ void vibrate(int ms) {
     // Natively there is no vibrator on a desktop; a phone port hooks in here.
 }
 
-void set_clipboard(const std::string& text, std::function<void(bool copied)> done) {
-    g_clipboard = text;
-#if defined(__EMSCRIPTEN__)
-    const int id = g_next_copy++;
-    if (done) g_copies.emplace(id, std::move(done));
-    torvane_write_clipboard(text.c_str(), id);
-#else
-    // No window is needed in GLFW 3.3; before glfwInit this only reports an error.
-    glfwSetClipboardString(nullptr, text.c_str());
-    if (done) done(true);
-#endif
-}
-
 #if defined(__EMSCRIPTEN__)
 extern "C" EMSCRIPTEN_KEEPALIVE void torvane_clipboard_done(int id, int copied) {
     auto it = g_copies.find(id);
@@ -163,6 +154,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE void torvane_clipboard_done(int id, int copied) 
     done(copied != 0);
 }
 #endif
+
+void set_clipboard(const std::string& text, std::function<void(bool copied)> done) {
+    g_clipboard = text;
+#if defined(__EMSCRIPTEN__)
+    const int id = g_next_copy++;
+    if (done) g_copies.emplace(id, std::move(done));
+    if (!torvane_write_clipboard(text.c_str(), id)) torvane_clipboard_done(id, 1);
+#else
+    // No window is needed in GLFW 3.3; before glfwInit this only reports an error.
+    glfwSetClipboardString(nullptr, text.c_str());
+    if (done) done(true);
+#endif
+}
 
 const std::string& last_clipboard_text() {
     return g_clipboard;
