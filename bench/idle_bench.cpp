@@ -22,6 +22,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr double SETTLE = 3.0;
 
 double cpu_seconds() {
     timespec ts{};
@@ -34,7 +35,8 @@ struct Figures {
     double drawn_per_s = 0.0;
 };
 
-// Runs a frame loop for `seconds` after a second to settle; answers the figures.
+// Runs a frame loop for `seconds` after SETTLE seconds (the screen's first frames and
+// fades, which take long with software GL); answers the figures.
 Figures measure(Window& window, Main& main, double seconds) {
     AppLoop loop(window);
     loop.on_event = [&](const InputEvent& e) { main.handle_event(e); };
@@ -46,16 +48,16 @@ Figures measure(Window& window, Main& main, double seconds) {
     loop.on_frame = [&](double delta) {
         main.loop_frame(loop, delta);
         const double t = std::chrono::duration<double>(Clock::now() - t0).count();
-        if (!settled && t >= 1.0) {
+        if (!settled && t >= SETTLE) {
             settled = true;
             cpu0 = cpu_seconds();
             drawn0 = loop.frames_drawn();
         }
-        if (t >= 1.0 + seconds) loop.quit(0);
+        if (t >= SETTLE + seconds) loop.quit(0);
     };
     const auto start = Clock::now();
     loop.run();
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count() - 1.0;
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count() - SETTLE;
     Figures f;
     f.cpu_per_10s = (cpu_seconds() - cpu0) / wall * 10.0;
     f.drawn_per_s = double(loop.frames_drawn() - drawn0) / wall;

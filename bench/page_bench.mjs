@@ -4,8 +4,9 @@
 // (frames with any WebGL draw call), and the time of a reload without a network to
 // torvaneReady (offline through the service worker). Needs tests/web's npm packages
 // (bash scripts/install-deps.sh test).
-//   node bench/page_bench.mjs [PAGE_DIR] [--server SCRIPT]
-// (default build/web/page, served by scripts/serve-web.mjs or the given server script)
+//   node bench/page_bench.mjs [PAGE_DIR] [--server SCRIPT] [--mbps N]
+// (default build/web/page, served by scripts/serve-web.mjs or the given server script;
+// --mbps: the first load through a connection of N megabits a second, as a phone's)
 // Targets: second load < 100 KB, at most 1 frame a second drawn at rest.
 import { spawn } from "node:child_process";
 import net from "node:net";
@@ -15,6 +16,8 @@ import * as W from "../tests/web/lib.mjs";
 const args = process.argv.slice(2);
 const at = args.indexOf("--server");
 const script = path.resolve(at >= 0 ? args.splice(at, 2)[1] : path.join(W.ROOT, "scripts/serve-web.mjs"));
+const mb = args.indexOf("--mbps");
+const mbps = mb >= 0 ? Number(args.splice(mb, 2)[1]) : 0;
 const dir = path.resolve(args[0] || W.PAGE_DIR);
 const child = spawn(process.execPath, [script, dir, "--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
 const server = {
@@ -73,6 +76,15 @@ await context.addInitScript(() => {
 const page = await context.newPage();
 const kb = (n) => `${(n / 1024).toFixed(1)} KB`;
 
+if (mbps > 0) {
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Network.enable");
+  const perSecond = (mbps * 1e6) / 8;
+  await cdp.send("Network.emulateNetworkConditions", {
+    offline: false, latency: 40, downloadThroughput: perSecond, uploadThroughput: perSecond,
+  });
+  console.log(`first load through ${mbps} Mbit/s`);
+}
 bytes = 0;
 await page.goto(url);
 await W.waitReady(page, 120000);
