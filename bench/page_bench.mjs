@@ -54,25 +54,7 @@ const url = `http://localhost:${proxy.address().port}/`;
 
 const browser = await W.launchBrowser();
 const context = await browser.newContext(W.DESKTOP);
-// Counts the animation frames in which the page drew anything with WebGL.
-await context.addInitScript(() => {
-  let drew = false;
-  window.__framesDrawn = 0;
-  const proto = WebGL2RenderingContext.prototype;
-  for (const name of ["drawElements", "drawArrays", "clear", "drawElementsInstanced", "drawArraysInstanced"]) {
-    const f = proto[name];
-    proto[name] = function (...args) {
-      drew = true;
-      return f.apply(this, args);
-    };
-  }
-  const tick = () => {
-    if (drew) ++window.__framesDrawn;
-    drew = false;
-    requestAnimationFrame(tick);
-  };
-  requestAnimationFrame(tick);
-});
+await context.addInitScript(W.countDrawnFrames);
 const page = await context.newPage();
 const kb = (n) => `${(n / 1024).toFixed(1)} KB`;
 

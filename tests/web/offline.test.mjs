@@ -19,26 +19,6 @@ after(async () => {
   server?.stop();
 });
 
-// Counts the animation frames in which the page drew anything with WebGL.
-function countDrawnFrames() {
-  let drew = false;
-  window.__framesDrawn = 0;
-  const proto = WebGL2RenderingContext.prototype;
-  for (const name of ["drawElements", "drawArrays", "clear"]) {
-    const f = proto[name];
-    proto[name] = function (...args) {
-      drew = true;
-      return f.apply(this, args);
-    };
-  }
-  const tick = () => {
-    if (drew) ++window.__framesDrawn;
-    drew = false;
-    requestAnimationFrame(tick);
-  };
-  requestAnimationFrame(tick);
-}
-
 async function workerActive(page) {
   await page.waitForFunction(
     async () => (await navigator.serviceWorker.getRegistration())?.active?.state === "activated",
@@ -47,7 +27,7 @@ async function workerActive(page) {
 
 test("installable and offline: the manifest, an active worker, a reload without network; at rest nothing is drawn", async () => {
   const context = await browser.newContext(W.DESKTOP);
-  await context.addInitScript(countDrawnFrames);
+  await context.addInitScript(W.countDrawnFrames);
   const page = await W.openPage(context, server.url);
   await W.waitReady(page);
 

@@ -21,13 +21,13 @@ EM_JS(void, torvane_vibrate, (int ms), {
     if (typeof navigator !== "undefined" && navigator.vibrate) navigator.vibrate(ms);
 });
 // The page's copy (window.torvaneCopy: the clipboard, its fallbacks) answers later
-// through torvane_clipboard_done; 0 when there is no page at all (the program runs
+// through torvane_page_answer; 0 when there is no page at all (the program runs
 // under node for its tests): the process's own clipboard then holds the text, as
 // natively.
 EM_JS(int, torvane_write_clipboard, (const char* text, int id), {
     if (typeof window === "undefined") return 0;
     var s = UTF8ToString(text);
-    var done = function(ok) { setTimeout(function() { Module["_torvane_clipboard_done"](id, ok ? 1 : 0); }, 0); };
+    var done = function(ok) { setTimeout(function() { Module["_torvane_page_answer"](id, ok ? 1 : 0); }, 0); };
     if (window.torvaneCopy) {
         window.torvaneCopy(s, done);
     } else if (navigator.clipboard && window.isSecureContext) {
@@ -39,7 +39,7 @@ EM_JS(int, torvane_write_clipboard, (const char* text, int id), {
 });
 EM_JS(void, torvane_fetch_file, (const char* url, const char* path, int id), {
     var u = UTF8ToString(url), p = UTF8ToString(path);
-    var done = function(ok) { Module["_torvane_fetch_done"](id, ok ? 1 : 0); };
+    var done = function(ok) { Module["_torvane_page_answer"](id, ok ? 1 : 0); };
     if (typeof fetch !== "function" || typeof window === "undefined") return setTimeout(function() { done(false); }, 0);
     fetch(u).then(function(res) {
         if (!res.ok) throw new Error("HTTP " + res.status);
@@ -81,10 +81,14 @@ std::optional<DeviceFacts> g_override;
 int g_vibrations = 0;
 std::string g_clipboard;
 #if defined(__EMSCRIPTEN__)
-std::map<int, std::function<void(bool)>> g_copies;  // waiting for the page's answer
-int g_next_copy = 1;
-std::map<int, std::function<void(bool)>> g_fetches;
-int g_next_fetch = 1;
+// What waits for the page's answer (a copy, a download), by the id the page is given.
+std::map<int, std::function<void(bool)>> g_waiting;
+int g_next_id = 1;
+int wait_for_page(std::function<void(bool)> done) {
+    const int id = g_next_id++;
+    if (done) g_waiting.emplace(id, std::move(done));
+    return id;
+}
 #endif
 std::optional<Size> g_window, g_screen;
 std::optional<Rect> g_safe_area;
@@ -146,21 +150,21 @@ void vibrate(int ms) {
 }
 
 #if defined(__EMSCRIPTEN__)
-extern "C" EMSCRIPTEN_KEEPALIVE void torvane_clipboard_done(int id, int copied) {
-    auto it = g_copies.find(id);
-    if (it == g_copies.end()) return;
+// The page's answer to what wait_for_page gave it the id of.
+extern "C" EMSCRIPTEN_KEEPALIVE void torvane_page_answer(int id, int ok) {
+    auto it = g_waiting.find(id);
+    if (it == g_waiting.end()) return;
     std::function<void(bool)> done = std::move(it->second);
-    g_copies.erase(it);
-    done(copied != 0);
+    g_waiting.erase(it);
+    done(ok != 0);
 }
 #endif
 
 void set_clipboard(const std::string& text, std::function<void(bool copied)> done) {
     g_clipboard = text;
 #if defined(__EMSCRIPTEN__)
-    const int id = g_next_copy++;
-    if (done) g_copies.emplace(id, std::move(done));
-    if (!torvane_write_clipboard(text.c_str(), id)) torvane_clipboard_done(id, 1);
+    const int id = wait_for_page(std::move(done));
+    if (!torvane_write_clipboard(text.c_str(), id)) torvane_page_answer(id, 1);
 #else
     // No window is needed in GLFW 3.3; before glfwInit this only reports an error.
     glfwSetClipboardString(nullptr, text.c_str());
@@ -174,24 +178,13 @@ const std::string& last_clipboard_text() {
 
 void fetch_file(const std::string& url, const std::string& path, std::function<void(bool ok)> done) {
 #if defined(__EMSCRIPTEN__)
-    const int id = g_next_fetch++;
-    if (done) g_fetches.emplace(id, std::move(done));
+    const int id = wait_for_page(std::move(done));
     torvane_fetch_file(url.c_str(), path.c_str(), id);
 #else
     (void)url, (void)path;
     if (done) done(false);
 #endif
 }
-
-#if defined(__EMSCRIPTEN__)
-extern "C" EMSCRIPTEN_KEEPALIVE void torvane_fetch_done(int id, int ok) {
-    auto it = g_fetches.find(id);
-    if (it == g_fetches.end()) return;
-    std::function<void(bool)> done = std::move(it->second);
-    g_fetches.erase(it);
-    done(ok != 0);
-}
-#endif
 
 void run_script(const std::string& script) {
 #if defined(__EMSCRIPTEN__)
