@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 struct Outcome {
@@ -37,11 +39,6 @@ int lines(const std::string& s) {
     int n = 0;
     for (char c : s) n += c == '\n';
     return n;
-}
-
-std::string temp_dir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "torvane-prog-XXXXXX").string();
-    return mkdtemp(pattern.data()) ? pattern : "/tmp";
 }
 
 }  // namespace
@@ -80,7 +77,7 @@ TEST(Program, WithoutADisplayOneClearLineAndAFailure) {
 
 TEST(Program, DrawsTheMenuUnderADisplay) {
     if (!std::getenv("TORVANE_GL_RUN")) GTEST_SKIP() << "needs a display (run with the gl label)";
-    const std::string dir = temp_dir();
+    const std::string dir = temp_dir("torvane-prog-");
     const std::string shot = dir + "/menu.png";
     const Outcome r = run("ALSOFT_DRIVERS=null", "--data-dir=" + dir + " --frames=5 --screenshot=" + shot +
                                                      " --startup-report --unknown-one");

@@ -25,6 +25,7 @@
 #include "platform/ui/ui_button.h"
 #include "platform/ui/ui_containers.h"
 #include "platform/window/headless_window.h"
+#include "support/temp_dir.h"
 #include "ui/dialog.h"
 #include "ui/screen.h"
 #include "view/board_view.h"
@@ -36,9 +37,7 @@ namespace {
 class WebBridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string templ = fs::temp_directory_path().string() + "/torvane_bridge_XXXXXX";
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        root = templ;
+        root = temp_dir("torvane_bridge_");
         App::set_make_audio(false);
     }
     void TearDown() override {
