@@ -54,9 +54,9 @@ struct HarnessOptions {
     int width = 720;  // window pixels (pixel ratio 1)
     int height = 1280;
     // Documents written into the data directory before App starts ("settings.json" -> text).
-    std::map<std::string, std::string> files;
+    std::map<std::string, std::string> files = {};
     // More user arguments for App (the --data-dir= argument is added by the harness).
-    std::vector<std::string> args;
+    std::vector<std::string> args = {};
 };
 
 class MainHarness {

@@ -66,7 +66,9 @@ TEST(Program, WithoutADisplayOneClearLineAndAFailure) {
         EXPECT_NE(r.out.find("xvfb-run"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("scripts/run.sh --web"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("GLFW"), std::string::npos) << r.out;
-        if (*c.args) EXPECT_NE(r.out.find("'--no-such-flag'"), std::string::npos) << r.out;
+        if (*c.args) {
+            EXPECT_NE(r.out.find("'--no-such-flag'"), std::string::npos) << r.out;
+        }
     }
     // A huge argument is named, cut, rather than poured into the terminal.
     const Outcome r = run("env -u DISPLAY -u WAYLAND_DISPLAY", "--" + std::string(5000, 'x'));
