@@ -13,6 +13,8 @@ namespace {
 
 constexpr int DISPATCH_BATCH = 512;
 constexpr int EXTENSION_PLY_LIMIT = 40;
+// An aspiration window's step beyond which its side is opened fully.
+constexpr int ASPIRATION_LIMIT = 400;
 // The first iteration always completes, unless it runs past the budget by this much
 // (half the budget, at least HARD_MARGIN_MIN_USEC): only positions with hundreds of
 // moves per node (many queens) get there, and they then play the best root move
@@ -141,8 +143,14 @@ bool ChessSearch::step(int64_t slice_usec) {
         }
         // 2. The clock, once per batch.
         now = Clock::monotonic_usec();
-        if (_ply < 0) {
-            // 3. An iteration completed.
+        if (_ply < 0 && (s_best[0] <= _asp_alpha || s_best[0] >= _asp_beta)) {
+            // 3a. The root's score fell outside the aspiration window: the same depth
+            // again in a wider one. A move that failed high is the best one known.
+            if (s_best[0] >= _asp_beta && s_bestmove[0] != 0) best_move = s_bestmove[0];
+            _widen_window(s_best[0]);
+            _search_root();
+        } else if (_ply < 0) {
+            // 3b. An iteration completed.
             if (s_bestmove[0] != 0) best_move = s_bestmove[0];
             best_score = s_best[0];
             depth_reached = _iter_depth;
@@ -207,13 +215,36 @@ void ChessSearch::_unwind() {
 // ---- Frames ----
 
 void ChessSearch::_begin_iteration() {
-    _ply = 0;
-    _hist_len = _hist_base;
     _iter_best = 0;
     _iter_best_score = -INF;
+    if (_iter_depth >= ASPIRATION_DEPTH && std::abs(best_score) < MATE_BOUND) {
+        _asp_delta = ASPIRATION_WINDOW;
+        _asp_alpha = best_score - _asp_delta;
+        _asp_beta = best_score + _asp_delta;
+    } else {
+        _asp_alpha = -INF;
+        _asp_beta = INF;
+    }
+    _search_root();
+}
+
+// Doubles the window's step on the side the score fell out of; past
+// ASPIRATION_LIMIT that side is opened fully.
+void ChessSearch::_widen_window(int score) {
+    _asp_delta *= 2;
+    if (score <= _asp_alpha) {
+        _asp_alpha = _asp_delta > ASPIRATION_LIMIT ? -INF : std::max(-INF, score - _asp_delta);
+    } else {
+        _asp_beta = _asp_delta > ASPIRATION_LIMIT ? INF : std::min(INF, score + _asp_delta);
+    }
+}
+
+void ChessSearch::_search_root() {
+    _ply = 0;
+    _hist_len = _hist_base;
     s_depth[0] = _iter_depth;
-    s_alpha[0] = -INF;
-    s_beta[0] = INF;
+    s_alpha[0] = _asp_alpha;
+    s_beta[0] = _asp_beta;
     s_q[0] = 0;
     s_was_null[0] = 0;
     s_state[0] = ENTER;
@@ -405,7 +436,14 @@ void ChessSearch::_loop() {
         ++s_legal[p];
         s_cur[p] = m;
         s_state[p] = CHILD;
-        _push_child(p, s_depth[p] - 1, -s_beta[p], -s_alpha[p], s_q[p], 0);
+        // Principal variation search: in a wide window every move after the first
+        // only has to be shown no better than alpha, in a zero window.
+        s_zero_window[p] = !s_q[p] && s_legal[p] > 1 && s_beta[p] - s_alpha[p] > 1;
+        if (s_zero_window[p]) {
+            _push_child(p, s_depth[p] - 1, -s_alpha[p] - 1, -s_alpha[p], 0, 0);
+        } else {
+            _push_child(p, s_depth[p] - 1, -s_beta[p], -s_alpha[p], s_q[p], 0);
+        }
         return;
     }
     // 2. No move left: the best score, or mate / stalemate.
@@ -419,16 +457,23 @@ void ChessSearch::_loop() {
 void ChessSearch::_after_child() {
     const int p = _ply;
     const int score = -_ret;
+    if (s_zero_window[p] && score > s_alpha[p] && score < s_beta[p]) {
+        // The zero window failed high: the move, still made, again in the full one.
+        s_zero_window[p] = 0;
+        _push_child(p, s_depth[p] - 1, -s_beta[p], -s_alpha[p], 0, 0);
+        return;
+    }
     pos.unmake_move();
     const int32_t m = s_cur[p];
     if (score > s_best[p]) {
         s_best[p] = score;
         s_bestmove[p] = m;
-        if (p == 0) {
-            _iter_best = m;
-            _iter_best_score = score;
-        }
         if (score > s_alpha[p]) {
+            // At the root only a move proved above alpha is a choice.
+            if (p == 0) {
+                _iter_best = m;
+                _iter_best_score = score;
+            }
             s_alpha[p] = score;
             if (score >= s_beta[p]) {
                 // Cut-off: a quiet move earns killer and history credit.

@@ -1,6 +1,7 @@
-// The computer's move finder: iterative-deepening fail-soft alpha-beta with a
-// transposition table, null move, check extension and quiescence, kept on explicit
-// per-ply frames so that it can be advanced in short time slices and resumed.
+// The computer's move finder: iterative-deepening fail-soft principal variation
+// search with aspiration windows, a transposition table, null move, check
+// extension and quiescence, kept on explicit per-ply frames so that it can be
+// advanced in short time slices and resumed.
 #pragma once
 
 #include <array>
@@ -50,6 +51,10 @@ public:
     static constexpr int ENTER = 0, LOOP = 1, CHILD = 2, NULL_CHILD = 3;
     static constexpr int TT_BITS = 18;
     static constexpr int TT_EXACT = 0, TT_LOWER = 1, TT_UPPER = 2;
+    // Iterations from this depth on search the root in a window around the last
+    // score, widened on a fail until the score falls inside it.
+    static constexpr int ASPIRATION_DEPTH = 5;
+    static constexpr int ASPIRATION_WINDOW = 25;
     // Move ordering: the rows are tried top down and the first that fits scores the
     // move; quiet moves below the killers score their history counter.
     static constexpr int32_t ORDER_FIRST = 2000000;        // table move, or the root's best so far
@@ -141,6 +146,9 @@ public:
     // Frames: one entry per ply.
     std::array<int32_t, MAXP> s_depth{}, s_alpha{}, s_beta{}, s_alpha0{}, s_best{}, s_bestmove{}, s_state{},
         s_idx{}, s_legal{}, s_q{}, s_check{}, s_cur{}, s_was_null{}, s_ttmove{};
+    // The window the current child was searched with: 1 while a zero window below a
+    // wide parent window still needs the full re-search when it fails high.
+    std::array<int32_t, MAXP> s_zero_window{};
     // Per ply a move list and its ordering scores, each with room for
     // ChessPosition::MAX_MOVES, and the number of moves in use.
     std::array<std::vector<int32_t>, MAXP> s_moves, s_scores;
@@ -158,6 +166,8 @@ private:
     // Frame handlers.
     void _ensure_tables();
     void _begin_iteration();
+    void _search_root();
+    void _widen_window(int score);
     void _enter();
     void _loop();
     void _after_child();
@@ -176,6 +186,8 @@ private:
     int _iter_depth = 0;
     int32_t _iter_best = 0;
     int _iter_best_score = -INF;
+    // The root's aspiration window of the running iteration and its current widening.
+    int _asp_alpha = -INF, _asp_beta = INF, _asp_delta = 0;
     int64_t _start_usec = 0, _deadline_usec = 0;
     // Where even the first iteration is cut short (see step).
     int64_t _hard_deadline_usec = 0;
