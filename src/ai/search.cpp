@@ -4,6 +4,7 @@
 #include "ai/search.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "common/clock.h"
@@ -20,6 +21,19 @@ constexpr int ASPIRATION_LIMIT = 400;
 // moves per node (many queens) get there, and they then play the best root move
 // found so far instead of thinking for minutes.
 constexpr int64_t HARD_MARGIN_MIN_USEC = 100000;
+
+// Late move reductions by remaining depth and move number (both capped at 63):
+// about ln(depth) x ln(move) / 2.25 plies, none for the first moves or shallow depths.
+constexpr int LMR_MIN_DEPTH = 3;
+struct ReductionTable {
+    std::array<std::array<int8_t, 64>, 64> r{};
+    ReductionTable() {
+        for (int d = 1; d < 64; ++d)
+            for (int m = 1; m < 64; ++m)
+                r[d][m] = static_cast<int8_t>(0.75 + std::log(d) * std::log(m) / 2.25);
+    }
+};
+const ReductionTable LMR;
 
 // Truncated toward zero and kept within int, so a hostile number cannot overflow.
 int as_int(const Dict& v) {
@@ -438,9 +452,11 @@ void ChessSearch::_loop() {
         s_state[p] = CHILD;
         // Principal variation search: in a wide window every move after the first
         // only has to be shown no better than alpha, in a zero window.
-        s_zero_window[p] = !s_q[p] && s_legal[p] > 1 && s_beta[p] - s_alpha[p] > 1;
-        if (s_zero_window[p]) {
-            _push_child(p, s_depth[p] - 1, -s_alpha[p] - 1, -s_alpha[p], 0, 0);
+        const bool wide = s_beta[p] - s_alpha[p] > 1;
+        s_zero_window[p] = !s_q[p] && s_legal[p] > 1 && wide;
+        s_reduction[p] = s_q[p] ? 0 : _reduction(p, m, scores[idx], wide);
+        if (s_zero_window[p] || s_reduction[p] > 0) {
+            _push_child(p, s_depth[p] - 1 - s_reduction[p], -s_alpha[p] - 1, -s_alpha[p], 0, 0);
         } else {
             _push_child(p, s_depth[p] - 1, -s_beta[p], -s_alpha[p], s_q[p], 0);
         }
@@ -457,6 +473,12 @@ void ChessSearch::_loop() {
 void ChessSearch::_after_child() {
     const int p = _ply;
     const int score = -_ret;
+    if (s_reduction[p] > 0 && score > s_alpha[p]) {
+        // The reduced search beat alpha: the full depth decides, still in a zero window.
+        s_reduction[p] = 0;
+        _push_child(p, s_depth[p] - 1, -s_alpha[p] - 1, -s_alpha[p], 0, 0);
+        return;
+    }
     if (s_zero_window[p] && score > s_alpha[p] && score < s_beta[p]) {
         // The zero window failed high: the move, still made, again in the full one.
         s_zero_window[p] = 0;
@@ -491,6 +513,20 @@ void ChessSearch::_after_child() {
         }
     }
     s_state[p] = LOOP;
+}
+
+// Late quiet moves at sufficient depth are searched shallower: less in a wide
+// window and for killers, never for the first moves, checks or evasions. Called with
+// the move made.
+int ChessSearch::_reduction(int p, int32_t m, int32_t order, bool wide) const {
+    const int depth = s_depth[p];
+    if (depth < LMR_MIN_DEPTH || s_legal[p] <= (wide ? 2 : 1) || s_check[p] || Chess::is_capture(m) ||
+        Chess::move_promo(m) != 0 || pos.in_check())
+        return 0;
+    int r = LMR.r[std::min(depth, 63)][std::min<int>(s_legal[p], 63)];
+    if (wide) --r;
+    if (order >= ORDER_KILLER_SECOND) --r;
+    return std::clamp(r, 0, depth - 2);
 }
 
 void ChessSearch::_after_null() {

@@ -149,6 +149,9 @@ public:
     // The window the current child was searched with: 1 while a zero window below a
     // wide parent window still needs the full re-search when it fails high.
     std::array<int32_t, MAXP> s_zero_window{};
+    // Plies the current child's depth was reduced by (late move reduction); a
+    // reduced child that beats alpha is searched again at full depth.
+    std::array<int32_t, MAXP> s_reduction{};
     // Per ply a move list and its ordering scores, each with room for
     // ChessPosition::MAX_MOVES, and the number of moves in use.
     std::array<std::vector<int32_t>, MAXP> s_moves, s_scores;
@@ -174,6 +177,7 @@ private:
     void _after_null();
     void _begin_moves(int p);
     void _gen(int p, int32_t first, bool captures_only);
+    int _reduction(int p, int32_t m, int32_t order, bool wide) const;
     void _return(int value);
     void _unwind();
     void _finish(int64_t now);
