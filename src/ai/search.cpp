@@ -22,6 +22,13 @@ constexpr int ASPIRATION_LIMIT = 400;
 // found so far instead of thinking for minutes.
 constexpr int64_t HARD_MARGIN_MIN_USEC = 100000;
 
+// Null move: the free move's search is this many plies shallower, plus a quarter of
+// the depth; at this phase or below (a few pieces left) a cut is verified from this
+// depth on, and shallower nodes of such endings try no null move at all.
+constexpr int NULL_MOVE_BASE = 3;
+constexpr int NULL_VERIFY_PHASE = 4;
+constexpr int NULL_VERIFY_DEPTH = 6;
+
 // Late move reductions by remaining depth and move number (both capped at 63):
 // about ln(depth) x ln(move) / 2.25 plies, none for the first moves or shallow depths.
 constexpr int LMR_MIN_DEPTH = 3;
@@ -150,8 +157,11 @@ bool ChessSearch::step(int64_t slice_usec) {
                 case CHILD:
                     _after_child();
                     break;
-                default:
+                case NULL_CHILD:
                     _after_null();
+                    break;
+                default:
+                    _after_verify();
                     break;
             }
         }
@@ -351,12 +361,18 @@ void ChessSearch::_enter() {
         if (p == 0 && best_move != 0) first = best_move;
         s_ttmove[p] = first;
         // 7.3. Null move: give the opponent a free move; if we still reach beta, cut.
-        if (use_null_move && p > 0 && !check && s_depth[p] >= 3 && !s_was_null[p] && beta < MATE_BOUND &&
-            _has_pieces() && evaluate() >= beta) {
-            pos.make_null();
-            s_state[p] = NULL_CHILD;
-            _push_child(p, s_depth[p] - 3, -beta, -beta + 1, 0, 1);
-            return;
+        // The reduction grows with the depth and with the margin over beta.
+        if (use_null_move && p > 0 && !check && s_depth[p] >= 3 && !s_was_null[p] && beta - alpha == 1 &&
+            beta < MATE_BOUND && _has_pieces() &&
+            (pos.phase > NULL_VERIFY_PHASE || s_depth[p] >= NULL_VERIFY_DEPTH)) {
+            const int stand = evaluate();
+            if (stand >= beta) {
+                const int r = NULL_MOVE_BASE + s_depth[p] / 4 + std::min(2, (stand - beta) / 200);
+                pos.make_null();
+                s_state[p] = NULL_CHILD;
+                _push_child(p, s_depth[p] - r, -beta, -beta + 1, 0, 1);
+                return;
+            }
         }
         // 7.4. All moves.
         _begin_moves(p);
@@ -533,6 +549,24 @@ void ChessSearch::_after_null() {
     const int p = _ply;
     const int score = -_ret;
     pos.unmake_null();
+    if (score >= s_beta[p]) {
+        // In a thin ending the free move may be all that holds (zugzwang): the cut
+        // stands only if a search of the node itself, as shallow and without a
+        // null move, also reaches beta.
+        if (pos.phase <= NULL_VERIFY_PHASE && s_depth[p] >= NULL_VERIFY_DEPTH) {
+            s_state[p] = VERIFY_CHILD;
+            _push_child(p, s_depth[p] - NULL_MOVE_BASE - s_depth[p] / 4, s_beta[p] - 1, s_beta[p], 0, 1);
+            return;
+        }
+        return _return(score >= MATE_BOUND ? s_beta[p] : score);
+    }
+    _begin_moves(p);
+}
+
+// The verifying search ran on the node's own position, so its value is not negated.
+void ChessSearch::_after_verify() {
+    const int p = _ply;
+    const int score = _ret;
     if (score >= s_beta[p]) return _return(score >= MATE_BOUND ? s_beta[p] : score);
     _begin_moves(p);
 }

@@ -48,7 +48,7 @@ public:
     static constexpr int MATE = 100000;
     static constexpr int MATE_BOUND = MATE - 1000;
     static constexpr int MAXP = 128;
-    static constexpr int ENTER = 0, LOOP = 1, CHILD = 2, NULL_CHILD = 3;
+    static constexpr int ENTER = 0, LOOP = 1, CHILD = 2, NULL_CHILD = 3, VERIFY_CHILD = 4;
     static constexpr int TT_BITS = 18;
     static constexpr int TT_EXACT = 0, TT_LOWER = 1, TT_UPPER = 2;
     // Iterations from this depth on search the root in a window around the last
@@ -175,6 +175,7 @@ private:
     void _loop();
     void _after_child();
     void _after_null();
+    void _after_verify();
     void _begin_moves(int p);
     void _gen(int p, int32_t first, bool captures_only);
     int _reduction(int p, int32_t m, int32_t order, bool wide) const;
