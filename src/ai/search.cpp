@@ -29,6 +29,12 @@ constexpr int NULL_MOVE_BASE = 3;
 constexpr int NULL_VERIFY_PHASE = 4;
 constexpr int NULL_VERIFY_DEPTH = 6;
 
+// Pruning near the leaves (see _enter and _prunable): reverse futility up to
+// RFP_DEPTH, futility up to FUTILITY_DEPTH and move counts up to LMP_DEPTH.
+constexpr int RFP_DEPTH = 7, RFP_MARGIN = 80;
+constexpr int FUTILITY_DEPTH = 3, FUTILITY_BASE = 50, FUTILITY_MARGIN = 100;
+constexpr int LMP_DEPTH = 4, LMP_BASE = 3;
+
 // Late move reductions by remaining depth and move number (both capped at 63):
 // about ln(depth) x ln(move) / 2.25 plies, none for the first moves or shallow depths.
 constexpr int LMR_MIN_DEPTH = 3;
@@ -360,12 +366,18 @@ void ChessSearch::_enter() {
         // 7.2. At the root the previous iteration's best goes first.
         if (p == 0 && best_move != 0) first = best_move;
         s_ttmove[p] = first;
-        // 7.3. Null move: give the opponent a free move; if we still reach beta, cut.
+        // 7.3. Reverse futility: near the leaves, a zero-window node whose static
+        // value beats beta by a margin per ply is taken as a cut.
+        s_eval[p] = check ? -INF : evaluate();
+        if (p > 0 && !check && beta - alpha == 1 && s_depth[p] <= RFP_DEPTH && std::abs(beta) < MATE_BOUND &&
+            s_eval[p] - RFP_MARGIN * s_depth[p] >= beta)
+            return _return(s_eval[p]);
+        // 7.4. Null move: give the opponent a free move; if we still reach beta, cut.
         // The reduction grows with the depth and with the margin over beta.
         if (use_null_move && p > 0 && !check && s_depth[p] >= 3 && !s_was_null[p] && beta - alpha == 1 &&
             beta < MATE_BOUND && _has_pieces() &&
             (pos.phase > NULL_VERIFY_PHASE || s_depth[p] >= NULL_VERIFY_DEPTH)) {
-            const int stand = evaluate();
+            const int stand = s_eval[p];
             if (stand >= beta) {
                 const int r = NULL_MOVE_BASE + s_depth[p] / 4 + std::min(2, (stand - beta) / 200);
                 pos.make_null();
@@ -374,7 +386,7 @@ void ChessSearch::_enter() {
                 return;
             }
         }
-        // 7.4. All moves.
+        // 7.5. All moves.
         _begin_moves(p);
         return;
     }
@@ -464,13 +476,21 @@ void ChessSearch::_loop() {
             continue;
         }
         ++s_legal[p];
+        const bool wide = s_beta[p] - s_alpha[p] > 1;
+        bool gives_check = false;
+        if (!s_q[p]) {
+            gives_check = pos.in_check();
+            if (_prunable(p, m, gives_check)) {
+                pos.unmake_move();
+                continue;
+            }
+        }
         s_cur[p] = m;
         s_state[p] = CHILD;
         // Principal variation search: in a wide window every move after the first
         // only has to be shown no better than alpha, in a zero window.
-        const bool wide = s_beta[p] - s_alpha[p] > 1;
         s_zero_window[p] = !s_q[p] && s_legal[p] > 1 && wide;
-        s_reduction[p] = s_q[p] ? 0 : _reduction(p, m, scores[idx], wide);
+        s_reduction[p] = s_q[p] ? 0 : _reduction(p, m, scores[idx], wide, gives_check);
         if (s_zero_window[p] || s_reduction[p] > 0) {
             _push_child(p, s_depth[p] - 1 - s_reduction[p], -s_alpha[p] - 1, -s_alpha[p], 0, 0);
         } else {
@@ -531,13 +551,26 @@ void ChessSearch::_after_child() {
     s_state[p] = LOOP;
 }
 
+// Near the leaves of a zero-window node, once one move has been searched and no
+// mate is against us, a quiet move that gives no check is skipped when it comes
+// late (move count pruning) or when even the static value plus a margin per ply
+// cannot reach alpha (futility). Never in check. Called with the move made.
+bool ChessSearch::_prunable(int p, int32_t m, bool gives_check) const {
+    const int depth = s_depth[p];
+    if (s_check[p] || gives_check || s_legal[p] <= 1 || s_beta[p] - s_alpha0[p] > 1 ||
+        s_best[p] <= -MATE_BOUND || Chess::is_capture(m) || Chess::move_promo(m) != 0)
+        return false;
+    if (depth <= LMP_DEPTH && s_legal[p] > LMP_BASE + depth * depth) return true;
+    return depth <= FUTILITY_DEPTH && s_eval[p] + FUTILITY_BASE + FUTILITY_MARGIN * depth <= s_alpha[p];
+}
+
 // Late quiet moves at sufficient depth are searched shallower: less in a wide
 // window and for killers, never for the first moves, checks or evasions. Called with
 // the move made.
-int ChessSearch::_reduction(int p, int32_t m, int32_t order, bool wide) const {
+int ChessSearch::_reduction(int p, int32_t m, int32_t order, bool wide, bool gives_check) const {
     const int depth = s_depth[p];
     if (depth < LMR_MIN_DEPTH || s_legal[p] <= (wide ? 2 : 1) || s_check[p] || Chess::is_capture(m) ||
-        Chess::move_promo(m) != 0 || pos.in_check())
+        Chess::move_promo(m) != 0 || gives_check)
         return 0;
     int r = LMR.r[std::min(depth, 63)][std::min<int>(s_legal[p], 63)];
     if (wide) --r;

@@ -152,6 +152,8 @@ public:
     // Plies the current child's depth was reduced by (late move reduction); a
     // reduced child that beats alpha is searched again at full depth.
     std::array<int32_t, MAXP> s_reduction{};
+    // The node's static value (-INF in check), for the pruning near the leaves.
+    std::array<int32_t, MAXP> s_eval{};
     // Per ply a move list and its ordering scores, each with room for
     // ChessPosition::MAX_MOVES, and the number of moves in use.
     std::array<std::vector<int32_t>, MAXP> s_moves, s_scores;
@@ -178,7 +180,8 @@ private:
     void _after_verify();
     void _begin_moves(int p);
     void _gen(int p, int32_t first, bool captures_only);
-    int _reduction(int p, int32_t m, int32_t order, bool wide) const;
+    int _reduction(int p, int32_t m, int32_t order, bool wide, bool gives_check) const;
+    bool _prunable(int p, int32_t m, bool gives_check) const;
     void _return(int value);
     void _unwind();
     void _finish(int64_t now);

@@ -99,6 +99,46 @@ TEST(Search, KnownOutcomes) {
     }
 }
 
+// Tactics the pruning must not hide: each is found within a node budget, and a
+// forced mate is found, at its exact distance, by a search no deeper than the mate
+// itself, so no reduction or pruned move may stand between the root and the mate.
+TEST(Search, TacticsWithinANodeBudget) {
+    struct Tactic {
+        const char* name;
+        const char* fen;
+        const char* move;
+        int mate_in;    // moves, 0 when the win is material
+        int min_score;  // for a material win
+    };
+    const Tactic cases[] = {
+        {"back-rank mate through a decoy", "r5k1/5ppp/8/8/8/8/3R1PPP/3R2K1 w - - 0 1", "d2d8", 2, 0},
+        {"smothered mate in two", "r4r1k/6pp/7N/8/2Q5/8/6PP/6K1 w - - 0 1", "c4g8", 2, 0},
+        {"double check, then smothered mate", "r4rk1/5Npp/8/8/2Q5/8/6PP/6K1 w - - 0 1", "f7h6", 3, 0},
+        // Nc6+ forks king and queen; without it Black is a queen up.
+        {"knight forks king and queen", "3k4/p7/8/4q3/3N4/8/6P1/7K w - - 0 1", "d4c6", 0, 100},
+        // The black king is outside the pawn's square; its own pawn is too slow.
+        {"promotion race", "8/8/7p/8/1P6/5k2/8/K7 w - - 0 1", "b4b5", 0, 500},
+    };
+    for (const Tactic& c : cases) {
+        DepthSearch s(64);
+        s.node_limit = 300000;
+        s.start(position_of(c.fen));
+        s.run_blocking();
+        EXPECT_EQ(Chess::move_to_uci(s.best_move), c.move) << c.name;
+        if (c.mate_in > 0) {
+            const int plies = 2 * c.mate_in - 1;
+            EXPECT_EQ(s.best_score, MATE - plies) << c.name;
+            DepthSearch exact(plies);
+            exact.start(position_of(c.fen));
+            exact.run_blocking();
+            EXPECT_EQ(exact.best_score, MATE - plies) << c.name;
+            EXPECT_EQ(Chess::move_to_uci(exact.best_move), c.move) << c.name;
+        } else {
+            EXPECT_GE(s.best_score, c.min_score) << c.name;
+        }
+    }
+}
+
 TEST(Search, FiftyMoveClockDrawsBelowTheRootEvenWhenMating) {
     // Every white move is quiet, so with 99 half-moves each child stands at 100.
     const char* base = "6k1/5ppp/8/8/8/8/8/R5K1 w - - ";
