@@ -440,7 +440,8 @@ void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
             const int victim =
                 (m & Chess::FLAG_EP) ? Chess::PAWN : Chess::piece_type(pos.board[Chess::move_to(m)]);
             const int attacker = Chess::piece_type(pos.board[Chess::move_from(m)]);
-            s = ORDER_CAPTURE + 100 * victim - attacker + 10 * promo;
+            const bool losing = SEE_VALUE[attacker] > SEE_VALUE[victim] && promo == 0 && see(pos, m) < 0;
+            s = (losing ? ORDER_BAD_CAPTURE : ORDER_CAPTURE) + 100 * victim - attacker + 10 * promo;
         } else if (promo != 0) {
             s = ORDER_PROMOTION + promo;
         } else if (m == k1) {
@@ -470,6 +471,8 @@ void ChessSearch::_loop() {
         std::swap(scores[idx], scores[pick]);
         s_idx[p] = idx + 1;
         const int32_t m = moves[idx];
+        // Quiescence passes over captures that lose material by exchange.
+        if (s_q[p] && !s_check[p] && scores[idx] < 0) break;
         pos.make_move(m);
         if (pos.left_in_check()) {
             pos.unmake_move();
@@ -569,8 +572,8 @@ bool ChessSearch::_prunable(int p, int32_t m, bool gives_check) const {
 // the move made.
 int ChessSearch::_reduction(int p, int32_t m, int32_t order, bool wide, bool gives_check) const {
     const int depth = s_depth[p];
-    if (depth < LMR_MIN_DEPTH || s_legal[p] <= (wide ? 2 : 1) || s_check[p] || Chess::is_capture(m) ||
-        Chess::move_promo(m) != 0 || gives_check)
+    if (depth < LMR_MIN_DEPTH || s_legal[p] <= (wide ? 2 : 1) || s_check[p] ||
+        (Chess::is_capture(m) && order >= 0) || Chess::move_promo(m) != 0 || gives_check)
         return 0;
     int r = LMR.r[std::min(depth, 63)][std::min<int>(s_legal[p], 63)];
     if (wide) --r;
@@ -637,4 +640,65 @@ std::vector<int32_t> ChessSearch::principal_variation(int max_len) {
     }
     for (size_t i = 0; i < line.size(); ++i) pos.unmake_move();
     return line;
+}
+
+// ---- Static exchange ----
+
+int ChessSearch::see(const ChessPosition& p, int32_t m) {
+    const int from = Chess::move_from(m), to = Chess::move_to(m);
+    const int tf = Chess::file_of(to);
+    // Pieces already taken off the board by the exchange.
+    uint64_t gone = uint64_t{1} << from;
+    int victim = Chess::piece_type(p.board[to]);
+    if (m & Chess::FLAG_EP) {
+        victim = Chess::PAWN;
+        gone |= uint64_t{1} << Chess::en_passant_victim(to, Chess::piece_color(p.board[from]));
+    }
+    const int promo = Chess::move_promo(m);
+    std::array<int, 40> gain{};
+    gain[0] = SEE_VALUE[victim] + (promo ? SEE_VALUE[promo] - SEE_VALUE[Chess::PAWN] : 0);
+    int on_square = SEE_VALUE[promo ? promo : Chess::piece_type(p.board[from])];
+    int side = Chess::piece_color(p.board[from]) ^ 1;
+    auto present = [&](int sq, int piece) { return p.board[sq] == piece && !(gone >> sq & 1); };
+    int d = 0;
+    while (d + 1 < static_cast<int>(gain.size())) {
+        // The least valuable piece of `side` that attacks the square now.
+        int best_sq = -1, best_value = INF;
+        auto consider = [&](int sq, int type) {
+            if (SEE_VALUE[type] < best_value) best_sq = sq, best_value = SEE_VALUE[type];
+        };
+        const int pawn = Chess::make_piece(side, Chess::PAWN);
+        const int behind = side == Chess::WHITE ? -8 : 8;
+        if (tf > 0 && to + behind - 1 >= 0 && to + behind - 1 < 64 && present(to + behind - 1, pawn))
+            consider(to + behind - 1, Chess::PAWN);
+        if (tf < 7 && to + behind + 1 >= 0 && to + behind + 1 < 64 && present(to + behind + 1, pawn))
+            consider(to + behind + 1, Chess::PAWN);
+        if (best_sq < 0) {
+            for (int sq : ChessPosition::KNIGHT_TO[static_cast<size_t>(to)])
+                if (present(sq, Chess::make_piece(side, Chess::KNIGHT))) consider(sq, Chess::KNIGHT);
+            for (int dir = 0; dir < 8; ++dir) {
+                for (int sq : ChessPosition::RAYS[static_cast<size_t>(dir * 64 + to)]) {
+                    const int piece = p.board[sq];
+                    if (piece == Chess::EMPTY || (gone >> sq & 1)) continue;
+                    const int type = Chess::piece_type(piece);
+                    const bool slides =
+                        type == Chess::QUEEN || type == (dir < 4 ? Chess::ROOK : Chess::BISHOP);
+                    if (Chess::piece_color(piece) == side && slides) consider(sq, type);
+                    break;
+                }
+            }
+            for (int sq : ChessPosition::KING_TO[static_cast<size_t>(to)])
+                if (present(sq, Chess::make_piece(side, Chess::KING))) consider(sq, Chess::KING);
+        }
+        if (best_sq < 0) break;
+        ++d;
+        gain[d] = on_square - gain[d - 1];
+        // Neither side would go on: the sign of the result is settled.
+        if (std::max(-gain[d - 1], gain[d]) < 0) break;
+        gone |= uint64_t{1} << best_sq;
+        on_square = best_value;
+        side ^= 1;
+    }
+    for (; d > 0; --d) gain[d - 1] = -std::max(-gain[d - 1], gain[d]);
+    return gain[0];
 }

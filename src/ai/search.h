@@ -63,6 +63,10 @@ public:
     static constexpr int32_t ORDER_KILLER_FIRST = 800000;  // first killer of the ply
     static constexpr int32_t ORDER_KILLER_SECOND = 799000;
     static constexpr int32_t HISTORY_CAP = 500000;  // history counters stay at or below this
+    // Captures that lose material by exchange go last: + 100 x victim - attacker.
+    static constexpr int32_t ORDER_BAD_CAPTURE = -1000000;
+    // Piece values of the exchange evaluation, by type (the king's outweighs all).
+    static constexpr std::array<int, 7> SEE_VALUE = {0, 100, 320, 330, 500, 950, 20000};
 
     ChessSearch();
 
@@ -129,6 +133,10 @@ public:
     // Bonus for driving the bare king of the side behind to the edge, White's view.
     static int mop_up(const ChessPosition& p);
     static int center_distance(int sq);
+    // Static exchange evaluation of capture `m` (pseudo-legal in `p`): the material
+    // its side wins, or loses if negative, when both sides go on recapturing on the
+    // target square with their least valuable piece for as long as it pays.
+    static int see(const ChessPosition& p, int32_t m);
     size_t pawn_cache_size() const { return _pawns.size(); }
 
     // ---- Inspection ----

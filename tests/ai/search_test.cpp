@@ -139,6 +139,38 @@ TEST(Search, TacticsWithinANodeBudget) {
     }
 }
 
+// Exchanges on one square: x-rays behind the first attacker, en passant, a
+// defended target, a king that may not recapture into a defence.
+TEST(Search, StaticExchange) {
+    const struct {
+        const char* fen;
+        const char* move;
+        int value;
+    } cases[] = {
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", 100},
+        {"4k3/2p5/3p4/8/8/8/8/3RK3 w - - 0 1", "d1d6", 100 - 500},
+        {"3r2k1/8/8/3p4/8/8/3R4/3R2K1 w - - 0 1", "d2d5", 100 - 500 + 500},
+        {"3r2k1/8/8/3p4/8/8/3R4/6K1 w - - 0 1", "d2d5", 100 - 500},
+        // The queen behind the bishop joins once the bishop has gone: two pawns for it.
+        {"6k1/8/8/4p3/3p4/2B5/1Q6/6K1 w - - 0 1", "c3d4", 100 - 330 + 100},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 100},
+        {"4k3/8/2p5/3n4/8/8/8/3QK3 w - - 0 1", "d1d5", 320 - 950},
+
+        // Promotion by capture: the pawn becomes a queen that is taken back.
+        {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8q", 500 + 850},
+        {"1rr1k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8q", 500 + 850 - 950},
+    };
+    for (const auto& c : cases) {
+        ChessPosition p = position_of(c.fen);
+        const int32_t m = p.move_from_uci(c.move);
+        ASSERT_NE(m, 0) << c.fen << " " << c.move;
+        EXPECT_EQ(ChessSearch::see(p, m), c.value) << c.fen << " " << c.move;
+    }
+    // The search also asks about pseudo-legal moves: a king taking a defended pawn.
+    const ChessPosition p = position_of("8/8/8/8/8/3p4/2p5/3K2k1 w - - 0 1");
+    EXPECT_EQ(ChessSearch::see(p, Chess::encode_move(3, 10, 0, Chess::FLAG_CAPTURE)), 100 - 20000);
+}
+
 TEST(Search, FiftyMoveClockDrawsBelowTheRootEvenWhenMating) {
     // Every white move is quiet, so with 99 half-moves each child stands at 100.
     const char* base = "6k1/5ppp/8/8/8/8/8/R5K1 w - - ";
