@@ -96,6 +96,7 @@ void ChessSearch::clear_tables() {
     std::fill(tt_key.begin(), tt_key.end(), 0);
     std::fill(tt_val.begin(), tt_val.end(), 0);
     history.fill(0);
+    counter_moves.fill(0);
     _pawns.clear();
 }
 
@@ -430,6 +431,7 @@ void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
     }
     s_count[p] = n;
     const int32_t k1 = killers[2 * p], k2 = killers[2 * p + 1];
+    const int32_t counter = counter_moves[static_cast<size_t>(pos.last_move() & 4095)];
     for (int i = 0; i < n; ++i) {
         const int32_t m = moves[i];
         const int promo = Chess::move_promo(m);
@@ -448,6 +450,8 @@ void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
             s = ORDER_KILLER_FIRST;
         } else if (m == k2) {
             s = ORDER_KILLER_SECOND;
+        } else if (m == counter) {
+            s = ORDER_COUNTER;
         } else {
             s = history[static_cast<size_t>(m & 4095)];
         }
@@ -537,14 +541,20 @@ void ChessSearch::_after_child() {
             }
             s_alpha[p] = score;
             if (score >= s_beta[p]) {
-                // Cut-off: a quiet move earns killer and history credit.
+                // Cut-off: a quiet move earns killer, counter-move and history
+                // credit, and the quiet moves tried before it lose history.
                 if (!Chess::is_capture(m) && Chess::move_promo(m) == 0) {
                     if (killers[2 * p] != m) {
                         killers[2 * p + 1] = killers[2 * p];
                         killers[2 * p] = m;
                     }
-                    int32_t& h = history[static_cast<size_t>(m & 4095)];
-                    h = std::min<int64_t>(HISTORY_CAP, int64_t{h} + int64_t{s_depth[p]} * s_depth[p]);
+                    counter_moves[static_cast<size_t>(pos.last_move() & 4095)] = m;
+                    const int bonus = s_depth[p] * s_depth[p];
+                    _add_history(m, bonus);
+                    const int32_t* tried = s_moves[p].data();
+                    for (int i = 0; i + 1 < s_idx[p]; ++i)
+                        if (!Chess::is_capture(tried[i]) && Chess::move_promo(tried[i]) == 0)
+                            _add_history(tried[i], -bonus);
                 }
                 if (!s_q[p]) tt_store(p, score, TT_LOWER);
                 return _return(score);
@@ -565,6 +575,11 @@ bool ChessSearch::_prunable(int p, int32_t m, bool gives_check) const {
         return false;
     if (depth <= LMP_DEPTH && s_legal[p] > LMP_BASE + depth * depth) return true;
     return depth <= FUTILITY_DEPTH && s_eval[p] + FUTILITY_BASE + FUTILITY_MARGIN * depth <= s_alpha[p];
+}
+
+void ChessSearch::_add_history(int32_t m, int delta) {
+    int32_t& h = history[static_cast<size_t>(m & 4095)];
+    h = static_cast<int32_t>(std::clamp<int64_t>(int64_t{h} + delta, -HISTORY_CAP, HISTORY_CAP));
 }
 
 // Late quiet moves at sufficient depth are searched shallower: less in a wide

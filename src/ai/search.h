@@ -62,7 +62,10 @@ public:
     static constexpr int32_t ORDER_PROMOTION = 900000;     // + promotion type
     static constexpr int32_t ORDER_KILLER_FIRST = 800000;  // first killer of the ply
     static constexpr int32_t ORDER_KILLER_SECOND = 799000;
-    static constexpr int32_t HISTORY_CAP = 500000;  // history counters stay at or below this
+    static constexpr int32_t ORDER_COUNTER = 798000;  // the usual reply to the previous move
+    // History counters stay within +-HISTORY_CAP: a quiet move that cuts off gains
+    // depth^2, the quiet moves tried before it lose as much.
+    static constexpr int32_t HISTORY_CAP = 500000;
     // Captures that lose material by exchange go last: + 100 x victim - attacker.
     static constexpr int32_t ORDER_BAD_CAPTURE = -1000000;
     // Piece values of the exchange evaluation, by type (the king's outweighs all).
@@ -106,7 +109,8 @@ public:
     // Absent keys keep the current value. Hostile numbers are held in range: integers
     // within int, the noise within 0 .. 20000, the weight at -1 or above. Only while idle.
     void configure(const Dict& cfg);
-    // Empties the transposition table, the history counters and the pawn cache.
+    // Empties the transposition table, the history and counter-move tables and the
+    // pawn cache.
     void clear_tables();
     // Begins a search of a copy of `position`. `game_hashes` are the repetition keys
     // of the game's earlier positions, oldest first, without the current one.
@@ -169,6 +173,8 @@ public:
 
     std::array<int32_t, 2 * MAXP> killers{};
     std::array<int32_t, 4096> history{};
+    // By the previous move's squares: the quiet move that last refuted it.
+    std::array<int32_t, 4096> counter_moves{};
     std::vector<int64_t> tt_key, tt_val;
 
     // Stores the result of frame p (`score` of bound `kind`, with the frame's depth
@@ -190,6 +196,7 @@ private:
     void _gen(int p, int32_t first, bool captures_only);
     int _reduction(int p, int32_t m, int32_t order, bool wide, bool gives_check) const;
     bool _prunable(int p, int32_t m, bool gives_check) const;
+    void _add_history(int32_t m, int delta);
     void _return(int value);
     void _unwind();
     void _finish(int64_t now);
