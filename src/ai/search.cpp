@@ -442,8 +442,7 @@ void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
             const int victim =
                 (m & Chess::FLAG_EP) ? Chess::PAWN : Chess::piece_type(pos.board[Chess::move_to(m)]);
             const int attacker = Chess::piece_type(pos.board[Chess::move_from(m)]);
-            const bool losing = SEE_VALUE[attacker] > SEE_VALUE[victim] && promo == 0 && see(pos, m) < 0;
-            s = (losing ? ORDER_BAD_CAPTURE : ORDER_CAPTURE) + 100 * victim - attacker + 10 * promo;
+            s = ORDER_CAPTURE + 100 * victim - attacker + 10 * promo;
         } else if (promo != 0) {
             s = ORDER_PROMOTION + promo;
         } else if (m == k1) {
@@ -473,8 +472,14 @@ void ChessSearch::_loop() {
         }
         std::swap(moves[idx], moves[pick]);
         std::swap(scores[idx], scores[pick]);
-        s_idx[p] = idx + 1;
         const int32_t m = moves[idx];
+        // A capture is weighed by exchange only when its turn comes: one that loses
+        // material goes back among the bad captures and the pick is made again.
+        if (scores[idx] >= ORDER_CAPTURE && scores[idx] < ORDER_FIRST && _losing_capture(m)) {
+            scores[idx] += ORDER_BAD_CAPTURE - ORDER_CAPTURE;
+            continue;
+        }
+        s_idx[p] = idx + 1;
         // Quiescence passes over captures that lose material by exchange.
         if (s_q[p] && !s_check[p] && scores[idx] < 0) break;
         pos.make_move(m);
@@ -575,6 +580,12 @@ bool ChessSearch::_prunable(int p, int32_t m, bool gives_check) const {
         return false;
     if (depth <= LMP_DEPTH && s_legal[p] > LMP_BASE + depth * depth) return true;
     return depth <= FUTILITY_DEPTH && s_eval[p] + FUTILITY_BASE + FUTILITY_MARGIN * depth <= s_alpha[p];
+}
+
+bool ChessSearch::_losing_capture(int32_t m) const {
+    const int victim = (m & Chess::FLAG_EP) ? Chess::PAWN : Chess::piece_type(pos.board[Chess::move_to(m)]);
+    const int attacker = Chess::piece_type(pos.board[Chess::move_from(m)]);
+    return SEE_VALUE[attacker] > SEE_VALUE[victim] && Chess::move_promo(m) == 0 && see(pos, m) < 0;
 }
 
 void ChessSearch::_add_history(int32_t m, int delta) {

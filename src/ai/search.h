@@ -197,6 +197,7 @@ private:
     int _reduction(int p, int32_t m, int32_t order, bool wide, bool gives_check) const;
     bool _prunable(int p, int32_t m, bool gives_check) const;
     void _add_history(int32_t m, int delta);
+    bool _losing_capture(int32_t m) const;
     void _return(int value);
     void _unwind();
     void _finish(int64_t now);
