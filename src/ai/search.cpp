@@ -369,7 +369,7 @@ void ChessSearch::_enter() {
         s_ttmove[p] = first;
         // 7.3. Reverse futility: near the leaves, a zero-window node whose static
         // value beats beta by a margin per ply is taken as a cut.
-        s_eval[p] = check ? -INF : evaluate();
+        s_eval[p] = check ? -INF : _evaluate(pos, alpha, beta);
         if (p > 0 && !check && beta - alpha == 1 && s_depth[p] <= RFP_DEPTH && std::abs(beta) < MATE_BOUND &&
             s_eval[p] - RFP_MARGIN * s_depth[p] >= beta)
             return _return(s_eval[p]);
@@ -397,7 +397,7 @@ void ChessSearch::_enter() {
         s_best[p] = -INF;
         _gen(p, 0, false);
     } else {
-        const int stand = evaluate();
+        const int stand = _evaluate(pos, alpha, beta);
         if (stand >= beta) return _return(stand);
         if (stand > alpha) s_alpha[p] = stand;
         s_best[p] = stand;

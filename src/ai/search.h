@@ -183,6 +183,9 @@ public:
 
 private:
     // Frame handlers.
+    // The static score, possibly without its finer terms when it lies far outside
+    // alpha .. beta.
+    int _evaluate(const ChessPosition& p, int alpha, int beta);
     void _ensure_tables();
     void _begin_iteration();
     void _search_root();
