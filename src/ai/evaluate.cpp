@@ -41,6 +41,39 @@ constexpr int TEMPO = 10;
 constexpr int MOP_UP_PHASE = 10;
 constexpr int MOP_UP_MARGIN = 300;
 
+// Attack sets as bitboards, built from the position's square lists at first use:
+// per square the knight's and king's targets, per direction and square the ray.
+struct AttackSets {
+    std::array<uint64_t, 64> knight{}, king{};
+    std::array<std::array<uint64_t, 64>, 8> ray{};
+    AttackSets() {
+        ChessPosition::init_tables();
+        for (int sq = 0; sq < 64; ++sq) {
+            for (int t : ChessPosition::KNIGHT_TO[static_cast<size_t>(sq)]) knight[sq] |= uint64_t{1} << t;
+            for (int t : ChessPosition::KING_TO[static_cast<size_t>(sq)]) king[sq] |= uint64_t{1} << t;
+            for (int d = 0; d < 8; ++d)
+                for (int t : ChessPosition::RAYS[static_cast<size_t>(d * 64 + sq)])
+                    ray[d][sq] |= uint64_t{1} << t;
+        }
+    }
+    // Along direction d from sq up to and including the first occupied square.
+    // Directions 0, 2, 4 and 5 step to higher squares, the others to lower ones.
+    uint64_t slide(int d, int sq, uint64_t occupied) const {
+        uint64_t r = ray[d][sq];
+        const uint64_t blockers = r & occupied;
+        if (blockers) {
+            const bool up = d == 0 || d == 2 || d == 4 || d == 5;
+            r ^= ray[d][up ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers)];
+        }
+        return r;
+    }
+};
+
+const AttackSets& attack_sets() {
+    static const AttackSets sets;
+    return sets;
+}
+
 int king_distance(int a, int b) {
     return std::max(std::abs((a & 7) - (b & 7)), std::abs((a >> 3) - (b >> 3)));
 }
@@ -85,33 +118,26 @@ void activity(const ChessPosition& p, int64_t& mg, int64_t& eg) {
     for (int c = 0; c < 2; ++c) {
         const int k = p.king_sq[c];
         if (k < 0) continue;
-        zone[c] = uint64_t{1} << k;
-        for (int t : ChessPosition::KING_TO[static_cast<size_t>(k)]) zone[c] |= uint64_t{1} << t;
+        zone[c] = (uint64_t{1} << k) | attack_sets().king[static_cast<size_t>(k)];
     }
     // 2. Mobility and attacks on the enemy king's zone, piece by piece.
+    const AttackSets& sets = attack_sets();
+    const uint64_t occupied = occ[0] | occ[1];
     std::array<int, 2> attack_units{}, attackers{};
     for (int i = 0; i < piece_count; ++i) {
         const int sq = pieces[i], pc = p.board[sq];
         const int color = Chess::piece_color(pc), type = Chess::piece_type(pc);
         const uint64_t blocked = occ[color] | pawn_attacks[color ^ 1];
         const uint64_t enemy_zone = zone[color ^ 1];
-        int reach = 0, hits = 0;
-        auto visit = [&](int t) {
-            const uint64_t bit = uint64_t{1} << t;
-            reach += (blocked & bit) == 0;
-            hits += (enemy_zone & bit) != 0;
-        };
+        uint64_t reached = 0;
         if (type == Chess::KNIGHT) {
-            for (int t : ChessPosition::KNIGHT_TO[static_cast<size_t>(sq)]) visit(t);
+            reached = sets.knight[sq];
         } else {
             const int first = type == Chess::BISHOP ? 4 : 0, last = type == Chess::ROOK ? 4 : 8;
-            for (int d = first; d < last; ++d) {
-                for (int t : ChessPosition::RAYS[static_cast<size_t>(d * 64 + sq)]) {
-                    visit(t);
-                    if (p.board[t] != Chess::EMPTY) break;
-                }
-            }
+            for (int d = first; d < last; ++d) reached |= sets.slide(d, sq, occupied);
         }
+        const int reach = __builtin_popcountll(reached & ~blocked);
+        const int hits = __builtin_popcountll(reached & enemy_zone);
         const int sign = color == Chess::WHITE ? 1 : -1;
         const int extra = reach - MOBILITY_TYPICAL[type];
         mg += sign * MOBILITY_MG[type] * extra;
