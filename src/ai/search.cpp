@@ -496,6 +496,8 @@ void ChessSearch::_loop() {
                                                    : Chess::piece_type(pos.board[Chess::move_to(m)])] <=
                 s_alpha[p])
             continue;
+        // Near the leaves, quiet moves are pruned before they are even made.
+        if (!s_q[p] && _prunable(p, m) && !gives_check(m)) continue;
         pos.make_move(m);
         if (pos.left_in_check()) {
             pos.unmake_move();
@@ -503,14 +505,7 @@ void ChessSearch::_loop() {
         }
         ++s_legal[p];
         const bool wide = s_beta[p] - s_alpha[p] > 1;
-        bool gives_check = false;
-        if (!s_q[p]) {
-            gives_check = pos.in_check();
-            if (_prunable(p, m, gives_check)) {
-                pos.unmake_move();
-                continue;
-            }
-        }
+        const bool gives_check = !s_q[p] && pos.in_check();
         s_cur[p] = m;
         s_state[p] = CHILD;
         // Principal variation search: in a wide window every move after the first
@@ -586,11 +581,12 @@ void ChessSearch::_after_child() {
 // Near the leaves of a zero-window node, once one move has been searched and no
 // mate is against us, a quiet move that gives no check is skipped when it comes
 // late (move count pruning) or when even the static value plus a margin per ply
-// cannot reach alpha (futility). Never in check. Called with the move made.
-bool ChessSearch::_prunable(int p, int32_t m, bool gives_check) const {
+// cannot reach alpha (futility). Never in check. Called before the move is made;
+// the caller also spares moves that give check.
+bool ChessSearch::_prunable(int p, int32_t m) const {
     const int depth = s_depth[p];
-    if (s_check[p] || gives_check || s_legal[p] <= 1 || s_beta[p] - s_alpha0[p] > 1 ||
-        s_best[p] <= -MATE_BOUND || Chess::is_capture(m) || Chess::move_promo(m) != 0)
+    if (s_check[p] || s_legal[p] < 1 || s_beta[p] - s_alpha0[p] > 1 || s_best[p] <= -MATE_BOUND ||
+        Chess::is_capture(m) || Chess::move_promo(m) != 0)
         return false;
     if (depth <= LMP_DEPTH && s_legal[p] > LMP_BASE + depth * depth) return true;
     return depth <= FUTILITY_DEPTH && s_eval[p] + FUTILITY_BASE + FUTILITY_MARGIN * depth <= s_alpha[p];
@@ -605,6 +601,45 @@ bool ChessSearch::_losing_capture(int32_t m) const {
 void ChessSearch::_add_history(int32_t m, int delta) {
     int32_t& h = history[static_cast<size_t>(m & 4095)];
     h = static_cast<int32_t>(std::clamp<int64_t>(int64_t{h} + delta, -HISTORY_CAP, HISTORY_CAP));
+}
+
+bool ChessSearch::gives_check(int32_t m) const {
+    if (m & Chess::FLAG_CASTLE) return true;
+    const int from = Chess::move_from(m), to = Chess::move_to(m);
+    const int piece = pos.board[from];
+    const int us = Chess::piece_color(piece), type = Chess::piece_type(piece);
+    const int king = pos.king_sq[us ^ 1];
+    if (king < 0) return false;
+    if (type == Chess::KNIGHT) {
+        for (int t : ChessPosition::KNIGHT_TO[static_cast<size_t>(to)])
+            if (t == king) return true;
+    } else if (type == Chess::PAWN) {
+        const int df = std::abs((king & 7) - (to & 7));
+        if (df == 1 && (king >> 3) - (to >> 3) == (us == Chess::WHITE ? 1 : -1)) return true;
+    }
+    // Outward from the king along each line: the mover arriving on it, or a slider
+    // of ours behind the square the mover leaves.
+    for (int d = 0; d < 8; ++d) {
+        const int slider = d < 4 ? Chess::ROOK : Chess::BISHOP;
+        bool passed_from = false;
+        for (int sq : ChessPosition::RAYS[static_cast<size_t>(d * 64 + king)]) {
+            if (sq == to) {
+                if (type == Chess::QUEEN || type == slider) return true;
+                break;
+            }
+            if (sq == from) {
+                passed_from = true;
+                continue;
+            }
+            const int other = pos.board[sq];
+            if (other == Chess::EMPTY) continue;
+            const int ot = Chess::piece_type(other);
+            if (passed_from && Chess::piece_color(other) == us && (ot == Chess::QUEEN || ot == slider))
+                return true;
+            break;
+        }
+    }
+    return false;
 }
 
 // Late quiet moves at sufficient depth are searched shallower: less in a wide

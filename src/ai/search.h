@@ -141,6 +141,10 @@ public:
     // its side wins, or loses if negative, when both sides go on recapturing on the
     // target square with their least valuable piece for as long as it pays.
     static int see(const ChessPosition& p, int32_t m);
+    // Whether quiet move `m` (pseudo-legal in `pos`, not made) checks the enemy
+    // king, directly or by uncovering a line of one of the mover's sliders.
+    // Castling counts as a check.
+    bool gives_check(int32_t m) const;
     size_t pawn_cache_size() const { return _pawns.size(); }
 
     // ---- Inspection ----
@@ -198,7 +202,7 @@ private:
     void _begin_moves(int p);
     void _gen(int p, int32_t first, bool captures_only);
     int _reduction(int p, int32_t m, int32_t order, bool wide, bool gives_check) const;
-    bool _prunable(int p, int32_t m, bool gives_check) const;
+    bool _prunable(int p, int32_t m) const;
     void _add_history(int32_t m, int delta);
     bool _losing_capture(int32_t m) const;
     void _return(int value);

@@ -171,6 +171,35 @@ TEST(Search, StaticExchange) {
     EXPECT_EQ(ChessSearch::see(p, Chess::encode_move(3, 10, 0, Chess::FLAG_CAPTURE)), 100 - 20000);
 }
 
+// The pruning spares quiet moves that check; it tells them before making them.
+// Every quiet move of positions with direct, discovered and blocked checks must be
+// told as making it shows (castling always counts as a check).
+TEST(Search, QuietChecksToldBeforeTheMove) {
+    const char* const fens[] = {
+        "4k3/8/8/8/8/8/3R4/4K3 w - - 0 1",           // the rook's own lines
+        "4k3/8/8/8/4N3/8/4R3/4K3 w - - 0 1",         // the knight uncovers the rook
+        "4k3/8/8/2B5/8/8/8/R3K2R w KQ - 0 1",        // bishop moves, castling
+        "r3k2r/8/8/3p4/8/8/1b6/R3K2R b KQkq - 0 1",  // Black's side
+        "4k3/8/3P4/8/1Q6/8/6B1/4K2N w - - 0 1",      // pawn, queen, knight checks
+        "3qk3/8/8/8/3P4/8/8/3RK3 w - - 0 1",         // a pawn stands in the file
+        "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+    };
+    for (const char* fen : fens) {
+        DepthSearch s(1);
+        s.start(position_of(fen));
+        s.cancel();
+        std::vector<int32_t> moves;
+        s.pos.gen_moves(moves);
+        for (int32_t m : moves) {
+            if (Chess::is_capture(m) || Chess::move_promo(m) != 0) continue;
+            s.pos.make_move(m);
+            const bool checks = s.pos.in_check() || (m & Chess::FLAG_CASTLE) != 0;
+            s.pos.unmake_move();
+            EXPECT_EQ(s.gives_check(m), checks) << fen << " " << Chess::move_to_uci(m);
+        }
+    }
+}
+
 TEST(Search, FiftyMoveClockDrawsBelowTheRootEvenWhenMating) {
     // Every white move is quiet, so with 99 half-moves each child stands at 100.
     const char* base = "6k1/5ppp/8/8/8/8/8/R5K1 w - - ";
