@@ -35,11 +35,6 @@ constexpr int RFP_DEPTH = 7, RFP_MARGIN = 80;
 constexpr int FUTILITY_DEPTH = 3, FUTILITY_BASE = 50, FUTILITY_MARGIN = 100;
 constexpr int LMP_DEPTH = 4, LMP_BASE = 3;
 
-// Quiescence's delta pruning: the margin over the victim's value, and the phase at
-// or below which it is off (in thin endings a single capture often decides).
-constexpr int DELTA_MARGIN = 200;
-constexpr int DELTA_MIN_PHASE = 4;
-
 // Late move reductions by remaining depth and move number (both capped at 63):
 // about ln(depth) x ln(move) / 2.25 plies, none for the first moves or shallow depths.
 constexpr int LMR_MIN_DEPTH = 3;
@@ -406,7 +401,6 @@ void ChessSearch::_enter() {
         if (stand >= beta) return _return(stand);
         if (stand > alpha) s_alpha[p] = stand;
         s_best[p] = stand;
-        s_eval[p] = stand;
         _gen(p, 0, true);
     }
     s_idx[p] = 0;
@@ -488,14 +482,6 @@ void ChessSearch::_loop() {
         s_idx[p] = idx + 1;
         // Quiescence passes over captures that lose material by exchange.
         if (s_q[p] && !s_check[p] && scores[idx] < 0) break;
-        // Delta pruning: a capture that, with a margin, cannot lift the static
-        // value to alpha is not tried (nor is a capture promotion left out).
-        if (s_q[p] && !s_check[p] && Chess::move_promo(m) == 0 && pos.phase > DELTA_MIN_PHASE &&
-            s_eval[p] + DELTA_MARGIN +
-                    SEE_VALUE[(m & Chess::FLAG_EP) ? Chess::PAWN
-                                                   : Chess::piece_type(pos.board[Chess::move_to(m)])] <=
-                s_alpha[p])
-            continue;
         // Near the leaves, quiet moves are pruned before they are even made.
         if (!s_q[p] && _prunable(p, m) && !gives_check(m)) continue;
         pos.make_move(m);
