@@ -12,7 +12,9 @@
 
 namespace {
 
-constexpr int DISPATCH_BATCH = 512;
+// Dispatches between two looks at the clock: small enough that a batch of the
+// costlier nodes (full evaluation, exchange weighing) stays well inside a slice.
+constexpr int DISPATCH_BATCH = 128;
 constexpr int EXTENSION_PLY_LIMIT = 40;
 // An aspiration window's step beyond which its side is opened fully.
 constexpr int ASPIRATION_LIMIT = 400;
