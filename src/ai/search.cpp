@@ -493,13 +493,13 @@ void ChessSearch::_loop() {
         }
         ++s_legal[p];
         const bool wide = s_beta[p] - s_alpha[p] > 1;
-        const bool gives_check = !s_q[p] && pos.in_check();
+        const bool checks = !s_q[p] && pos.in_check();
         s_cur[p] = m;
         s_state[p] = CHILD;
         // Principal variation search: in a wide window every move after the first
         // only has to be shown no better than alpha, in a zero window.
         s_zero_window[p] = !s_q[p] && s_legal[p] > 1 && wide;
-        s_reduction[p] = s_q[p] ? 0 : _reduction(p, m, scores[idx], wide, gives_check);
+        s_reduction[p] = s_q[p] ? 0 : _reduction(p, m, scores[idx], wide, checks);
         if (s_zero_window[p] || s_reduction[p] > 0) {
             _push_child(p, s_depth[p] - 1 - s_reduction[p], -s_alpha[p] - 1, -s_alpha[p], 0, 0);
         } else {
@@ -633,10 +633,10 @@ bool ChessSearch::gives_check(int32_t m) const {
 // Late quiet moves at sufficient depth are searched shallower: less in a wide
 // window and for killers, never for the first moves, checks or evasions. Called with
 // the move made.
-int ChessSearch::_reduction(int p, int32_t m, int32_t order, bool wide, bool gives_check) const {
+int ChessSearch::_reduction(int p, int32_t m, int32_t order, bool wide, bool checks) const {
     const int depth = s_depth[p];
     if (depth < LMR_MIN_DEPTH || s_legal[p] <= (wide ? 2 : 1) || s_check[p] ||
-        (Chess::is_capture(m) && order >= 0) || Chess::move_promo(m) != 0 || gives_check)
+        (Chess::is_capture(m) && order >= 0) || Chess::move_promo(m) != 0 || checks)
         return 0;
     int r = LMR.r[std::min(depth, 63)][std::min<int>(s_legal[p], 63)];
     if (wide) --r;

@@ -201,7 +201,7 @@ private:
     void _after_verify();
     void _begin_moves(int p);
     void _gen(int p, int32_t first, bool captures_only);
-    int _reduction(int p, int32_t m, int32_t order, bool wide, bool gives_check) const;
+    int _reduction(int p, int32_t m, int32_t order, bool wide, bool checks) const;
     bool _prunable(int p, int32_t m) const;
     void _add_history(int32_t m, int delta);
     bool _losing_capture(int32_t m) const;
