@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <ostream>
 
+#include "common/log.h"
 #include "platform/audio/openal_backend.h"
 #include "platform/audio/silent_backend.h"
 
@@ -24,7 +24,7 @@ Mixer::Mixer(std::unique_ptr<AudioBackend> backend) : _backend(std::move(backend
 std::unique_ptr<Mixer> Mixer::open_default() {
     std::unique_ptr<AudioBackend> backend = OpenAlBackend::open_default();
     if (!backend) {
-        std::fputs("no sound device: playing silently\n", stderr);
+        warn("", "no sound device: playing silently");
         backend = std::make_unique<SilentBackend>();
     }
     return std::make_unique<Mixer>(std::move(backend));
