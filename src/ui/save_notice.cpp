@@ -46,6 +46,14 @@ void SaveNotice::update(double delta) {
     }
 }
 
+double SaveNotice::next_due() const {
+    constexpr double FADE_STEP = 1.0 / 30.0;
+    constexpr double LOOK_EVERY = 0.25;
+    if (_banner_left > 0.0) return _banner_left > 0.5 ? _banner_left - 0.5 : FADE_STEP;
+    // Only while saving fails (a retry may succeed) or writes are under way.
+    return SaveHealth::failing() || Storage::has_failed_writes() ? LOOK_EVERY : 1e9;
+}
+
 void SaveNotice::show_folder_in_use(const std::string& folder) {
     _in_use_shown = true;
 #ifdef __EMSCRIPTEN__

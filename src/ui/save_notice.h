@@ -26,6 +26,10 @@ public:
     // Called every frame: shows the notices SaveHealth has for the player, and the
     // folder-in-use dialog once App finds the folder held by another Torvane.
     void update(double delta);
+    // Seconds until update() has something to do if nothing else happens: the
+    // banner's fade, and a look for news of the writes (which come from another
+    // thread, or from the page's storage) a few times a second while any may come.
+    double next_due() const;
     // The data folder `folder` is held by another Torvane: a dialog with Quit (in a
     // browser, another tab: a dialog offering to play here instead).
     void show_folder_in_use(const std::string& folder);

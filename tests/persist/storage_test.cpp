@@ -4,12 +4,16 @@
 #include "persist/storage.h"
 
 #include <fcntl.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 #include "persist/stats_store.h"
 #include "support/temp_dir.h"
@@ -20,6 +24,40 @@ const Dict DEFAULTS = {{"fallback", true}};
 const char* DOC = "doc.json";
 
 class StorageTest : public TempDirTest {};
+
+// A test's temporary directory that can't be made fails that test and hands out no
+// folder at all: falling back to the temporary directory itself once let a test's
+// clean-up remove everything in it.
+TEST(TempDir, OneThatCantBeMadeFailsTheTestAndGivesNoFolder) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "the browser build catches no exceptions";
+#else
+    const char* had = std::getenv("TMPDIR");
+    const std::string saved = had ? had : "";
+    ::setenv("TMPDIR", "/no-such-folder-torvane", 1);
+    testing::TestPartResultArray failures;
+    std::string got = "(none)";
+    bool threw = false;
+    {
+        testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        try {
+            got = temp_dir("torvane_x_");
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+    }
+    if (had)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_TRUE(threw) << "handed out " << got;
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("/no-such-folder-torvane/torvane_x_"),
+              std::string::npos)
+        << failures.GetTestPartResult(0).message();
+#endif
+}
 
 TEST_F(StorageTest, PathJoinsWithOneSeparator) {
     Storage::set_base_dir("/data/x");
@@ -231,7 +269,7 @@ TEST_F(StorageTest, FailedFinalRenameLeavesThePreviousDocumentAsTheBackup) {
 // Something other than a document at the temporary file's path is replaced, never
 // written through: the link's target stays byte for byte as it was.
 TEST_F(StorageTest, TemporaryPathIsNeverWrittenThrough) {
-    const std::string outside = make_temp_dir("torvane_outside_");
+    const std::string outside = temp_dir("torvane_outside_");
     ASSERT_FALSE(outside.empty());
     const std::string target = outside + "/anything";
     std::ofstream(target) << "precious";

@@ -34,6 +34,7 @@
 #include "platform/ui/ui_root.h"
 #include "platform/window/app_loop.h"
 #include "platform/window/headless_window.h"
+#include "support/temp_dir.h"
 #include "ui/screen.h"
 #include "ui/screens.h"
 
@@ -66,15 +67,15 @@ struct HarnessOptions {
     int width = 720;  // window pixels (pixel ratio 1)
     int height = 1280;
     // Documents written into the data directory before App starts ("settings.json" -> text).
-    std::map<std::string, std::string> files;
+    std::map<std::string, std::string> files = {};
     // More user arguments for App (the --data-dir= argument is added by the harness).
-    std::vector<std::string> args;
+    std::vector<std::string> args = {};
     // The data folder as a path inside the temporary folder ("": that folder itself),
     // or an absolute path (a folder another harness made; left in place at the end).
-    std::string data_dir_inside;
+    std::string data_dir_inside = {};
     // Runs on the temporary folder before App starts, after `files` are written:
     // plants what a test needs (links, FIFOs, folders).
-    std::function<void(const std::string& temp_folder)> prepare;
+    std::function<void(const std::string& temp_folder)> prepare = {};
 };
 
 class MainHarness {
@@ -82,9 +83,7 @@ public:
     static constexpr double FRAME = 1.0 / 60.0;
 
     explicit MainHarness(HarnessOptions options = {}) : _options(std::move(options)) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "torvane-test-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) ADD_FAILURE() << "can't make a temporary directory";
-        _root = pattern;
+        _root = temp_dir("torvane-test-");
         const std::string& inside = _options.data_dir_inside;
         _dir = inside.empty() ? _root : inside[0] == '/' ? inside : _root + "/" + inside;
         for (const auto& [name, text] : _options.files) write_file(name, text);
@@ -95,7 +94,7 @@ public:
             if (_main) _main->handle_event(e);
         };
         _loop->on_frame = [this](double delta) {
-            if (_main) _main->frame(delta);
+            if (_main) _main->loop_frame(*_loop, delta);
         };
         start();
     }
