@@ -318,6 +318,8 @@ void Main::frame(double delta) {
 }
 
 void Main::process(double delta) {
+    // The setting holds for a game under way too.
+    session.set_computer_moves_at_once(App::get()->setting("computer_moves_at_once") == Dict(true));
     session.process(delta);
     layer.process(delta);
     scene.process(delta);
