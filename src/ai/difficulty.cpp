@@ -117,8 +117,9 @@ std::vector<int> Difficulty::rating_choices(int step) {
     const auto [low, high] = rating_range();
     std::vector<int> out;
     if (low <= 0 || step <= 0) return out;
+    // The ends, and the round numbers between them at least half a step from each.
     out.push_back(low);
-    for (int r = (low / step + 1) * step; r < high; r += step) out.push_back(r);
+    for (int r = (low + step / 2 + step - 1) / step * step; r <= high - step / 2; r += step) out.push_back(r);
     if (high > low) out.push_back(high);
     return out;
 }

@@ -24,8 +24,8 @@ public:
     static int rating_of(const std::string& id);
     // A named level or a rating id whose number lies in the range.
     static bool is_playable(const std::string& id);
-    // The rating choices offered: steps of `step` over the table's range, its two
-    // ends included.
+    // The rating choices offered: the table's two ends and the multiples of `step`
+    // between them, none closer than half a step to an end.
     static std::vector<int> rating_choices(int step = 100);
 
     // The level table (id -> level map); loads it on the first call that finds it empty.

@@ -199,9 +199,12 @@ TEST_F(DifficultyFile, RatingTableInterpolatesOnlyBetweenNeighbours) {
     // Without a table the rated levels make it; unrated levels take no part, and
     // with none rated there is no range and no map.
     use_text(
-        R"({"levels": {"easy": {"rating": 700, "time_ms": 1}, "hard": {"rating": 1900, "time_ms": 3}}})");
-    EXPECT_EQ(Difficulty::rating_range(), (std::pair<int, int>{700, 1900}));
-    EXPECT_EQ(Difficulty::level_for_rating(1300).value("time_ms", 0), 2);
+        R"({"levels": {"easy": {"rating": 690, "time_ms": 1}, "hard": {"rating": 1930, "time_ms": 3}}})");
+    EXPECT_EQ(Difficulty::rating_range(), (std::pair<int, int>{690, 1930}));
+    EXPECT_EQ(Difficulty::level_for_rating(1310).value("time_ms", 0), 2);
+    // Round steps between the ends, none within half a step of one.
+    EXPECT_EQ(Difficulty::rating_choices(),
+              (std::vector<int>{690, 800, 900, 1000, 1100, 1200, 1300, 1400, 1500, 1600, 1700, 1800, 1930}));
     use_text(
         R"({"levels": {"easy": {"rating": "low"}, "medium": {"max_depth": 3}, "hard": {"rating": 1e9}}})");
     EXPECT_EQ(Difficulty::rating_range(), (std::pair<int, int>{0, 0}));
