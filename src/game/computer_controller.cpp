@@ -1,7 +1,6 @@
 #include "game/computer_controller.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "ai/difficulty.h"
 #include "core/game.h"

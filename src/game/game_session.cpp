@@ -141,6 +141,7 @@ void GameSession::_tear_down() {
 }
 
 void GameSession::set_computer_moves_at_once(bool on) {
+    if (on == computer_moves_at_once) return;  // a new computer takes it when made
     computer_moves_at_once = on;
     for (auto& c : controllers) {
         if (c && c->kind() == "computer") static_cast<ComputerController*>(c.get())->moves_at_once = on;
