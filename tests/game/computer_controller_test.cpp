@@ -28,7 +28,7 @@ protected:
     static void SetUpTestSuite() {
         const std::string path = ::testing::TempDir() + "computer_controller_levels.json";
         std::ofstream(path) << R"({"levels": {
-            "scan":  {"loss_mean": 10, "scan_depth": 6, "max_depth": 6, "time_ms": 150},
+            "scan":  {"loss_mean": 10, "scan_depth": 6, "max_depth": 6, "time_ms": 250},
             "plain": {"max_depth": 64, "time_ms": 150},
             "slow":  {"loss_mean": 10, "scan_depth": 1, "max_depth": 1, "time_ms": 100,
                       "think_ms": [1500, 1600]}}})";
@@ -79,8 +79,8 @@ TEST_F(ComputerTurn, SameSearchAtAnyFrameRate) {
         for (size_t r = 0; r < 3; ++r) {
             const Turn t = play("scan", rates[r]);
             // The whole budget is searched, give or take a slice's check.
-            EXPECT_GE(t.search_usec, 140000) << rates[r];
-            EXPECT_LE(t.search_usec, 175000) << rates[r];
+            EXPECT_GE(t.search_usec, 240000) << rates[r];
+            EXPECT_LE(t.search_usec, 275000) << rates[r];
             runs[r].push_back(t.nodes);
         }
     }
@@ -101,11 +101,11 @@ TEST_F(ComputerTurn, SameSearchAtAnyFrameRate) {
 }
 
 TEST_F(ComputerTurn, PauseDoesNotSpendTheBudget) {
-    // Paused 0.6 s two frames into a 150 ms budget: the reply still comes from the
+    // Paused 0.6 s two frames into a 250 ms budget: the reply still comes from the
     // whole budget, and the pause is not running time either.
     const Turn steady = play("scan", 30.0);
     const Turn paused = play("scan", 30.0, 2, 600);
-    EXPECT_GE(paused.search_usec, 140000);
+    EXPECT_GE(paused.search_usec, 240000);
     EXPECT_NEAR(static_cast<double>(paused.search_usec), static_cast<double>(steady.search_usec), 15000.0);
     EXPECT_LT(paused.running, steady.running + 0.2);
 }

@@ -348,7 +348,13 @@ async function acpl(o) {
   }
 }
 
-const o = parseArgs(process.argv.slice(2));
+let o;
+try {
+  o = parseArgs(process.argv.slice(2));
+} catch (e) {
+  console.error(`calibrate: ${e.message} (--help lists the options)`);
+  process.exit(2);
+}
 if (!fs.existsSync(path.join(o.tools, 'uci_match.mjs'))) {
   console.error(`no uci_match.mjs in ${o.tools} (copy the measuring tools there and run npm ci)`);
   process.exit(2);
