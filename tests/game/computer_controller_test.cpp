@@ -28,7 +28,7 @@ protected:
     static void SetUpTestSuite() {
         const std::string path = ::testing::TempDir() + "computer_controller_levels.json";
         std::ofstream(path) << R"({"levels": {
-            "scan":  {"loss_mean": 10, "scan_depth": 6, "max_depth": 6, "time_ms": 250},
+            "scan":  {"loss_mean": 10, "scan_depth": 8, "max_depth": 8, "time_ms": 250},
             "plain": {"max_depth": 64, "time_ms": 150},
             "slow":  {"loss_mean": 10, "scan_depth": 1, "max_depth": 1, "time_ms": 100,
                       "think_ms": [1500, 1600]}}})";
