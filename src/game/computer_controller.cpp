@@ -20,7 +20,7 @@ void ComputerController::begin_turn(ChessGame& game) {
     _game = &game;
     _elapsed = 0.0;
     ai.begin(game);
-    _cap_ms = cap_ms(ai.budget_ms());
+    _cap_ms = cap_ms(ai.budget_ms(), cap_budgets);
     thinking_changed.emit(true);
 }
 

@@ -21,8 +21,12 @@ public:
     static constexpr int64_t MIN_THINK_MS = 350;
     // A longer frame (a stall, the first frame after a pause) counts as this long.
     static constexpr double MAX_FRAME_SECONDS = 0.25;
-    // The running time after which the search ends with what it has found.
-    static constexpr int64_t cap_ms(int64_t budget_ms) { return 3 * budget_ms + 1000; }
+    // The running time after which the search ends with what it has found: this many
+    // budgets and a second.
+    static constexpr double CAP_BUDGETS = 3.0;
+    static constexpr int64_t cap_ms(int64_t budget_ms, double budgets = CAP_BUDGETS) {
+        return static_cast<int64_t>(budgets * static_cast<double>(budget_ms)) + 1000;
+    }
     // The slice for a frame of `delta` seconds.
     static int64_t slice_for(double delta);
 
@@ -31,6 +35,7 @@ public:
 
     ChessAI ai;
     int64_t min_think_ms = MIN_THINK_MS;
+    double cap_budgets = CAP_BUDGETS;
     // The "Computer moves at once" setting: no reply time beyond the minimum.
     bool moves_at_once = false;
     // True when a turn begins, false when it ends (move announced or cancelled).

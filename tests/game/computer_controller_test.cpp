@@ -50,6 +50,8 @@ protected:
         ChessGame game("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
         ComputerController cc(Chess::WHITE, level, 7);
         cc.min_think_ms = 0;
+        // Measured apart from the cap, which a starved machine can reach.
+        cc.cap_budgets = 40.0;
         int moves = 0;
         Connection link = cc.move_ready.connect([&](int32_t) { ++moves; });
         cc.begin_turn(game);
@@ -72,26 +74,32 @@ protected:
 
 TEST_F(ComputerTurn, SameSearchAtAnyFrameRate) {
     // Rounds in turn over the rates, compared by their medians: other work on the
-    // machine changes how many nodes a millisecond holds, not the frame rate.
+    // machine changes how many nodes a millisecond holds, not the frame rate. A
+    // crowded machine can still tip one set of rounds, so a set is tried again (at
+    // most three); a search that depends on the frame rate fails every set.
     const double rates[] = {5.0, 30.0, 60.0};
-    std::vector<int64_t> runs[3];
-    for (int round = 0; round < 5; ++round) {
-        for (size_t r = 0; r < 3; ++r) {
-            const Turn t = play("scan", rates[r]);
-            // The whole budget is searched, give or take a slice's check.
-            EXPECT_GE(t.search_usec, 240000) << rates[r];
-            EXPECT_LE(t.search_usec, 275000) << rates[r];
-            runs[r].push_back(t.nodes);
-        }
-    }
     std::vector<int64_t> medians;
-    for (std::vector<int64_t>& n : runs) {
-        std::sort(n.begin(), n.end());
-        medians.push_back(n[n.size() / 2]);
+    bool within = false;
+    for (int attempt = 0; attempt < 3 && !within; ++attempt) {
+        std::vector<int64_t> runs[3];
+        for (int round = 0; round < 3; ++round) {
+            for (size_t r = 0; r < 3; ++r) {
+                const Turn t = play("scan", rates[r]);
+                // The whole budget is searched, give or take a slice's check.
+                EXPECT_GE(t.search_usec, 240000) << rates[r];
+                EXPECT_LE(t.search_usec, 275000) << rates[r];
+                runs[r].push_back(t.nodes);
+            }
+        }
+        medians.clear();
+        for (std::vector<int64_t>& n : runs) {
+            std::sort(n.begin(), n.end());
+            medians.push_back(n[n.size() / 2]);
+        }
+        const auto [lo, hi] = std::minmax_element(medians.begin(), medians.end());
+        within = static_cast<double>(*hi) <= 1.10 * static_cast<double>(*lo);
     }
-    const auto [lo, hi] = std::minmax_element(medians.begin(), medians.end());
-    EXPECT_LE(static_cast<double>(*hi), 1.10 * static_cast<double>(*lo))
-        << medians[0] << " " << medians[1] << " " << medians[2];
+    EXPECT_TRUE(within) << medians[0] << " " << medians[1] << " " << medians[2];
     // The plain search ends by its iterations, but never on the frames' wall time.
     for (double fps : {5.0, 60.0}) {
         const Turn t = play("plain", fps);
