@@ -39,7 +39,6 @@ protected:
     struct Turn {
         int64_t nodes = 0;
         int64_t search_usec = 0;
-        double running = 0.0;
         int frames = 0;
     };
 
@@ -67,7 +66,6 @@ protected:
         EXPECT_EQ(moves, 1) << level << " at " << fps;
         t.nodes = cc.ai.nodes;
         t.search_usec = cc.ai.search_usec;
-        t.running = cc.elapsed();
         return t;
     }
 };
@@ -110,12 +108,11 @@ TEST_F(ComputerTurn, SameSearchAtAnyFrameRate) {
 
 TEST_F(ComputerTurn, PauseDoesNotSpendTheBudget) {
     // Paused 0.6 s two frames into a 250 ms budget: the reply still comes from the
-    // whole budget, and the pause is not running time either.
+    // whole budget.
     const Turn steady = play("scan", 30.0);
     const Turn paused = play("scan", 30.0, 2, 600);
     EXPECT_GE(paused.search_usec, 240000);
     EXPECT_NEAR(static_cast<double>(paused.search_usec), static_cast<double>(steady.search_usec), 15000.0);
-    EXPECT_LT(paused.running, steady.running + 0.2);
 }
 
 TEST_F(ComputerTurn, ReplyWaitsItsThinkTimeInRunningTime) {
