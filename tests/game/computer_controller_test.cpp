@@ -20,6 +20,20 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// Under the address sanitizer a node costs several times as much and unevenly, so the
+// node counts are compared only in the plain builds; the search time is checked in all.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool COMPARE_NODES = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool COMPARE_NODES = false;
+#else
+constexpr bool COMPARE_NODES = true;
+#endif
+#else
+constexpr bool COMPARE_NODES = true;
+#endif
+
 // Levels with known budgets: "scan" is the human-like model with candidates too deep
 // to finish within its budget (so it thinks until the budget ends), "plain" the
 // plain search.
@@ -95,7 +109,7 @@ TEST_F(ComputerTurn, SameSearchAtAnyFrameRate) {
             medians.push_back(n[n.size() / 2]);
         }
         const auto [lo, hi] = std::minmax_element(medians.begin(), medians.end());
-        within = static_cast<double>(*hi) <= 1.10 * static_cast<double>(*lo);
+        within = !COMPARE_NODES || static_cast<double>(*hi) <= 1.10 * static_cast<double>(*lo);
     }
     EXPECT_TRUE(within) << medians[0] << " " << medians[1] << " " << medians[2];
     // The plain search ends by its iterations, but never on the frames' wall time.
