@@ -10,7 +10,7 @@
 // p99 and max per frame in ms, of process and draw apart, of the thinking frames
 // and of the frames in which the computer's move is played, and what one save of
 // the game costs on its own (the game screen saves in the move's frame); frames and
-// moves.
+// moves; the reply times in running time (min, median, max).
 //
 // Run: bench/game_frame_bench [--benchmark_filter=hard] (TORVANE_BENCH_MOVES=n
 // sets the computer moves per level, 12 by default). TORVANE_BENCH_GL=1 under
@@ -108,6 +108,7 @@ struct Figures {
     std::vector<double> total, process, draw;
     std::vector<double> thinking, moving;  // totals of frames without and with the computer's move
     std::vector<double> saves;             // one more save of the game after each such frame, alone
+    std::vector<double> replies;           // running time of each computer turn, in seconds
     int computer_moves = 0;
 
     void add(const Figures& o) {
@@ -116,7 +117,8 @@ struct Figures {
                                 {&draw, &o.draw},
                                 {&thinking, &o.thinking},
                                 {&moving, &o.moving},
-                                {&saves, &o.saves}})
+                                {&saves, &o.saves},
+                                {&replies, &o.replies}})
             to->insert(to->end(), from->begin(), from->end());
         computer_moves += o.computer_moves;
     }
@@ -169,6 +171,7 @@ Figures play(const std::string& level, int moves, uint64_t seed) {
         GameSession& s = main.session;
         const float aspect = float(window.width()) / float(window.height());
         int guard = 0;
+        int turn_frames = 0;
         while (f.computer_moves < moves && guard++ < 200000) {
             if (s.game.is_over()) {  // the person lost quickly: the next game
                 main.show_screen(ScreenKey::MENU);
@@ -181,6 +184,7 @@ Figures play(const std::string& level, int moves, uint64_t seed) {
                 auto legal = s.game.legal_moves();
                 s.submit_human_move(legal[size_t(rng.range(0, int64_t(legal.size()) - 1))]);
                 main.frame(FRAME);
+                turn_frames = 1;  // the computer's turn began in that frame
                 continue;
             }
             const size_t plies = s.game.moves.size();
@@ -196,12 +200,15 @@ Figures play(const std::string& level, int moves, uint64_t seed) {
                 window.swap_buffers();
             }
             const bool moved = s.game.moves.size() > plies;
+            ++turn_frames;
             f.total.push_back(t_process + t_draw);
             f.process.push_back(t_process);
             f.draw.push_back(t_draw);
             (moved ? f.moving : f.thinking).push_back(t_process + t_draw);
             if (moved) {
                 ++f.computer_moves;
+                f.replies.push_back(turn_frames * FRAME);
+                turn_frames = 0;
                 // What the game screen's save after the move cost, measured apart:
                 // the same document written once more (outside the frame's time).
                 auto t2 = Clock::now();
@@ -246,8 +253,17 @@ void BM_ComputerTurnFrame(benchmark::State& state, const std::string& level) {
     state.counters["move_max_ms"] = max_of(all.moving);
     state.counters["save_p50_ms"] = percentile(all.saves, 0.5);
     state.counters["save_max_ms"] = max_of(all.saves);
+    // The reply time a player sees, in running time from the turn's start (the
+    // level's think time, or its search where that is longer).
+    state.counters["reply_min_s"] = percentile(all.replies, 0.0);
+    state.counters["reply_p50_s"] = percentile(all.replies, 0.5);
+    state.counters["reply_max_s"] = max_of(all.replies);
 }
 
+BENCHMARK_CAPTURE(BM_ComputerTurnFrame, beginner, std::string("beginner"))
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_ComputerTurnFrame, easy, std::string("easy"))
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
@@ -257,6 +273,10 @@ BENCHMARK_CAPTURE(BM_ComputerTurnFrame, medium, std::string("medium"))
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_ComputerTurnFrame, hard, std::string("hard"))
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_ComputerTurnFrame, master, std::string("master"))
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);

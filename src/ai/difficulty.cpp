@@ -13,6 +13,7 @@ namespace {
 
 struct State {
     Dict table = Dict::object();
+    Dict ratings = Dict::array();
     std::string path;
     std::string root;
 };
@@ -73,15 +74,61 @@ const Dict& Difficulty::all() {
 bool Difficulty::load_from_text(const std::string& text) {
     State& s = state();
     s.table = Dict::object();
+    s.ratings = Dict::array();
     const Dict doc = parse_dict(text);
     if (doc.is_discarded() || !doc.is_object()) return false;
     const auto levels = doc.find("levels");
     if (levels == doc.end() || !levels->is_object()) return false;
     s.table = *levels;
+    const auto ratings = doc.find("ratings");
+    if (ratings != doc.end() && ratings->is_array()) s.ratings = *ratings;
     return true;
 }
 
+bool Difficulty::is_level(const std::string& id) {
+    return std::any_of(LEVELS.begin(), LEVELS.end(), [&](const char* l) { return id == l; });
+}
+
+std::string Difficulty::rated_id(int rating) {
+    return "rating:" + std::to_string(rating);
+}
+
+int Difficulty::rating_of(const std::string& id) {
+    static const std::string prefix = "rating:";
+    if (id.size() <= prefix.size() || id.size() > prefix.size() + 4 ||
+        id.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    int n = 0;
+    for (size_t i = prefix.size(); i < id.size(); ++i) {
+        if (id[i] < '0' || id[i] > '9') return 0;
+        n = n * 10 + (id[i] - '0');
+    }
+    return n;
+}
+
+bool Difficulty::is_playable(const std::string& id) {
+    if (is_level(id)) return true;
+    const int n = rating_of(id);
+    const auto [low, high] = rating_range();
+    return n > 0 && low > 0 && n >= low && n <= high;
+}
+
+std::vector<int> Difficulty::rating_choices(int step) {
+    const auto [low, high] = rating_range();
+    std::vector<int> out;
+    if (low <= 0 || step <= 0) return out;
+    // The ends, and the round numbers between them at least half a step from each.
+    out.push_back(low);
+    for (int r = (low + step / 2 + step - 1) / step * step; r <= high - step / 2; r += step) out.push_back(r);
+    if (high > low) out.push_back(high);
+    return out;
+}
+
 Dict Difficulty::get_level(const std::string& id) {
+    if (const int n = rating_of(id); n > 0 && !is_level(id)) {
+        Dict rated = level_for_rating(n);
+        if (!rated.empty()) return rated;
+    }
     const Dict& table = all();
     auto it = table.find(id);
     if (it != table.end() && it->is_object()) return *it;
@@ -91,6 +138,7 @@ Dict Difficulty::get_level(const std::string& id) {
 }
 
 std::string Difficulty::label(const std::string& id) {
+    if (const int n = rating_of(id); n > 0) return "About " + std::to_string(n);
     const Dict level = get_level(id);
     const auto it = level.find("label");
     if (it != level.end() && it->is_string()) return it->get<std::string>();
@@ -122,41 +170,89 @@ std::vector<Difficulty::Rated> Difficulty::rated_levels() {
     return out;
 }
 
+std::vector<Difficulty::RatingPoint> Difficulty::rating_table() {
+    all();
+    std::vector<RatingPoint> out;
+    auto elo_of = [](const Dict& v) -> int {
+        if (!v.is_number()) return 0;
+        const double d = v.get<double>();
+        return d >= 1.0 && d <= 5000.0 ? static_cast<int>(std::lround(d)) : 0;
+    };
+    const Dict& ratings = state().ratings;
+    if (ratings.empty()) {
+        for (const Rated& r : rated_levels()) out.push_back(RatingPoint{r.rating, r.id, get_level(r.id), 0});
+    }
+    for (const Dict& p : ratings) {
+        if (!p.is_object()) continue;
+        RatingPoint point;
+        point.elo = elo_of(p.value("elo", Dict()));
+        if (point.elo == 0) continue;
+        const auto level = p.find("level");
+        const auto settings = p.find("settings");
+        if (level != p.end() && level->is_string() && all().contains(level->get<std::string>())) {
+            point.level = level->get<std::string>();
+            point.settings = get_level(point.level);
+        } else if (settings != p.end() && settings->is_object()) {
+            point.settings = *settings;
+        } else {
+            continue;
+        }
+        const auto games = p.find("games");
+        if (games != p.end() && games->is_number_integer()) point.games = std::max(0, games->get<int>());
+        out.push_back(std::move(point));
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const RatingPoint& a, const RatingPoint& b) { return a.elo < b.elo; });
+    out.erase(std::unique(out.begin(), out.end(),
+                          [](const RatingPoint& a, const RatingPoint& b) { return a.elo == b.elo; }),
+              out.end());
+    return out;
+}
+
 std::pair<int, int> Difficulty::rating_range() {
-    const std::vector<Rated> rated = rated_levels();
-    if (rated.empty()) return {0, 0};
-    return {rated.front().rating, rated.back().rating};
+    const std::vector<RatingPoint> table = rating_table();
+    if (table.empty()) return {0, 0};
+    return {table.front().elo, table.back().elo};
 }
 
 Dict Difficulty::level_for_rating(int rating) {
-    const std::vector<Rated> rated = rated_levels();
-    if (rated.empty()) return Dict::object();
-    if (rating <= rated.front().rating) return get_level(rated.front().id);
-    if (rating >= rated.back().rating) return get_level(rated.back().id);
-    size_t i = 1;
-    while (rated[i].rating < rating) ++i;
-    const Rated& lo = rated[i - 1];
-    const Rated& hi = rated[i];
-    if (rating == hi.rating || hi.rating == lo.rating) return get_level(hi.id);
-    const double t = static_cast<double>(rating - lo.rating) / (hi.rating - lo.rating);
-    const Dict a = get_level(lo.id), b = get_level(hi.id);
-    auto number = [](const Dict& level, const char* key, double fallback) {
-        const auto it = level.find(key);
-        return it != level.end() && it->is_number() ? it->get<double>() : fallback;
-    };
-    auto between = [&](const char* key, double fallback) {
-        return number(a, key, fallback) + t * (number(b, key, fallback) - number(a, key, fallback));
-    };
+    const std::vector<RatingPoint> table = rating_table();
+    if (table.empty()) return Dict::object();
+    const RatingPoint* lo = &table.front();
+    const RatingPoint* hi = &table.back();
+    if (rating <= lo->elo) {
+        hi = lo;
+    } else if (rating >= hi->elo) {
+        lo = hi;
+    } else {
+        size_t i = 1;
+        while (table[i].elo < rating) ++i;
+        lo = &table[i - 1];
+        hi = &table[i];
+    }
+    const double t = hi->elo == lo->elo ? 1.0 : static_cast<double>(rating - lo->elo) / (hi->elo - lo->elo);
+    const Dict& a = lo->settings;
+    const Dict& b = hi->settings;
     Dict out = t < 0.5 ? a : b;
-    out["label"] = "Rating " + std::to_string(rating);
+    auto mix = [&](const Dict& x, const Dict& y) -> Dict {
+        const double v = x.get<double>() + t * (y.get<double>() - x.get<double>());
+        if (x.is_number_integer() && y.is_number_integer()) return std::lround(v);
+        return v;
+    };
+    for (auto it = a.begin(); it != a.end(); ++it) {
+        const auto other = b.find(it.key());
+        if (other == b.end()) continue;
+        const Dict& x = it.value();
+        const Dict& y = *other;
+        if (x.is_number() && y.is_number() && !x.is_boolean()) {
+            out[it.key()] = mix(x, y);
+        } else if (x.is_array() && y.is_array() && x.size() == 2 && y.size() == 2 && x[0].is_number() &&
+                   x[1].is_number() && y[0].is_number() && y[1].is_number()) {
+            out[it.key()] = Dict::array({mix(x[0], y[0]), mix(x[1], y[1])});
+        }
+    }
+    out["label"] = "About " + std::to_string(rating);
     out["description"] = "";
-    out["blunder_chance"] = between("blunder_chance", 0.0);
-    out["eval_noise"] = std::lround(between("eval_noise", 0.0));
-    out["positional"] = between("positional", 1.0);
-    out["time_ms"] = std::lround(between("time_ms", 1000.0));
-    const double da = number(a, "max_depth", 4.0);
-    const double db = std::max(da, std::min(number(b, "max_depth", 4.0), double{INTERPOLATED_DEPTH}));
-    out["max_depth"] = std::lround(da + t * (db - da));
     out["rating"] = rating;
     return out;
 }
@@ -164,11 +260,13 @@ Dict Difficulty::level_for_rating(int rating) {
 void Difficulty::set_path(const std::string& path) {
     state().path = path;
     state().table = Dict::object();
+    state().ratings = Dict::array();
 }
 
 void Difficulty::set_root(const std::string& dir) {
     state().root = dir;
     state().table = Dict::object();
+    state().ratings = Dict::array();
 }
 
 std::string Difficulty::resolve_path() {

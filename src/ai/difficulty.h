@@ -1,6 +1,7 @@
-// The three playing levels of the computer opponent, read once per process from the
-// packaged data file data/difficulty.json. A level is a Dict whose keys configure both
-// ChessAI (blunder chance) and ChessSearch (depth, time, noise, features).
+// The playing levels of the computer opponent and the rating table, read once per
+// process from the packaged data file data/difficulty.json. A level is a Dict whose
+// keys configure both ChessAI (the human-like model, think time) and ChessSearch
+// (depth, time, features).
 #pragma once
 
 #include <array>
@@ -14,12 +15,23 @@ class Difficulty {
 public:
     // ---- Levels ----
     // The ids offered and accepted, in the order they are offered.
-    static constexpr std::array<const char*, 3> LEVELS = {"easy", "medium", "hard"};
+    static constexpr std::array<const char*, 5> LEVELS = {"beginner", "easy", "medium", "hard", "master"};
+    static bool is_level(const std::string& id);
+    // A game at a rating rather than a named level has the id "rating:N" (N within
+    // the rating table's range): get_level gives level_for_rating(N), label "About N".
+    static std::string rated_id(int rating);
+    // N of a well-formed "rating:N", else 0.
+    static int rating_of(const std::string& id);
+    // A named level or a rating id whose number lies in the range.
+    static bool is_playable(const std::string& id);
+    // The rating choices offered: the table's two ends and the multiples of `step`
+    // between them, none closer than half a step to an end.
+    static std::vector<int> rating_choices(int step = 100);
 
     // The level table (id -> level map); loads it on the first call that finds it empty.
     // A failed load leaves it empty, and every level then plays with the built-in defaults.
     static const Dict& all();
-    // Level `id`, else "medium", else an empty map.
+    // Level `id` (or a rating id's map), else "medium", else an empty map.
     static Dict get_level(const std::string& id);
     // The level's "label", else the id with its first letter in capitals.
     static std::string label(const std::string& id);
@@ -35,17 +47,25 @@ public:
         int rating;
     };
     static std::vector<Rated> rated_levels();
-    // The lowest and highest rating of the rated levels; {0, 0} when none is rated.
+    // The file's "ratings" array: points {"elo": N, "level": id} (that level's
+    // settings) or {"elo": N, "settings": {...}}, with the calibration's "games",
+    // "score" and "margin" beside them. Sorted by elo; a point without an elo in
+    // 1 .. 5000 or settings, or whose elo repeats an earlier one, is left out. When
+    // the file has no such array, the rated levels make the table.
+    struct RatingPoint {
+        int elo = 0;
+        std::string level;  // "" for a point with its own settings
+        Dict settings = Dict::object();
+        int games = 0;
+    };
+    static std::vector<RatingPoint> rating_table();
+    // The lowest and highest elo of the table; {0, 0} when it is empty.
     static std::pair<int, int> rating_range();
-    // A level map that plays at `rating`: the rated level itself at its rating;
-    // between two rated levels their numeric settings interpolated by where the
-    // rating lies between theirs, the depth up to INTERPOLATED_DEPTH at most below
-    // the upper level, and the switches of the nearer level; outside the range the
-    // nearest end. An empty map when no level is rated.
+    // A level map that plays at `rating`: a point's own settings at its elo; between
+    // two neighbouring points their numeric settings (and number pairs) interpolated
+    // by where the rating lies between their elos, the rest from the nearer point;
+    // outside the range the nearest end. An empty map when the table is empty.
     static Dict level_for_rating(int rating);
-    // Between two levels the depth is interpolated towards no more than this, which
-    // is about what a level limited by time alone reaches.
-    static constexpr int INTERPOLATED_DEPTH = 8;
 
     // ---- Where the data file is ----
     // An explicit file path, tried before anything else. Setting it (or the root)

@@ -228,8 +228,7 @@ void EnginePlay::attach(UciEngine& uci) {
 
 bool EnginePlay::set_level(const std::string& value) {
     const std::string v = lowered(value);
-    const bool named = std::find_if(Difficulty::LEVELS.begin(), Difficulty::LEVELS.end(),
-                                    [&](const char* id) { return v == id; }) != Difficulty::LEVELS.end();
+    const bool named = Difficulty::is_level(v);
     if (!named && !v.empty() && v != "full") return false;
     wait();
     _level = named ? v : "";
@@ -285,7 +284,9 @@ void EnginePlay::go(const ChessGame& game, const GoLimits& limits, uint64_t line
     } else if (limits.infinite || (full && (limits.depth > 0 || limits.mate > 0 || limits.nodes > 0))) {
         s.time_ms = UNLIMITED_MS;
     }
-    s.node_limit = limits.nodes > 0 ? limits.nodes : 0;
+    // The level's own node limit (set_config) stays unless the command's is lower.
+    if (limits.nodes > 0)
+        s.node_limit = s.node_limit > 0 ? std::min(s.node_limit, limits.nodes) : limits.nodes;
     s.root_moves.clear();
     ChessPosition root = game.pos.copy();
     for (const std::string& text : limits.searchmoves) {
@@ -319,8 +320,27 @@ void EnginePlay::_run(bool hold_until_stop) {
     }
     // Stopped mid-search: the best move found so far stands (the last completed
     // iteration's, or the first legal move).
-    int32_t move = _ai.thinking ? _ai.search.best_move : _ai.chosen_move;
-    if (_ai.thinking) _ai.cancel();
+    _ai.finish_now();
+    const int32_t move = _ai.chosen_move;
+    // The human-like levels score each move by a search of its own: one line for
+    // the move they picked.
+    if (!_ai.candidates.empty() && move != 0) {
+        const auto it = std::find_if(_ai.candidates.begin(), _ai.candidates.end(),
+                                     [&](const ChessAI::Candidate& c) { return c.move == move; });
+        const int score = it != _ai.candidates.end() ? it->score : 0;
+        const int64_t usec = std::max<int64_t>(1, Clock::monotonic_usec() - _go_usec);
+        std::ostringstream line;
+        line << "info depth " << _ai.model.scan_depth + 1 << " score ";
+        if (std::abs(score) >= ChessSearch::MATE_BOUND) {
+            line << "mate "
+                 << (score > 0 ? (ChessSearch::MATE - score + 1) / 2 : -(ChessSearch::MATE + score) / 2);
+        } else {
+            line << "cp " << score;
+        }
+        line << " nodes " << _ai.nodes << " nps " << _ai.nodes * 1000000 / usec << " time " << usec / 1000
+             << " pv " << Chess::move_to_uci(move);
+        _print(line.str());
+    }
 #ifndef __EMSCRIPTEN__
     // "go infinite" keeps its answer until told to stop.
     while (hold_until_stop && !_should_stop()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -56,16 +56,18 @@ public:
     void attach(UciEngine& uci);
     // The option lines that "uci" lists.
     static constexpr const char* LEVEL_OPTION =
-        "option name Level type combo default full var full var easy var medium var hard";
+        "option name Level type combo default full var full var beginner var easy var medium var hard var "
+        "master";
     static constexpr const char* LIMIT_STRENGTH_OPTION =
         "option name UCI_LimitStrength type check default false";
-    // "option name UCI_Elo type spin default .. min .. max ..": the range the
-    // calibrated levels span; "" when the level data has no ratings.
+    // "option name UCI_Elo type spin default .. min .. max ..": the range of the
+    // calibrated rating table (from the Beginner level up); "" when there is none.
     static std::string elo_option();
 
     // ---- Options ----
-    // "easy", "medium" or "hard" plays that level (noise, blunders, depth and time
-    // included); "" or "full" the full strength. False for any other value.
+    // A level id ("beginner" .. "master") plays that level (its human-like model,
+    // depth and time included); "" or "full" the full strength. False for any other
+    // value.
     bool set_level(const std::string& value);
     const std::string& level() const { return _level; }
     // With the strength limit on, the engine plays at the rating of set_elo (held

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "ai/difficulty.h"
 #include "ai/search.h"
 #include "common/clock.h"
 #include "common/log.h"
@@ -15,7 +16,7 @@
 namespace {
 
 bool is_level_key(const std::string& s) {
-    return s == "easy" || s == "medium" || s == "hard";
+    return Difficulty::is_playable(s);
 }
 
 std::string text_or(const Dict& d, const char* key, const std::string& fallback) {
@@ -140,11 +141,20 @@ void GameSession::_tear_down() {
     for (auto& c : controllers) c.reset();
 }
 
+void GameSession::set_computer_moves_at_once(bool on) {
+    if (on == computer_moves_at_once) return;  // a new computer takes it when made
+    computer_moves_at_once = on;
+    for (auto& c : controllers) {
+        if (c && c->kind() == "computer") static_cast<ComputerController*>(c.get())->moves_at_once = on;
+    }
+}
+
 void GameSession::_make_controllers(int64_t seed) {
     for (int color = Chess::WHITE; color <= Chess::BLACK; ++color) {
         std::unique_ptr<PlayerController> c;
         if (mode == MODE_AI && color != human_color) {
             auto computer = std::make_unique<ComputerController>(color, difficulty, seed);
+            computer->moves_at_once = computer_moves_at_once;
             _controller_links +=
                 computer->thinking_changed.connect([this](bool t) { thinking_changed.emit(t); });
             c = std::move(computer);
@@ -305,7 +315,10 @@ Dict GameSession::summary() const {
     }
     Dict d = Dict::object();
     d["id"] = game_id;
-    d["category"] = mode == MODE_AI ? difficulty : std::string("local");
+    // Games at a rating share one category; each named level has its own.
+    d["category"] = mode != MODE_AI                         ? std::string("local")
+                    : Difficulty::rating_of(difficulty) > 0 ? std::string("rated")
+                                                            : difficulty;
     d["mode"] = mode;
     d["outcome"] = outcome;
     d["result"] = game.result;

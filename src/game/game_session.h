@@ -34,6 +34,11 @@ public:
     double play_seconds = 0.0;
     bool undo_used = false;
     bool paused = false;
+    // The "Computer moves at once" setting: the computer's reply comes as soon as it
+    // has decided, without the reply time of its level. Set it with the setter so a
+    // computer already playing follows.
+    bool computer_moves_at_once = false;
+    void set_computer_moves_at_once(bool on);
 
     // ---- Events ----
     Signal<int32_t, const std::string&, int> move_played;  // move, SAN, captured piece code

@@ -335,6 +335,8 @@ void Main::loop_frame(AppLoop& loop, double delta) {
 void Main::process(double delta) {
     // A request to end from outside (SIGTERM, SIGHUP, Ctrl-C) is the close request.
     if (Os::take_quit_signal()) _save_and_quit();
+    // The setting holds for a game under way too.
+    session.set_computer_moves_at_once(App::get()->setting("computer_moves_at_once") == Dict(true));
     session.process(delta);
     layer.process(delta);
     scene.process(delta);

@@ -1,6 +1,7 @@
 // The summaries of finished games, kept in the document "stats.json", and the
-// figures derived from them per category: each computer level, all three together
-// ("overall"), and games between two players on one device ("local").
+// figures derived from them per category: each named computer level, games at a
+// chosen rating ("rated"), all of these together ("overall"), and games between two
+// players on one device ("local").
 #pragma once
 
 #include <array>
@@ -15,8 +16,10 @@ public:
     // The history only grows: it may pass the other documents' size cap (some 280,000
     // games fit in this one) without being taken for something hostile.
     static constexpr int64_t MAX_BYTES = int64_t(64) << 20;
-    static constexpr std::array<const char*, 3> AI_CATEGORIES = {"easy", "medium", "hard"};
-    static constexpr std::array<const char*, 4> CATEGORIES = {"easy", "medium", "hard", "local"};
+    static constexpr std::array<const char*, 6> AI_CATEGORIES = {"beginner", "easy",   "medium",
+                                                                 "hard",     "master", "rated"};
+    static constexpr std::array<const char*, 7> CATEGORIES = {"beginner", "easy",  "medium", "hard",
+                                                              "master",   "rated", "local"};
 
     // The stored summaries in recording order (a JSON array of objects).
     Dict games = Dict::array();
@@ -34,7 +37,7 @@ public:
     // Stores a copy of the summary; false (nothing stored) for an id that is
     // missing, empty or already stored, or a category outside CATEGORIES.
     bool record(const Dict& summary);
-    // "all", "overall" (the three computer levels) or one category.
+    // "all", "overall" (every computer category) or one category.
     void reset(std::string_view category);
 
     // ---- Figures ----

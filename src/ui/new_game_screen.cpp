@@ -1,6 +1,8 @@
 #include "ui/new_game_screen.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include "ai/difficulty.h"
 #include "app/app.h"
@@ -16,40 +18,88 @@ std::string text_setting(const char* key) {
     return v.is_string() ? v.get<std::string>() : "";
 }
 
-bool is_level(const std::string& key) {
-    return std::any_of(Difficulty::LEVELS.begin(), Difficulty::LEVELS.end(),
-                       [&](const char* l) { return key == l; });
+// The offered rating nearest `rating`; 0 when none is offered.
+int nearest_choice(int rating) {
+    const std::vector<int> choices = Difficulty::rating_choices();
+    if (choices.empty()) return 0;
+    return *std::min_element(choices.begin(), choices.end(),
+                             [&](int a, int b) { return std::abs(a - rating) < std::abs(b - rating); });
 }
 
 }  // namespace
 
 NewGameScreen::NewGameScreen(Navigator& nav) : Screen(nav) {
     _level = text_setting("last_difficulty");
-    if (!is_level(_level)) _level = "medium";
+    if (!Difficulty::is_playable(_level)) _level = "medium";
     _color = text_setting("last_color");
+    const int stored = Difficulty::rating_of(_level);
+    _rating = nearest_choice(stored > 0 ? stored : Difficulty::get_level("medium").value("rating", 1200));
+    if (stored > 0) _level = Difficulty::rated_id(_rating);
+}
+
+std::string NewGameScreen::description_for(const std::string& level) {
+    const int rating = Difficulty::rating_of(level);
+    if (rating <= 0) return Difficulty::description(level);
+    const auto [low, high] = Difficulty::rating_range();
+    return "Plays at about " + std::to_string(rating) + " on the scale the levels are rated on, from " +
+           std::to_string(low) + " (" + Difficulty::label(Difficulty::LEVELS.front()) + ") to " +
+           std::to_string(high) + " (" + Difficulty::label(Difficulty::LEVELS.back()) + ").";
 }
 
 void NewGameScreen::build() {
     VBoxContainer* col = centered_column(WIDTH, 14);
     auto* panel = col->add_child(UiKit::parchment());
-    auto* box = UiKit::framed_column(panel, 14, "Choices");
+    auto* box = UiKit::framed_column(panel, 12, "Choices");
 
     box->add_child(UiKit::label("Play the Computer", "InkHeading", 0, HAlign::CENTER))->set_name("Heading");
     box->add_child(UiKit::label("Difficulty", "InkLabel", 28));
+    // The ladder in two rows, the rating chip last; one choice over both rows.
     std::vector<UiKit::Option> levels;
     for (const char* key : Difficulty::LEVELS) levels.emplace_back(key, Difficulty::label(key));
-    box->add_child(UiKit::chips(levels, _level, [this](const std::string& key) { _select_level(key); }))
-        ->set_name("Difficulty");
-    _desc = box->add_child(UiKit::label(Difficulty::description(_level), "InkLabel", 26, HAlign::CENTER));
+    if (_rating > 0) levels.emplace_back(RATING_KEY, "Rating");
+    const size_t first_row = (levels.size() + 1) / 2;
+    const std::string chosen = Difficulty::rating_of(_level) > 0 ? RATING_KEY : _level;
+    auto group = std::make_shared<ButtonGroup>();
+    auto on_level = [this](const std::string& key) { _select_level(key); };
+    auto* rows = box->add_child(UiKit::vbox(10));
+    rows->set_name("Difficulty");
+    for (const auto& [from, to] : {std::pair<size_t, size_t>{0, first_row}, {first_row, levels.size()}}) {
+        auto* row = rows->add_child(UiKit::chips({levels.begin() + static_cast<std::ptrdiff_t>(from),
+                                                  levels.begin() + static_cast<std::ptrdiff_t>(to)},
+                                                 chosen, on_level, LEVEL_CHIP_HEIGHT, group));
+        for (const auto& child : row->children())
+            if (auto* chip = dynamic_cast<Button*>(child.get()))
+                chip->add_font_size_override("font_size", LEVEL_FONT_SIZE);
+    }
+
+    // The rating stepper, shown while the rating chip is chosen.
+    auto rating_row = UiKit::hbox(10);
+    rating_row->set_name("RatingRow");
+    rating_row
+        ->add_child(UiKit::button(
+            "Lower", [this] { _step_rating(-1); }, "", 120))
+        ->set_name("RatingDown");
+    _rating_label = rating_row->add_child(UiKit::label("", "InkHeading", 30, HAlign::CENTER));
+    _rating_label->set_name("RatingValue");
+    _rating_label->h_flags = SizeFlags::EXPAND_FILL;
+    _rating_label->v_align = VAlign::CENTER;
+    rating_row
+        ->add_child(UiKit::button(
+            "Higher", [this] { _step_rating(1); }, "", 120))
+        ->set_name("RatingUp");
+    _rating_row = box->add_child(std::move(rating_row));
+
+    _desc = box->add_child(UiKit::label("", "InkLabel", 26, HAlign::CENTER));
     _desc->set_name("Description");
     _desc->add_color_override("font_color", UiTheme::INK_SOFT);
     _desc->set_min_size({0.0f, 76.0f});
 
     box->add_child(UiKit::label("Your side", "InkLabel", 28));
     const std::vector<UiKit::Option> sides = {{"white", "White"}, {"black", "Black"}, {"random", "Random"}};
-    box->add_child(UiKit::chips(sides, _color, [this](const std::string& key) { _color = key; }))
+    box->add_child(UiKit::chips(
+                       sides, _color, [this](const std::string& key) { _color = key; }, 80.0f))
         ->set_name("Side");
-    box->add_child(UiKit::spacer(6));
+    box->add_child(UiKit::spacer(4));
     box->add_child(UiKit::button("Begin", [this] { _start(); }))->set_name("Begin");
     UiKit::add_frame(panel);
 
@@ -57,11 +107,30 @@ void NewGameScreen::build() {
     col->add_child(UiKit::button(
                        "Back", [&n] { n.show_screen(ScreenKey::MENU); }, "QuietButton"))
         ->set_name("Back");
+    _show_choice();
+}
+
+void NewGameScreen::_show_choice() {
+    const bool rated = Difficulty::rating_of(_level) > 0;
+    if (_rating_row) _rating_row->set_visible(rated);
+    if (_rating_label) _rating_label->set_text("About " + std::to_string(_rating));
+    if (_desc) _desc->set_text(description_for(_level));
 }
 
 void NewGameScreen::_select_level(const std::string& key) {
-    _level = key;
-    if (_desc) _desc->set_text(Difficulty::description(key));
+    _level = key == RATING_KEY ? Difficulty::rated_id(_rating) : key;
+    _show_choice();
+}
+
+void NewGameScreen::_step_rating(int steps) {
+    const std::vector<int> choices = Difficulty::rating_choices();
+    if (choices.empty()) return;
+    const auto at = std::find(choices.begin(), choices.end(), _rating);
+    const int index = at == choices.end() ? 0 : static_cast<int>(at - choices.begin());
+    _rating =
+        choices[static_cast<size_t>(std::clamp(index + steps, 0, static_cast<int>(choices.size()) - 1))];
+    _level = Difficulty::rated_id(_rating);
+    _show_choice();
 }
 
 void NewGameScreen::_start() {

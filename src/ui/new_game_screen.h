@@ -1,6 +1,9 @@
-// Sets up a game against the computer: the level and the human's side, both
-// remembered in the settings ("last_difficulty", "last_color"). "Random" is kept
-// as chosen and the side is drawn anew at every Begin.
+// Sets up a game against the computer: the level or a rating, and the human's side,
+// both remembered in the settings ("last_difficulty", holding a level id or
+// "rating:N", and "last_color"). The levels sit in two rows of chips with a last
+// "Rating" chip; choosing it shows a stepper over the calibrated ratings in steps of
+// 100 ("About N"). "Random" is kept as chosen and the side is drawn anew at every
+// Begin.
 #pragma once
 
 #include <string>
@@ -13,21 +16,35 @@ class Label;
 class NewGameScreen : public Screen {
 public:
     static constexpr float WIDTH = 640.0f;
+    static constexpr float LEVEL_CHIP_HEIGHT = 80.0f;
+    static constexpr float LEVEL_FONT_SIZE = 24.0f;
+    // The chip that chooses a rating rather than a named level.
+    static constexpr const char* RATING_KEY = "rating";
 
     explicit NewGameScreen(Navigator& nav);
     void build() override;
 
     // ---- The choice being made ----
+    // A level id, or "rating:N" when a rating is chosen.
     const std::string& level() const { return _level; }
     const std::string& color() const { return _color; }
+    int rating() const { return _rating; }
+    // The description shown for a choice.
+    static std::string description_for(const std::string& level);
 
 private:
     void _select_level(const std::string& key);
+    // Moves the rating `steps` choices up (or down), held within the range.
+    void _step_rating(int steps);
+    void _show_choice();
     // Begin: stores the choice, draws the side when it is "random", starts the game.
     void _start();
 
     std::string _level;
     std::string _color;
+    int _rating = 0;
     Label* _desc = nullptr;
+    Label* _rating_label = nullptr;
+    Control* _rating_row = nullptr;
     Rng _rng;
 };

@@ -80,6 +80,7 @@ void SettingsScreen::build() {
     toggle("Board coordinates", "show_coordinates");
     toggle("Animations", "animations");
     toggle("Turn board for each player (two players)", "auto_rotate_local");
+    toggle("Computer moves at once", "computer_moves_at_once");
     toggle("Vibration", "vibration");
 
     if (App::is_web()) {

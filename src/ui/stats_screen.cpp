@@ -13,11 +13,14 @@
 #include "ui/ui_kit.h"
 #include "ui/ui_theme.h"
 
-const std::array<std::pair<const char*, const char*>, 5> StatsScreen::TABS = {{
+const std::array<std::pair<const char*, const char*>, 8> StatsScreen::TABS = {{
     {"overall", "Overall"},
+    {"beginner", "Beginner"},
     {"easy", "Easy"},
     {"medium", "Medium"},
     {"hard", "Hard"},
+    {"master", "Master"},
+    {"rated", "Rated"},
     {"local", "2 Players"},
 }};
 
@@ -54,7 +57,7 @@ std::string percent(const Dict& figures, const char* key) {
     return buf;
 }
 
-// The chip's look with narrow side margins, so that five tabs fit on a phone.
+// The chip's look with narrow side margins, so that a row of tabs fits on a phone.
 void narrow_chip(Button* chip) {
     const auto theme = UiTheme::get_theme();
     for (const char* state : {"normal", "hover", "pressed", "hover_pressed", "disabled"}) {
@@ -126,12 +129,14 @@ std::vector<StatsScreen::Tile> StatsScreen::tiles_for(const std::string& categor
 std::string StatsScreen::subtitle_for(const std::string& category) {
     if (category == "local") return "Games between two players on this device";
     if (category == "overall") return "All games against the computer";
+    if (category == "rated") return "Games against the computer at a chosen rating";
     return "Games against " + Difficulty::label(category);
 }
 
 std::string StatsScreen::reset_text_for(const std::string& category) {
     if (category == "local") return "Reset Two-Player Statistics";
     if (category == "overall") return "Reset All Statistics";
+    if (category == "rated") return "Reset Rated Statistics";
     return "Reset " + Difficulty::label(category) + " Statistics";
 }
 
@@ -141,6 +146,8 @@ std::string StatsScreen::reset_body_for(const std::string& category) {
         what = "all statistics (every difficulty and two-player games)";
     else if (category == "local")
         what = "two-player statistics";
+    else if (category == "rated")
+        what = "the statistics of games at a chosen rating";
     else
         what = Difficulty::label(category) + " statistics";
     return "This permanently deletes " + what + ". Settings and any game in progress are kept.";
@@ -158,13 +165,21 @@ void StatsScreen::build() {
 
     content->add_child(UiKit::label("Statistics", "InkHeading", 0.0f, HAlign::CENTER))->set_name("Heading");
 
+    // Two rows of tabs, one choice over both.
     std::vector<UiKit::Option> tabs;
     for (const auto& [key, text] : TABS) tabs.emplace_back(key, text);
-    auto* row = content->add_child(UiKit::chips(
-        tabs, _category, [this](const std::string& key) { select(key); }, TAB_HEIGHT));
-    row->set_name("Tabs");
-    for (const auto& child : row->children())
-        if (auto* chip = dynamic_cast<Button*>(child.get())) narrow_chip(chip);
+    auto* rows = content->add_child(UiKit::vbox(8.0f));
+    rows->set_name("Tabs");
+    auto group = std::make_shared<ButtonGroup>();
+    const size_t first_row = (tabs.size() + 1) / 2;
+    for (const auto& [from, to] : {std::pair<size_t, size_t>{0, first_row}, {first_row, tabs.size()}}) {
+        auto* row = rows->add_child(UiKit::chips(
+            {tabs.begin() + static_cast<std::ptrdiff_t>(from),
+             tabs.begin() + static_cast<std::ptrdiff_t>(to)},
+            _category, [this](const std::string& key) { select(key); }, TAB_HEIGHT, group));
+        for (const auto& child : row->children())
+            if (auto* chip = dynamic_cast<Button*>(child.get())) narrow_chip(chip);
+    }
 
     _subtitle = content->add_child(UiKit::label("", "InkLabel", 26.0f, HAlign::CENTER));
     _subtitle->set_name("Subtitle");

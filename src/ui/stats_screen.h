@@ -1,6 +1,7 @@
 // The statistics of finished games, one category at a time (all games against the
-// computer, each level, two players on one device), chosen by a row of tabs and
-// shown as a grid of tiles; the category shown can be deleted after a confirmation.
+// computer, each level, games at a chosen rating, two players on one device), chosen
+// by two rows of tabs and shown as a grid of tiles; the category shown can be
+// deleted after a confirmation.
 #pragma once
 
 #include <array>
@@ -19,16 +20,16 @@ class ScrollContainer;
 class StatsScreen : public Screen {
 public:
     static constexpr float MAX_WIDTH = 680.0f;
-    static constexpr float TAB_HEIGHT = 76.0f;
+    static constexpr float TAB_HEIGHT = 68.0f;
     static constexpr float TAB_FONT_SIZE = 22.0f;
     static constexpr float TAB_SIDE_MARGIN = 6.0f;
-    static constexpr float SCROLL_HEIGHT_MARGIN = 560.0f;
+    static constexpr float SCROLL_HEIGHT_MARGIN = 628.0f;
     static constexpr float SCROLL_MIN_HEIGHT = 260.0f;
     static constexpr float SCROLL_MAX_HEIGHT = 1200.0f;
     static constexpr float TILE_GAP = 12.0f;
 
     // The tabs in order: category and tab text.
-    static const std::array<std::pair<const char*, const char*>, 5> TABS;
+    static const std::array<std::pair<const char*, const char*>, 8> TABS;
 
     // One tile: its caption and the value shown.
     struct Tile {

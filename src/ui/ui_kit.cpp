@@ -131,9 +131,9 @@ std::unique_ptr<VBoxContainer> UiKit::slider_row(const std::string& text, double
 
 std::unique_ptr<HBoxContainer> UiKit::chips(const std::vector<Option>& options, const std::string& selected,
                                             std::function<void(const std::string&)> on_select,
-                                            float min_height) {
+                                            float min_height, std::shared_ptr<ButtonGroup> group) {
     auto row = std::make_unique<HBoxContainer>("Chips", 10);
-    auto group = std::make_shared<ButtonGroup>();
+    if (!group) group = std::make_shared<ButtonGroup>();
     auto select = std::make_shared<std::function<void(const std::string&)>>(std::move(on_select));
     for (const auto& [key, text] : options) {
         auto* chip = row->add<KitButton>(text, "Chip_" + key);

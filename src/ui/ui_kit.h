@@ -85,11 +85,13 @@ public:
                                                      std::function<void(double)> on_change);
     // A row of choice buttons named "Chip_<key>", exactly one chosen (the one whose
     // key is `selected`, if any). Choosing plays "menu" (no vibration) and calls
-    // `on_select` with the key.
+    // `on_select` with the key. Rows given the same `group` make one choice over
+    // several rows.
     static std::unique_ptr<HBoxContainer> chips(const std::vector<Option>& options,
                                                 const std::string& selected,
                                                 std::function<void(const std::string&)> on_select,
-                                                float min_height = 88.0f);
+                                                float min_height = 88.0f,
+                                                std::shared_ptr<ButtonGroup> group = nullptr);
     // "45s", "3m 05s", "1h 02m".
     static std::string format_duration(int64_t seconds);
 

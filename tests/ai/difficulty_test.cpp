@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -23,18 +24,64 @@ protected:
     }
 };
 
-TEST_F(DifficultyFile, PackagedFileHasThreeLabelledLevels) {
+TEST_F(DifficultyFile, PackagedLevelsAndRatingTableRiseTogether) {
     Difficulty::set_path(std::string(TORVANE_SOURCE_DIR) + "/data/difficulty.json");
-    ASSERT_EQ(Difficulty::all().size(), 3u);
+    ASSERT_EQ(Difficulty::all().size(), Difficulty::LEVELS.size());
+    int last_rating = 0;
     for (const char* id : Difficulty::LEVELS) {
         const Dict level = Difficulty::get_level(id);
         EXPECT_TRUE(level.contains("max_depth")) << id;
         EXPECT_FALSE(Difficulty::label(id).empty()) << id;
         EXPECT_FALSE(Difficulty::description(id).empty()) << id;
+        // The ladder is offered weakest first.
+        const int rating = level.value("rating", 0);
+        EXPECT_GT(rating, last_rating) << id;
+        last_rating = rating;
     }
     // An unknown id plays the medium level under its label.
     EXPECT_EQ(Difficulty::get_level("grandmaster"), Difficulty::get_level("medium"));
     EXPECT_EQ(Difficulty::label("grandmaster"), Difficulty::label("medium"));
+
+    // The rating table: every level is a point at its own rating, the range runs from
+    // the weakest level to the strongest, and along it nothing gets stronger as the
+    // rating falls (a weaker point never searches deeper or longer, never errs less).
+    const std::vector<Difficulty::RatingPoint> table = Difficulty::rating_table();
+    ASSERT_GE(table.size(), Difficulty::LEVELS.size());
+    for (const char* id : Difficulty::LEVELS) {
+        const auto it = std::find_if(table.begin(), table.end(),
+                                     [&](const Difficulty::RatingPoint& p) { return p.level == id; });
+        ASSERT_NE(it, table.end()) << id;
+        EXPECT_EQ(it->elo, Difficulty::get_level(id).value("rating", 0)) << id;
+    }
+    EXPECT_EQ(Difficulty::rating_range(),
+              (std::pair<int, int>{Difficulty::get_level("beginner")["rating"].get<int>(),
+                                   Difficulty::get_level("master")["rating"].get<int>()}));
+    auto human = [](const Dict& s) {
+        return s.value("loss_mean", 0.0) > 0.0 || s.value("mistake_chance", 0.0) > 0.0;
+    };
+    for (size_t i = 1; i < table.size(); ++i) {
+        const Dict& weak = table[i - 1].settings;
+        const Dict& strong = table[i].settings;
+        const std::string where = std::to_string(table[i - 1].elo) + " -> " + std::to_string(table[i].elo);
+        EXPECT_LT(table[i - 1].elo, table[i].elo) << where;
+        EXPECT_LE(weak.value("time_ms", 0), strong.value("time_ms", 0)) << where;
+        EXPECT_LE(weak.value("max_depth", 0), strong.value("max_depth", 0)) << where;
+        EXPECT_FALSE(!human(weak) && human(strong)) << where;
+        if (human(weak) && human(strong)) {
+            EXPECT_GE(weak.value("loss_mean", 0.0), strong.value("loss_mean", 0.0)) << where;
+            EXPECT_GE(weak.value("mistake_chance", 0.0), strong.value("mistake_chance", 0.0)) << where;
+            EXPECT_GE(weak["mistake_loss"][1].get<double>(), strong["mistake_loss"][1].get<double>())
+                << where;
+            EXPECT_LE(weak.value("scan_depth", 1), strong.value("scan_depth", 1)) << where;
+            EXPECT_LE(weak.value("sees_tactics", true), strong.value("sees_tactics", true)) << where;
+        }
+    }
+    // The offered choices: steps of 100 from end to end.
+    const std::vector<int> choices = Difficulty::rating_choices();
+    ASSERT_GE(choices.size(), 2u);
+    EXPECT_EQ(choices.front(), table.front().elo);
+    EXPECT_EQ(choices.back(), table.back().elo);
+    for (size_t i = 1; i + 1 < choices.size(); ++i) EXPECT_EQ(choices[i] % 100, 0) << choices[i];
 }
 
 TEST_F(DifficultyFile, BrokenOrMissingFileGivesBuiltInDefaults) {
@@ -87,45 +134,83 @@ TEST_F(DifficultyFile, RootDirectoryLocatesTheFile) {
     Difficulty::set_root("");
 }
 
-TEST_F(DifficultyFile, RatingsInterpolateBetweenLevels) {
+TEST_F(DifficultyFile, RatingTableInterpolatesOnlyBetweenNeighbours) {
     use_text(R"({"levels": {
-        "easy":   {"rating": 800,  "max_depth": 2,  "time_ms": 400,  "eval_noise": 90, "positional": 0.5,
-                   "quiescence": false, "blunder_chance": 0.2},
-        "medium": {"rating": 1200, "max_depth": 2,  "time_ms": 500,  "eval_noise": 60, "positional": 0.5,
-                   "quiescence": true},
-        "hard":   {"rating": 2000, "max_depth": 64, "time_ms": 1500, "eval_noise": 0,  "positional": 1.0,
-                   "quiescence": true}}})");
+        "easy":   {"rating": 800, "scan_depth": 1, "loss_mean": 40, "mistake_loss": [100, 400],
+                   "quiescence": false, "time_ms": 400},
+        "hard":   {"rating": 2000, "max_depth": 64, "time_ms": 1500}},
+      "ratings": [
+        {"elo": 2000, "level": "hard"},
+        {"elo": 800, "level": "easy"},
+        {"elo": 1200, "settings": {"scan_depth": 2, "loss_mean": 20, "mistake_loss": [100, 200],
+                                   "quiescence": true, "time_ms": 600}},
+        {"elo": 1200, "settings": {"loss_mean": 999}},
+        {"elo": "high", "level": "hard"},
+        {"elo": 1500, "level": "unknown"},
+        {"elo": 9000, "settings": {}},
+        {"elo": 1600}]})");
+    // Sorted; a repeated elo, a bad elo, an unknown level and a point without
+    // settings are left out.
+    const std::vector<Difficulty::RatingPoint> table = Difficulty::rating_table();
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[0].level, "easy");
+    EXPECT_EQ(table[1].settings.value("loss_mean", 0), 20);
+    EXPECT_EQ(table[2].level, "hard");
     EXPECT_EQ(Difficulty::rating_range(), (std::pair<int, int>{800, 2000}));
     struct Case {
         int rating;
-        int depth, time_ms, noise;
-        double positional, blunder;
+        int scan_depth, time_ms;
+        double loss_mean;
+        int mistake_hi;
         bool quiescence;
     };
     const Case cases[] = {
-        {500, 2, 400, 90, 0.5, 0.2, false},    // below the range: the weakest level
-        {800, 2, 400, 90, 0.5, 0.2, false},    // a level at its own rating
-        {900, 2, 425, 83, 0.5, 0.15, false},   // a quarter of the way: the lower level's switches
-        {1100, 2, 475, 68, 0.5, 0.05, true},   // three quarters: the upper level's
-        {1200, 2, 500, 60, 0.5, 0.0, true},    // medium itself
-        {1600, 5, 1000, 30, 0.75, 0.0, true},  // halfway to hard: depth towards 8, not 64
-        {2000, 64, 1500, 0, 1.0, 0.0, true},   // hard itself, limited by time alone
-        {3000, 64, 1500, 0, 1.0, 0.0, true},   // above the range: the strongest level
+        {500, 1, 400, 40.0, 400, false},  // below the range: the weakest point
+        {800, 1, 400, 40.0, 400, false},  // a point at its own elo
+        {900, 1, 450, 35.0, 350, false},  // a quarter of the way: the lower point's switches
+        {1100, 2, 550, 25.0, 250, true},  // three quarters: the upper point's
+        {1200, 2, 600, 20.0, 200, true},  // the middle point itself
+        {1500, 2, 938, 20.0, 200, true},  // towards hard: only the numbers both points have mix
+        {3000, 1, 1500, 0.0, 0, true},    // above the range: the strongest point
     };
     for (const Case& c : cases) {
         const Dict level = Difficulty::level_for_rating(c.rating);
-        EXPECT_EQ(level.value("max_depth", -1), c.depth) << c.rating;
+        EXPECT_EQ(level.value("scan_depth", 1), c.scan_depth) << c.rating;
         EXPECT_EQ(level.value("time_ms", -1), c.time_ms) << c.rating;
-        EXPECT_EQ(level.value("eval_noise", -1), c.noise) << c.rating;
-        EXPECT_NEAR(level.value("positional", -1.0), c.positional, 1e-9) << c.rating;
-        EXPECT_NEAR(level.value("blunder_chance", 0.0), c.blunder, 1e-9) << c.rating;
+        EXPECT_NEAR(level.value("loss_mean", 0.0), c.loss_mean, 1e-9) << c.rating;
+        EXPECT_EQ(level.value("mistake_loss", Dict::array({0, 0}))[1].get<int>(), c.mistake_hi) << c.rating;
         EXPECT_EQ(level.value("quiescence", true), c.quiescence) << c.rating;
     }
-    // Unrated levels take no part; with none rated there is no range and no map.
+    // Rated games: "rating:N" plays the table's map under "About N", within the range.
+    EXPECT_EQ(Difficulty::get_level(Difficulty::rated_id(1100)), Difficulty::level_for_rating(1100));
+    EXPECT_EQ(Difficulty::label("rating:1100"), "About 1100");
+    struct Id {
+        const char* id;
+        bool playable;
+    };
+    const Id ids[] = {{"easy", true},         {"rating:800", true},   {"rating:2000", true},
+                      {"rating:799", false},  {"rating:2001", false}, {"rating:", false},
+                      {"rating:-900", false}, {"rating:1e3", false},  {"rating:99999", false},
+                      {"Rating:1000", false}, {"medium", true}};
+    for (const Id& i : ids) EXPECT_EQ(Difficulty::is_playable(i.id), i.playable) << i.id;
+    EXPECT_EQ(Difficulty::rating_choices(),
+              (std::vector<int>{800, 900, 1000, 1100, 1200, 1300, 1400, 1500, 1600, 1700, 1800, 1900, 2000}));
+
+    // Without a table the rated levels make it; unrated levels take no part, and
+    // with none rated there is no range and no map.
+    use_text(
+        R"({"levels": {"easy": {"rating": 690, "time_ms": 1}, "hard": {"rating": 1930, "time_ms": 3}}})");
+    EXPECT_EQ(Difficulty::rating_range(), (std::pair<int, int>{690, 1930}));
+    EXPECT_EQ(Difficulty::level_for_rating(1310).value("time_ms", 0), 2);
+    // Round steps between the ends, none within half a step of one.
+    EXPECT_EQ(Difficulty::rating_choices(),
+              (std::vector<int>{690, 800, 900, 1000, 1100, 1200, 1300, 1400, 1500, 1600, 1700, 1800, 1930}));
     use_text(
         R"({"levels": {"easy": {"rating": "low"}, "medium": {"max_depth": 3}, "hard": {"rating": 1e9}}})");
     EXPECT_EQ(Difficulty::rating_range(), (std::pair<int, int>{0, 0}));
     EXPECT_TRUE(Difficulty::level_for_rating(1500).empty());
+    EXPECT_FALSE(Difficulty::is_playable("rating:1500"));
+    EXPECT_TRUE(Difficulty::rating_choices().empty());
 }
 
 }  // namespace

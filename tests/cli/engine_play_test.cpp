@@ -197,6 +197,13 @@ TEST(EnginePlay, LevelOptionAndMalformedOptions) {
     const std::vector<std::string> info = e.with_prefix("info depth");
     ASSERT_FALSE(info.empty());
     EXPECT_TRUE(starts_with(info.back(), "info depth 2 ")) << info.back();
+    for (const char* id : Difficulty::LEVELS) {
+        e.say(std::string("setoption name Level value ") + id);
+        EXPECT_EQ(e.play.level(), id);
+        EXPECT_NE(std::string(EnginePlay::LEVEL_OPTION).find(std::string(" var ") + id), std::string::npos)
+            << id;
+    }
+    e.say("setoption name Level value easy");
     e.say("setoption name Level value impossible");
     e.say("setoption name Hash value 64");
     e.say("setoption");
@@ -219,7 +226,8 @@ TEST(EnginePlay, StrengthLimitPlaysAtTheRating) {
     EXPECT_EQ(e.with_prefix("option name UCI_Elo type spin default ").at(0).find(range) != std::string::npos,
               true);
     EXPECT_EQ(e.with_prefix(EnginePlay::LIMIT_STRENGTH_OPTION).size(), 1u);
-    // Below the range: held at the weakest level, which plays with its own depth.
+    // Below the range: held at the weakest level, which scores every move by a
+    // search of its own depth and reports the one it picked.
     e.say("setoption name UCI_LimitStrength value true");
     e.say("setoption name UCI_Elo value " + std::to_string(low - 300));
     EXPECT_TRUE(e.play.limit_strength());
@@ -227,12 +235,22 @@ TEST(EnginePlay, StrengthLimitPlaysAtTheRating) {
     e.say("position startpos");
     e.say("go movetime 3000");
     const Dict weakest = Difficulty::level_for_rating(low);
-    const std::string depth = std::to_string(weakest.value("max_depth", 0));
-    EXPECT_TRUE(starts_with(e.with_prefix("info depth").back(), "info depth " + depth + " "));
+    for (const char* key : {"loss_mean", "mistake_chance", "scan_depth", "time_ms"})
+        EXPECT_EQ(weakest[key], Difficulty::get_level("beginner")[key]) << key;
+    const std::string depth = std::to_string(weakest.value("scan_depth", 0) + 1);
+    ASSERT_EQ(e.with_prefix("info depth").size(), 1u);
+    EXPECT_TRUE(starts_with(e.with_prefix("info depth").back(), "info depth " + depth + " "))
+        << e.with_prefix("info depth").back();
+    const std::string best = e.with_prefix("bestmove ").back().substr(9);
+    EXPECT_NE(e.with_prefix("info depth").back().find(" pv " + best), std::string::npos);
     // Limit off: the Level (full strength here) plays again.
     e.say("setoption name UCI_LimitStrength value false");
     e.say("go depth 5");
     EXPECT_TRUE(starts_with(e.with_prefix("info depth").back(), "info depth 5 "));
+    // Above the range: held at the strongest point.
+    e.say("setoption name UCI_Elo value " + std::to_string(high + 400));
+    EXPECT_EQ(e.play.elo(), high);
+    e.say("setoption name UCI_Elo value " + std::to_string(low));
     e.say("setoption name UCI_Elo value strong");
     e.say("setoption name UCI_LimitStrength value maybe");
     EXPECT_EQ(e.with_prefix("info string invalid value").size(), 2u);

@@ -376,12 +376,23 @@ TEST(Controllers, ComputerCancelAnnouncesOnceAndNoMove) {
 TEST(Controllers, ComputerWithOneLegalMoveStillWaits) {
     ChessGame game("1r6/8/8/8/8/2k5/8/K7 w - - 0 1");  // Ka2 is White's only move
     ASSERT_EQ(game.legal_moves().size(), 1u);
-    ComputerController cc(Chess::WHITE, "easy", 1);
-    int moves = 0;
-    Connection b = cc.move_ready.connect([&](int32_t) { ++moves; });
-    cc.begin_turn(game);
-    for (int i = 0; i < 34; ++i) cc.process(0.01);
-    EXPECT_EQ(moves, 0);
-    cc.process(0.02);
-    EXPECT_EQ(moves, 1);
+    // With "moves at once" the 350 ms minimum; else the quick reply of an only move.
+    for (bool at_once : {true, false}) {
+        ComputerController cc(Chess::WHITE, "easy", 1);
+        cc.moves_at_once = at_once;
+        int moves = 0;
+        Connection b = cc.move_ready.connect([&](int32_t) { ++moves; });
+        cc.begin_turn(game);
+        for (int i = 0; i < 34; ++i) cc.process(0.01);
+        EXPECT_EQ(moves, 0);
+        const int wait_ms = at_once ? 350 : cc.ai.reply_ms;
+        if (!at_once) {
+            EXPECT_GE(wait_ms, ThinkTime::ONLY_MOVE_MIN_MS);
+            EXPECT_LE(wait_ms, ThinkTime::ONLY_MOVE_MAX_MS);
+        }
+        for (int ms = 340; ms + 10 < wait_ms; ms += 10) cc.process(0.01);
+        EXPECT_EQ(moves, 0);
+        cc.process(0.02);
+        EXPECT_EQ(moves, 1);
+    }
 }

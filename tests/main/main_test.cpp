@@ -590,6 +590,51 @@ TEST(NewGame, ChipsChooseTheLevelAndSideWithItsDescription) {
     EXPECT_EQ(h.main().session.human_color, 1);
 }
 
+TEST(NewGame, RatingChipStepsOverTheCalibratedRangeAndIsRemembered) {
+    const auto [low, high] = Difficulty::rating_range();
+    ASSERT_GT(low, 0);
+    const std::string medium = "About " + std::to_string(Difficulty::get_level("medium").value("rating", 0));
+    int chosen = 0;
+    {  // one App at a time
+        MainHarness h;
+        ASSERT_TRUE(h.tap("PlayComputer"));
+        EXPECT_FALSE(h.find("RatingUp")) << "the stepper shows only for a rating";
+        ASSERT_TRUE(h.tap("Chip_rating"));
+        EXPECT_EQ(h.find("RatingValue")->text, medium);
+        ASSERT_TRUE(h.tap("RatingUp"));
+        EXPECT_NE(h.find("Description")->text.find(h.find("RatingValue")->text.substr(6)), std::string::npos);
+        // Held at both ends of the range.
+        for (int i = 0; i < 40; ++i) ASSERT_TRUE(h.tap("RatingDown"));
+        EXPECT_EQ(h.find("RatingValue")->text, "About " + std::to_string(low));
+        for (int i = 0; i < 40; ++i) ASSERT_TRUE(h.tap("RatingUp"));
+        EXPECT_EQ(h.find("RatingValue")->text, "About " + std::to_string(high));
+        ASSERT_TRUE(h.tap("RatingDown"));
+        chosen = Difficulty::rating_choices().end()[-2];
+        ASSERT_TRUE(h.tap("Begin"));
+        EXPECT_EQ(h.main().session.difficulty, Difficulty::rated_id(chosen));
+        EXPECT_EQ(h.app().setting("last_difficulty"), Difficulty::rated_id(chosen));
+    }
+    // Remembered as stored; a stored rating off the steps is shown at the nearest one,
+    // one out of the range as the medium level.
+    struct Case {
+        std::string stored;
+        std::string chip, value;
+    };
+    const int step = Difficulty::rating_choices()[2];
+    const Case cases[] = {{Difficulty::rated_id(chosen), "Chip_rating", "About " + std::to_string(chosen)},
+                          {Difficulty::rated_id(step + 1), "Chip_rating", "About " + std::to_string(step)},
+                          {"rating:99999", "Chip_medium", ""},
+                          {"rating:", "Chip_medium", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const Dict settings = {{"version", 1}, {"last_difficulty", c.stored}};
+        MainHarness stored({.files = {{"settings.json", settings.dump()}}});
+        ASSERT_TRUE(stored.tap("PlayComputer"));
+        EXPECT_TRUE(stored.find(c.chip)->pressed);
+        if (!c.value.empty()) EXPECT_EQ(stored.find("RatingValue")->text, c.value);
+    }
+}
+
 TEST(NewGame, RandomIsStoredAsRandomAndDrawnAtEveryBegin) {
     MainHarness h;
     std::set<int> colours;

@@ -111,6 +111,7 @@ TEST_F(ScreensTest, EveryToggleWritesTheFileAtOnceAndTheBoardFollows) {
          [](const BoardView& b) { return b.show_coordinates(); }},
         {"Toggle_Animations", "animations", [](const BoardView& b) { return b.animations; }},
         {"Toggle_Turn_board_for_each_player_(two_players)", "auto_rotate_local", nullptr},
+        {"Toggle_Computer_moves_at_once", "computer_moves_at_once", nullptr},
         {"Toggle_Vibration", "vibration", nullptr},
     };
     MainHarness h;
@@ -132,11 +133,15 @@ TEST_F(ScreensTest, EveryToggleWritesTheFileAtOnceAndTheBoardFollows) {
             EXPECT_EQ(c.board(*h.main().board), !before);
         }
     }
+    // The computer of a game follows "moves at once" from the next frame.
+    h.step();
+    EXPECT_TRUE(h.main().session.computer_moves_at_once);
     // A new visit starts from what was saved.
     h.restart();
     ASSERT_TRUE(h.tap("Settings"));
+    const std::set<std::string> off_by_default = {"auto_rotate_local", "computer_moves_at_once"};
     for (const Case& c : cases)
-        EXPECT_EQ(text_of(h, c.toggle), c.key == std::string("auto_rotate_local") ? "On" : "Off") << c.toggle;
+        EXPECT_EQ(text_of(h, c.toggle), off_by_default.count(c.key) ? "On" : "Off") << c.toggle;
 }
 
 TEST_F(ScreensTest, CameraChipsSwitchTheBoardBehindTheScreen) {
@@ -478,7 +483,7 @@ TEST_F(StatsTest, TwoColumnsUprightThreeLying) {
     EXPECT_NEAR(b->rect.x - a->rect.right(), StatsScreen::TILE_GAP, 0.5f);
 }
 
-TEST_F(StatsTest, AllFiveTabsShowTheirWholeText) {
+TEST_F(StatsTest, EveryTabShowsItsWholeText) {
     MainHarness h;  // a phone-sized window
     h.main().show_screen(ScreenKey::STATS);
     h.main().layer.layout();

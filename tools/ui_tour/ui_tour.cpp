@@ -104,6 +104,9 @@ std::vector<UiTour::Step> make_plan() {
         t.main.show_screen(ScreenKey::NEW_GAME);
         return t.main.screen_name() == "new_game";
     });
+    add("03_new_game_rating", true, [](T& t, std::string&) {
+        return t.press("Chip_rating") && t.press("RatingUp") && t.press("RatingUp");
+    });
     add("04_settings", true, [](T& t, std::string&) {
         t.main.show_screen(ScreenKey::SETTINGS);
         return t.main.screen_name() == "settings";
@@ -114,7 +117,7 @@ std::vector<UiTour::Step> make_plan() {
         t.main.show_screen(ScreenKey::STATS);
         return t.main.screen_name() == "stats";
     });
-    for (const char* tab : {"easy", "medium", "hard", "local"})
+    for (const char* tab : {"easy", "medium", "hard", "rated", "local"})
         add(std::string("07_stats_") + tab, true,
             [tab](T& t, std::string&) { return t.press(std::string("Chip_") + tab); });
     add("08_stats_reset", true, [](T& t, std::string&) {
