@@ -227,7 +227,9 @@ TEST_F(Ladder, StyleIsKeptThroughAGame) {
         for (const ChessAI::Candidate& c : a.candidates)
             if (c.move == game.pos.copy().move_from_uci("d2d3")) now.push_back(c.bias);
         ASSERT_EQ(now.size(), 1u);
-        if (!biases.empty()) EXPECT_EQ(now[0], biases[0]);
+        if (!biases.empty()) {
+            EXPECT_EQ(now[0], biases[0]);
+        }
         biases.push_back(now[0]);
     }
     bool changed = false;

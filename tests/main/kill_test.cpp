@@ -371,7 +371,7 @@ void check_round(const std::string& out, int round, Expected& exp, Tally& t) {
         } else if (kind == "NEW") {
             std::string id;
             w >> id;
-            exp = {id, {}, false, false, false, false};
+            exp = {id, {}, false, false, false, false, ""};
         } else if (kind == "MOVE") {
             std::string id, u;
             size_t ply = 0;

@@ -631,7 +631,9 @@ TEST(NewGame, RatingChipStepsOverTheCalibratedRangeAndIsRemembered) {
         MainHarness stored({.files = {{"settings.json", settings.dump()}}});
         ASSERT_TRUE(stored.tap("PlayComputer"));
         EXPECT_TRUE(stored.find(c.chip)->pressed);
-        if (!c.value.empty()) EXPECT_EQ(stored.find("RatingValue")->text, c.value);
+        if (!c.value.empty()) {
+            EXPECT_EQ(stored.find("RatingValue")->text, c.value);
+        }
     }
 }
 
