@@ -141,8 +141,6 @@ public:
     const std::vector<Label3D*>& coordinate_labels() const { return _coord_labels; }
 
     // ---- Pure helpers ----
-    // Ray parameter of the hit with the upright cylinder's wall, or +infinity.
-    static float ray_cylinder(Vec3 o, Vec3 d, Vec3 c, float radius, float h);
     // The square where the ray meets y = 0, or -1.
     static int plane_square(Vec3 o, Vec3 d);
 
@@ -189,6 +187,8 @@ private:
     void _update_camera();
     Rect2 _target_rect() const;
     bool _viewport_ok() const;
+    // Ray parameter of the hit with the piece shape drawn by `holder`, or +infinity.
+    static float _ray_piece(Vec3 o, Vec3 d, const Node* holder);
     void _end_drag();
 
     std::string _asset_dir;
@@ -234,6 +234,7 @@ private:
     Rect2 _fit_rect;
     int _press_sq = -1;
     Vec2 _press_pos;
+    bool _press_held = false;  // a press on the selected piece, not announced yet
     bool _dragging = false;
     Node* _drag_node = nullptr;
 
