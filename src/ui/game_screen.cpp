@@ -255,18 +255,20 @@ void GameScreen::_refresh() {
         strip->set_active(active, status);
     }
 
-    // Captured pieces by the player who took them, and the material lead.
+    // Captured pieces by the player who took them; the material lead is what stands
+    // on the board, so that promotions count.
     int first = Chess::WHITE;
     if (auto start = ChessPosition::from_fen(game.start_fen)) first = start->side;
     std::vector<int> taken[2];
-    int value[2] = {0, 0};
     for (size_t i = 0; i < game.captured.size(); ++i) {
         const int piece = game.captured[i];
         if (piece == 0) continue;
         const int mover = (i % 2 == 0) ? first : Chess::other(first);
         taken[mover].push_back(piece);
-        value[mover] += MATERIAL[Chess::piece_type(piece) & 7];
     }
+    int value[2] = {0, 0};
+    for (int piece : game.pos.board)
+        if (piece != 0) value[Chess::piece_color(piece) & 1] += MATERIAL[Chess::piece_type(piece) & 7];
     for (PlayerStrip* strip : {top_strip, bottom_strip}) {
         const int c = strip->color & 1;
         strip->set_captured(taken[c], value[c] - value[c ^ 1]);

@@ -220,6 +220,15 @@ TEST(GameScreenTest, TapsSelectDeselectAndMarkTargets) {
     EXPECT_EQ(g.selected, -1);
     EXPECT_EQ(h.board_mismatch(), "");
     EXPECT_EQ(h.audio().count("move"), 1);
+
+    // The piece already selected drags too (Black's knight, selected by a tap).
+    h.tap_square(sq("g8"));
+    ASSERT_EQ(g.selected, sq("g8"));
+    h.drag(sq("g8"), sq("f6"));
+    h.settle();
+    ASSERT_EQ(h.game().moves.size(), 2u);
+    EXPECT_EQ(Chess::move_to_uci(h.game().moves[1]), "g8f6");
+    EXPECT_EQ(h.board_mismatch(), "");
 }
 
 TEST(GameScreenTest, EnPassantCastlingCheckAndCapturesOnTheBoard) {
@@ -937,6 +946,30 @@ TEST(GameScreenTest, AGameBegunByBlackCountsItsFirstCaptureForBlack) {
 }  // namespace
 
 namespace {
+
+TEST(GameScreenTest, TheMaterialLeadCountsPromotions) {
+    struct Case {
+        const char* fen;
+        const char* move;
+        const char* white_lead;
+        const char* black_lead;
+    } cases[] = {
+        {"r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7a8n", "+3", ""},  // takes a rook (5), pawn becomes knight
+        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", "+9", ""},    // no capture at all
+        {"4k3/8/8/8/8/8/p7/1R2K3 b - - 0 1", "a2b1r", "", "+5"},  // Black takes and promotes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.move);
+        GameHarness h;
+        h.start_from(c.fen);
+        h.play(c.move);
+        GameScreen& g = h.gs();
+        PlayerStrip* white = g.bottom_strip->color == Chess::WHITE ? g.bottom_strip : g.top_strip;
+        PlayerStrip* black = white == g.bottom_strip ? g.top_strip : g.bottom_strip;
+        EXPECT_EQ(white->advantage_label()->text(), c.white_lead);
+        EXPECT_EQ(black->advantage_label()->text(), c.black_lead);
+    }
+}
 
 TEST(GameScreenTest, ParseTypedMoveForgivesLetterCase) {
     struct Case {
