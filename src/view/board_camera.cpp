@@ -40,6 +40,12 @@ void BoardView::_place_camera(float distance) {
     const float yaw = radians(_yaw);
     Vec3 dir{std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
     camera.look_at(LOOK_AT + dir * distance, LOOK_AT, {0.0f, 1.0f, 0.0f});
+    // The lights turn with the camera, so either side sees the pieces lit alike.
+    auto turn = [c = std::cos(yaw), s = std::sin(yaw)](Vec3 v) {
+        return Vec3{v.x * c + v.z * s, v.y, -v.x * s + v.z * c};
+    };
+    if (_key_light) _key_light->direction = turn(KEY_LIGHT_DIR);
+    if (_fill_light) _fill_light->direction = turn(FILL_LIGHT_DIR);
 }
 
 Rect2 BoardView::_target_rect() const {
@@ -105,6 +111,7 @@ void BoardView::_update_camera() {
 
 void BoardView::set_camera_mode(const std::string& mode) {
     camera_mode = PITCH(mode) < 0.0f ? "angled" : mode;
+    _turn_labels();
     _update_camera();
 }
 

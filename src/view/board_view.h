@@ -43,6 +43,10 @@ public:
     static constexpr uint32_t DARK_SQ = 0x6b4226;
     static constexpr uint32_t FRAME = 0x3a2415;
 
+    // ---- Lights, as seen from White's side (they turn with the camera) ----
+    static constexpr Vec3 KEY_LIGHT_DIR{-0.265f, -0.848f, -0.459f};
+    static constexpr Vec3 FILL_LIGHT_DIR{0.280f, -0.574f, 0.770f};
+
     // ---- Camera constants ----
     static constexpr float PITCH_ANGLED = 54.0f;
     static constexpr float PITCH_TOP = 76.0f;
@@ -50,6 +54,8 @@ public:
     static constexpr float NEAR = 0.5f;
     static constexpr float FAR = 200.0f;
     static constexpr float DRAG_THRESHOLD = 14.0f;
+    // How far a castling rook swings out of its rank to pass the king.
+    static constexpr float ROOK_ARC = 0.8f;
     // PITCH by camera mode name; -1 for a name that is no mode.
     static float PITCH(const std::string& mode);
 
