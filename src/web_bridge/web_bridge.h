@@ -1,7 +1,9 @@
 // The page bridge: in a browser, tells the hosting page that the app is up
 // ("window.torvaneReady = true;") and then, at most every 0.2 s, publishes a JSON
 // snapshot of the app ("window.torvaneState = {...};"): the screen and its open
-// dialogs, every shown and enabled button with its rectangle, every square's point
+// dialogs, every shown and enabled button with the part of its rectangle that can
+// be pressed (clipped by its scroll containers and the window; a button with no
+// part showing is left out), every square's point
 // on the screen, the session's game, the settings, the statistics and whether a
 // saved game exists. It only writes to the page. Screen positions are in window
 // pixels (the UI's units times the UI scale), rounded.
