@@ -11,7 +11,7 @@ const Dict& SettingsStore::defaults() {
         {"music_enabled", true},       {"sfx_enabled", true},        {"animations", true},
         {"show_legal_moves", true},    {"show_last_move", true},     {"show_coordinates", true},
         {"camera", "angled"},          {"auto_rotate_local", false}, {"vibration", true},
-        {"last_difficulty", "medium"}, {"last_color", "white"},
+        {"last_difficulty", "medium"}, {"last_color", "white"},      {"premoves", true},
     };
     return d;
 }

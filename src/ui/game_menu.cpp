@@ -80,6 +80,11 @@ bool GameScreen::go_back() {
         _clear_typed();
         return true;
     }
+    if (has_premove()) {
+        _cancel_premove();
+        _deselect();
+        return true;
+    }
     _open_menu();
     return true;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <regex>
 
 #include "ai/difficulty.h"
 #include "app/app.h"
@@ -89,7 +90,12 @@ void GameScreen::build() {
     links += session.move_played.connect(
         [this](int32_t m, const std::string& san, int captured) { _on_move_played(m, san, captured); });
     links += session.undone.connect([this](int plies) { _on_undone(plies); });
-    links += session.turn_started.connect([this](int) { _refresh(); });
+    links += session.turn_started.connect([this](int) {
+        _refresh();
+        // The player's turn has come: a queued move plays once the reply is shown.
+        if (has_premove() && session.is_human_turn())
+            _after(std::max(0.0, double(_last_anim)) + 0.02, [this] { _play_premove(); });
+    });
     links += session.thinking_changed.connect([this](bool) { _refresh(); });
     links += session.game_ended.connect([this](const Dict& summary) { _on_game_ended(summary); });
     _board_links += board.square_pressed.connect([this](int sq) { _on_square(sq); });
@@ -288,19 +294,97 @@ bool GameScreen::_can_input() const {
     return session.is_human_turn() && !_result_dialog.get() && !_menu_dialog.get() && !_promo_dialog.get();
 }
 
-bool GameScreen::_can_type() const {
-    // Typing has no overlay to stop it: every dialog on the screen (a confirmation
-    // too) closes the way for typed moves.
+bool GameScreen::_dialog_open() const {
     for (const auto& child : children())
         if (auto* d = dynamic_cast<const Dialog*>(child.get());
             d && !d->closing() && !d->is_queued_for_deletion())
-            return false;
-    return _can_input();
+            return true;
+    return false;
+}
+
+bool GameScreen::_can_type() const {
+    // Typing has no overlay to stop it: every dialog on the screen (a confirmation
+    // too) closes the way for typed moves.
+    return !_dialog_open() && (_can_input() || _can_premove());
+}
+
+bool GameScreen::_can_premove() const {
+    return session.mode != GameSession::MODE_LOCAL && !session.game.is_over() && !session.is_human_turn() &&
+           !session.paused && !_dialog_open() && _setting_on("premoves");
+}
+
+ChessPosition GameScreen::_ahead_position() const {
+    ChessPosition p = session.game.pos.copy();
+    if (p.side != session.human_color) p.make_null();
+    return p;
+}
+
+void GameScreen::_on_premove_square(int sq) {
+    if (has_premove()) _cancel_premove();  // a tap elsewhere drops the queued move
+    const int piece = sq >= 0 && sq < 64 ? session.game.pos.board[sq] : 0;
+    const bool own = piece != 0 && Chess::piece_color(piece) == session.human_color;
+    if (selected >= 0 && sq != selected && !own) {
+        const int from = selected;
+        _deselect();
+        _queue_premove(from, sq, "");
+        return;
+    }
+    if (selected >= 0 && sq == selected) {
+        _deselect();
+        return;
+    }
+    if (!own) return;
+    // The squares the piece could reach if it were the player's turn now.
+    selected = sq;
+    _targets.clear();
+    std::vector<std::pair<int, bool>> marks;
+    ChessPosition ahead = _ahead_position();
+    for (int32_t m : ahead.legal_moves()) {
+        if (Chess::move_from(m) != sq) continue;
+        const int to = Chess::move_to(m);
+        auto same = [to](const std::pair<int, bool>& p) { return p.first == to; };
+        if (std::none_of(marks.begin(), marks.end(), same)) marks.emplace_back(to, false);
+    }
+    board.set_selection(sq, marks);
+    _play("select");
+}
+
+void GameScreen::_queue_premove(int from, int to, const std::string& typed) {
+    if (from < 0 || to < 0 || from == to) return;
+    _premove = {true, from, to, typed};
+    board.set_premove(from, to);
+}
+
+void GameScreen::_cancel_premove() {
+    _premove = {};
+    board.set_premove(-1, -1);
+}
+
+void GameScreen::_play_premove() {
+    if (!has_premove() || !_can_input()) return;
+    const Premove p = _premove;
+    _cancel_premove();
+    int32_t m = 0;
+    if (!p.typed.empty()) {
+        m = parse_typed_move(session.game.pos, p.typed);
+    } else {
+        // A pawn reaching the last rank becomes a queen, as a quick move ahead expects.
+        for (int32_t c : session.game.legal_moves())
+            if (Chess::move_from(c) == p.from && Chess::move_to(c) == p.to &&
+                (Chess::move_promo(c) == 0 || Chess::move_promo(c) == Chess::QUEEN))
+                m = c;
+    }
+    _deselect();
+    if (m != 0 && session.submit_human_move(m)) return;
+    _play("error");  // no longer legal: dropped
 }
 
 void GameScreen::_on_square(int sq) {
     if (App* app = App::get(); app && app->audio) app->audio->start_music();
-    if (!_can_input()) return;
+    if (!_can_input()) {
+        if (_can_premove()) _on_premove_square(sq);
+        return;
+    }
     if (selected >= 0) {
         std::vector<int32_t> cands;
         for (int32_t m : _targets)
@@ -324,6 +408,12 @@ void GameScreen::_on_square(int sq) {
 }
 
 void GameScreen::_on_drag(int from, int to) {
+    if (!_can_input() && _can_premove() && from == selected && to >= 0 && to != from) {
+        _deselect();
+        _cancel_premove();
+        _queue_premove(from, to, "");
+        return;
+    }
     if (!_can_input() || from != selected || selected < 0) return;
     std::vector<int32_t> cands;
     for (int32_t m : _targets)
@@ -463,18 +553,99 @@ int32_t GameScreen::parse_typed_move(const ChessPosition& position, const std::s
     return 0;
 }
 
+std::string GameScreen::typed_move_refusal(const ChessPosition& position, const std::string& raw) {
+    if (parse_typed_move(position, raw) != 0) return "";
+    static const char* const NAMES[7] = {"", "pawn", "knight", "bishop", "rook", "queen", "king"};
+    std::string text = raw;
+    while (!text.empty() && std::strchr("+#!?", text.back())) text.pop_back();
+    std::string castle = text;
+    for (char& c : castle)
+        if (c == 'o' || c == '0') c = 'O';
+    if (castle == "O-O" || castle == "O-O-O") return "Castling isn't possible now";
+
+    ChessPosition pos = position.copy();
+    int type = Chess::PAWN, to = -1, from = -1, file = -1, rank = -1, promo = 0;
+    static const std::regex uci("^([a-h][1-8])([a-h][1-8])([qrbnQRBN]?)$");
+    static const std::regex san("^([NBRQKnbrqk]?)([a-h]?)([1-8]?)x?([a-h][1-8])(=?([QRBNqrbn]))?$");
+    std::smatch g;
+    if (std::regex_match(text, g, uci)) {
+        from = Chess::parse_square(g[1].str());
+        to = Chess::parse_square(g[2].str());
+        if (from >= 0 && position.board[from] != 0) type = Chess::piece_type(position.board[from]);
+    } else if (std::regex_match(text, g, san)) {
+        const std::string letter = g[1].str();
+        // A lone lower-case "b" before a file is the b-pawn ("bxc3"); before a square
+        // it is read as the bishop ("bc3" can be nothing else).
+        const bool bishop_b = letter == "b" && g[2].str().empty() && g[3].str().empty();
+        if (!letter.empty() && (letter != "b" || bishop_b)) {
+            const char up = char(std::toupper(static_cast<unsigned char>(letter[0])));
+            type = int(std::strchr("PNBRQK", up) - "PNBRQK") + 1;
+        } else if (letter == "b") {
+            file = 1;  // the b-pawn
+        }
+        if (!g[2].str().empty()) file = g[2].str()[0] - 'a';
+        if (!g[3].str().empty()) rank = g[3].str()[0] - '1';
+        to = Chess::parse_square(g[4].str());
+        if (g[6].matched) promo = int(std::strchr("PNBRQK", std::toupper(g[6].str()[0])) - "PNBRQK") + 1;
+    } else {
+        return "Not a move: " + raw;
+    }
+    auto fits = [&](int32_t m) {
+        const int f = Chess::move_from(m);
+        if (Chess::move_to(m) != to || Chess::piece_type(pos.board[f]) != type) return false;
+        if (from >= 0 && f != from) return false;
+        if (file >= 0 && Chess::file_of(f) != file) return false;
+        if (rank >= 0 && Chess::rank_of(f) != rank) return false;
+        return promo == 0 || Chess::move_promo(m) == promo;
+    };
+    std::vector<int32_t> found;
+    for (int32_t m : pos.legal_moves())
+        if (fits(m)) found.push_back(m);
+    if (found.size() > 1) {
+        std::string list;
+        for (size_t i = 0; i < found.size(); ++i) {
+            if (i > 0) list += i + 1 == found.size() ? " or " : ", ";
+            list += ChessNotation::to_san(pos, found[i]);
+            while (!list.empty() && (list.back() == '+' || list.back() == '#')) list.pop_back();
+        }
+        return "Ambiguous: " + list;
+    }
+    if (found.size() == 1) return "Did you mean " + ChessNotation::to_san(pos, found[0]) + "?";
+    // A piece that could go there but may not: its king.
+    std::vector<int32_t> pseudo;
+    pos.gen_moves(pseudo);
+    for (int32_t m : pseudo)
+        if (fits(m)) return pos.in_check() ? "Your king is in check" : "That would leave your king in check";
+    if (from >= 0) return "No move from " + Chess::square_name(from) + " to " + Chess::square_name(to);
+    return std::string("No ") + NAMES[type] + " can reach " + Chess::square_name(to);
+}
+
 void GameScreen::_submit_typed() {
     if (_typed.empty() || _typed_error || !_can_type()) return;
-    const int32_t m = parse_typed_move(session.game.pos, _typed);
-    if (m != 0) {
-        const std::string text = _typed;
-        _clear_typed();
+    std::string reason;
+    if (!_can_input()) {
+        // The computer's turn: queued for the player's, marked where it can be read now.
+        reason = "Not your turn";
+        const int32_t ahead = parse_typed_move(_ahead_position(), _typed);
+        _cancel_premove();
         _deselect();
-        if (session.submit_human_move(m)) return;
-        _typed = text;
+        _premove = {true, ahead ? Chess::move_from(ahead) : -1, ahead ? Chess::move_to(ahead) : -1, _typed};
+        board.set_premove(_premove.from, _premove.to);
+    } else {
+        const int32_t m = parse_typed_move(session.game.pos, _typed);
+        if (m != 0) {
+            const std::string text = _typed;
+            _clear_typed();
+            _deselect();
+            if (session.submit_human_move(m)) return;
+            _typed = text;
+        }
+        reason = typed_move_refusal(session.game.pos, _typed);
+        if (reason.empty()) reason = "Not a move now: " + _typed;
+        _play("error");
     }
-    // Unknown, ambiguous or illegal: shown in red for a moment, nothing else changes.
-    _play("error");
+    // Shown in red for a moment with the reason, nothing else changes.
+    _typed = reason;
     _typed_error = true;
     _show_typed();
     const uint64_t gen = ++_typed_gen;

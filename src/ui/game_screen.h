@@ -35,7 +35,7 @@ public:
     static constexpr float GAP = 10.0f;        // space between blocks
     // The typed-move line: longest text it takes, and how long a refused text stays.
     static constexpr size_t TYPED_MAX = 12;
-    static constexpr double TYPED_ERROR_SECONDS = 1.2;
+    static constexpr double TYPED_ERROR_SECONDS = 2.0;
 
     explicit GameScreen(Main& main);
     ~GameScreen() override;
@@ -54,6 +54,9 @@ public:
     // The legal move of `position` that a typed text names (SAN or UCI, forgiving
     // the letter case of pieces, castling and promotions), or 0.
     static int32_t parse_typed_move(const ChessPosition& position, const std::string& text);
+    // Why a typed text names no legal move of `position`, in the player's words
+    // ("No knight can reach f5", "Ambiguous: Nbd2 or Nfd2"); "" when it names one.
+    static std::string typed_move_refusal(const ChessPosition& position, const std::string& text);
 
     GameSession& session;
     BoardView& board;
@@ -88,6 +91,11 @@ public:
     Label* typed_label() const { return _typed_label; }
     // Open only on a local human's turn with no dialog of this screen open.
     bool can_input() const { return _can_input(); }
+    // A move made while the computer thinks, queued for the turn: its squares
+    // ({-1, -1} for none) and, when it was typed, its text.
+    bool has_premove() const { return _premove.queued; }
+    std::pair<int, int> premove_squares() const { return {_premove.from, _premove.to}; }
+    const std::string& premove_text() const { return _premove.typed; }
 
 private:
     // ---- Building and layout ----
@@ -109,6 +117,17 @@ private:
     void _try_move(const std::vector<int32_t>& cands);
     void _ask_promotion(const std::vector<int32_t>& cands);
     void _undo();
+
+    // ---- Moves ahead (while the computer thinks) ----
+    bool _can_premove() const;
+    bool _dialog_open() const;
+    void _on_premove_square(int sq);
+    void _queue_premove(int from, int to, const std::string& typed);
+    void _cancel_premove();
+    void _play_premove();
+    // The position as it would be on the player's turn if the computer passed: where
+    // a piece could go, as far as can be known now.
+    ChessPosition _ahead_position() const;
 
     // ---- Typed moves ----
     void _on_key(const InputEvent& event);
@@ -142,6 +161,13 @@ private:
     Guarded<Dialog> _result_dialog, _menu_dialog, _promo_dialog;
     float _last_anim = 0.0f;
     std::unique_ptr<Lifetime> _banner_life;  // replaced per banner: a new one ends the old fade
+
+    struct Premove {
+        bool queued = false;
+        int from = -1, to = -1;  // -1: not known yet (a typed move that can't be read now)
+        std::string typed;       // a typed move is read again in the position it meets
+    };
+    Premove _premove;
 
     std::string _typed;
     bool _typed_error = false;

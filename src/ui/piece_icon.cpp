@@ -154,8 +154,8 @@ Rect2 PieceIcon::piece_rect(const Rect2& r) const {
     for (const Shape& s : shapes)
         for (Vec2 p : s.points)
             lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)}, hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
-    // The silhouette's bounds fill 78% of the tile's height, centred.
-    const float k = sq.h * 0.78f / std::max(hi.y - lo.y, 0.01f);
+    // The silhouette's bounds fill 82% of the tile's height, centred.
+    const float k = sq.h * 0.82f / std::max(hi.y - lo.y, 0.01f);
     const Vec2 mid{(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f};
     return {sq.x + sq.w * 0.5f - mid.x * k, sq.y + sq.h * 0.5f - mid.y * k, k, k};
 }

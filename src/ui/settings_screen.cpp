@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "main/main.h"
 #include "persist/saved_game.h"
+#include "platform/os/os_services.h"
 #include "ui/ui_kit.h"
 #include "ui/ui_theme.h"
 
@@ -80,7 +81,9 @@ void SettingsScreen::build() {
     toggle("Board coordinates", "show_coordinates");
     toggle("Animations", "animations");
     toggle("Turn board for each player (two players)", "auto_rotate_local");
-    toggle("Vibration", "vibration");
+    toggle("Moves ahead while the computer thinks", "premoves");
+    // Only where something vibrates.
+    if (Os::can_vibrate()) toggle("Vibration", "vibration");
 
     if (App::is_web()) {
         auto note = UiKit::label(WEB_NOTE, "InkLabel", 24.0f);

@@ -607,6 +607,11 @@ void BoardView::set_last_move(int32_t m) {
     _refresh_highlights();
 }
 
+void BoardView::set_premove(int from, int to) {
+    _premove = {from, to};
+    _refresh_highlights();
+}
+
 // ---- Highlights ----
 
 std::shared_ptr<Material> BoardView::_hl_material(int kind, Color color) {
@@ -631,6 +636,11 @@ void BoardView::_refresh_highlights() {
         _marks.push_back({(_last_move >> 6) & 63, 0, {0.95f, 0.72f, 0.25f, 0.4f}});
     }
     if (valid(_check_sq)) _marks.push_back({_check_sq, 3, {0.85f, 0.12f, 0.08f, 0.85f}});
+    // A queued move in blue, apart from every other mark.
+    if (valid(_premove.first) && valid(_premove.second)) {
+        _marks.push_back({_premove.first, 0, PREMOVE_FROM});
+        _marks.push_back({_premove.second, 0, PREMOVE_TO});
+    }
     if (valid(_selected)) _marks.push_back({_selected, 0, {1.0f, 0.86f, 0.45f, 0.55f}});
     if (show_legal_moves) {
         for (const auto& [sq, capture] : _targets) {

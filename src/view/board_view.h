@@ -42,6 +42,8 @@ public:
     static constexpr uint32_t LIGHT_SQ = 0xd9b98a;
     static constexpr uint32_t DARK_SQ = 0x6b4226;
     static constexpr uint32_t FRAME = 0x3a2415;
+    static constexpr Color PREMOVE_FROM{0.25f, 0.5f, 0.95f, 0.45f};
+    static constexpr Color PREMOVE_TO{0.25f, 0.5f, 0.95f, 0.6f};
 
     // ---- Lights, as seen from White's side (they turn with the camera) ----
     static constexpr Vec3 KEY_LIGHT_DIR{-0.265f, -0.848f, -0.459f};
@@ -111,6 +113,9 @@ public:
     void set_selection(int sq, const std::vector<std::pair<int, bool>>& targets);
     void set_check(int sq);         // -1 clears
     void set_last_move(int32_t m);  // 0 clears
+    // Marks a move queued to be played when the turn comes (-1, -1 clears).
+    void set_premove(int from, int to);
+    std::pair<int, int> premove() const { return _premove; }
     int selected() const { return _selected; }
 
     // ---- Camera, fitting and picking ----
@@ -219,6 +224,7 @@ private:
     std::vector<std::pair<int, bool>> _targets;
     int _check_sq = -1;
     int32_t _last_move = 0;
+    std::pair<int, int> _premove{-1, -1};
     std::vector<MeshInstance*> _hl_pool;
     int _hl_used = 0;
     std::vector<Mark> _marks;

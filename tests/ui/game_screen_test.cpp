@@ -711,7 +711,8 @@ TEST(GameScreenTest, TypedMoves) {
         const char* what;
         std::vector<std::string> before;  // moves played first, as UCI
         std::string text;
-        std::string played;  // UCI, "" when refused
+        std::string played;       // UCI, "" when refused
+        std::string reason = "";  // shown in red when refused
     };
     const Case cases[] = {
         {"SAN pawn", {}, "e4", "e2e4"},
@@ -723,10 +724,16 @@ TEST(GameScreenTest, TypedMoves) {
         {"b-pawn, not bishop", {"b2b4", "c7c5"}, "bxc5", "b4c5"},
         {"lower-case bishop", {"e2e4", "e7e5"}, "bc4", "f1c4"},
         {"lower-case castling", {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"}, "o-o", "e1g1"},
-        {"illegal", {}, "e5", ""},
-        {"unknown", {}, "hello", ""},
-        {"ambiguous", {"g1f3", "g8f6", "d2d3", "d7d6"}, "Nd2", ""},  // Nb1 and Nf3 both reach d2
-        {"illegal square", {}, "e9", ""},
+        {"illegal", {}, "e5", "", "No pawn can reach e5"},
+        {"unknown", {}, "hello", "", "Not a move: hello"},
+        {"ambiguous", {"g1f3", "g8f6", "d2d3", "d7d6"}, "Nd2", "", "Ambiguous: Nbd2 or Nfd2"},
+        {"illegal square", {}, "e9", "", "Not a move: e9"},
+        {"no such piece move", {}, "Nf5", "", "No knight can reach f5"},
+        {"lower-case piece that can't go", {}, "qd4", "", "No queen can reach d4"},
+        {"UCI that isn't legal", {}, "e2e5", "", "No move from e2 to e5"},
+        {"castling not yet", {}, "O-O", "", "Castling isn't possible now"},
+        {"pinned", {"d2d3", "e7e5", "b1d2", "f8b4"}, "Nc4", "", "That would leave your king in check"},
+        {"capture mark on an empty square", {}, "Nxf3", "", "Did you mean Nf3?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -750,8 +757,10 @@ TEST(GameScreenTest, TypedMoves) {
             EXPECT_EQ(h.audio().count("error"), errors + 1);
             EXPECT_TRUE(h.gs().typed_error());
             EXPECT_TRUE(h.gs().typed_panel()->is_visible_in_tree());
-            EXPECT_EQ(h.gs().typed_label()->text(), c.text);
-            h.run_for(GameScreen::TYPED_ERROR_SECONDS + 0.1, GameHarness::STEP);
+            EXPECT_EQ(h.gs().typed_label()->text(), c.reason);
+            h.run_for(GameScreen::TYPED_ERROR_SECONDS - 0.2, GameHarness::STEP);
+            EXPECT_TRUE(h.gs().typed_panel()->is_visible_in_tree()) << "shown for 2 s";
+            h.run_for(0.3, GameHarness::STEP);
             EXPECT_FALSE(h.gs().typed_panel()->is_visible_in_tree());
             EXPECT_EQ(h.game().fen(), fen);
         }
@@ -791,6 +800,7 @@ TEST(GameScreenTest, AMovePlayedOtherwiseClearsAHalfTypedOne) {
 
 TEST(GameScreenTest, TypingIgnoredWhileTheGateIsClosed) {
     GameHarness h;
+    h.set("premoves", false);          // else typing ahead is open while it thinks
     h.start_ai("hard", Chess::BLACK);  // the computer is to move
     h.type("e5");
     EXPECT_EQ(h.gs().typed_text(), "");
@@ -814,6 +824,117 @@ TEST(GameScreenTest, TypingIgnoredWhileTheGateIsClosed) {
     h.type("e5");
     h.key(EventType::KEY_ENTER);
     EXPECT_EQ(h.game().moves.size(), 2u);
+}
+
+// ---------------------------------------------------------------- moves ahead
+
+namespace {
+
+// A game against a computer that thinks long enough to be answered ahead of time,
+// after 1. e4 by taps: the computer (Black) thinks.
+void thinking_after_e4(GameHarness& h) {
+    Difficulty::load_from_text(R"({"levels": {"hard": {"label": "Hard", "max_depth": 64, "time_ms": 400}}})");
+    h.start_ai("hard", Chess::WHITE);
+    Difficulty::load_from_text(QUICK_LEVELS);
+    h.play("e2e4");
+}
+
+bool premove_marked(GameHarness& h, int from, int to) {
+    int n = 0;
+    for (const auto& m : h.board().marks())
+        n += m.color == BoardView::PREMOVE_FROM ? m.square == from
+                                                : m.color == BoardView::PREMOVE_TO && m.square == to;
+    return n == 2;
+}
+
+}  // namespace
+
+TEST(GameScreenTest, AMoveAheadIsShownThenPlayedWhenTheTurnComes) {
+    struct Case {
+        const char* what;
+        bool typed;
+        const char* from;
+        const char* to;  // a knight's move from g1 is always legal after any reply
+    } cases[] = {
+        {"by taps", false, "g1", "f3"}, {"by a drag", false, "b1", "c3"}, {"typed", true, "g1", "h3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameHarness h;
+        thinking_after_e4(h);
+        ASSERT_TRUE(h.session().is_computer_thinking());
+        const int from = sq(c.from), to = sq(c.to);
+        if (std::string(c.what) == "by taps") {
+            h.tap_square(from);
+            EXPECT_EQ(h.gs().selected, from);
+            bool target_marked = false;
+            for (const auto& m : h.board().marks()) target_marked |= m.square == to && m.kind == 1;
+            EXPECT_TRUE(target_marked) << "where it could go";
+            h.tap_square(to);
+        } else if (std::string(c.what) == "by a drag") {
+            h.tap_square(from);
+            h.drag(from, to);
+        } else {
+            h.type("Nh3");
+            h.key(EventType::KEY_ENTER);
+            EXPECT_EQ(h.gs().typed_label()->text(), "Not your turn");
+            EXPECT_TRUE(h.gs().typed_error());
+            EXPECT_EQ(h.gs().premove_text(), "Nh3");
+        }
+        ASSERT_TRUE(h.gs().has_premove());
+        EXPECT_EQ(h.gs().premove_squares(), std::make_pair(from, to));
+        EXPECT_TRUE(premove_marked(h, from, to));
+        EXPECT_EQ(h.game().moves.size(), 1u) << "nothing played yet";
+        // The reply, then at once the move ahead.
+        for (int i = 0; i < 400 && h.game().moves.size() < 3; ++i) h.step(1, GameHarness::STEP);
+        ASSERT_EQ(h.game().moves.size(), 3u);
+        EXPECT_EQ(Chess::move_to_uci(h.game().moves[2]), std::string(c.from) + c.to);
+        EXPECT_FALSE(h.gs().has_premove());
+        EXPECT_FALSE(premove_marked(h, from, to));
+        h.settle();
+        EXPECT_EQ(h.board_mismatch(), "");
+    }
+}
+
+TEST(GameScreenTest, AMoveAheadThatCantBePlayedIsDroppedOrCancelled) {
+    struct Case {
+        const char* what;
+        int errors;  // error sounds when the turn comes
+    } cases[] = {
+        {"no legal move there", 1}, {"a tap elsewhere", 0}, {"Escape", 0}, {"typed, unreadable then", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameHarness h;
+        thinking_after_e4(h);
+        const std::string what = c.what;
+        if (what == "typed, unreadable then") {
+            h.type("Qh9");
+            h.key(EventType::KEY_ENTER);
+            ASSERT_TRUE(h.gs().has_premove());
+            EXPECT_EQ(h.gs().premove_squares(), std::make_pair(-1, -1)) << "nothing to mark";
+        } else {
+            h.tap_square(sq("g1"));
+            h.tap_square(sq("g4"));  // no knight's move
+            ASSERT_TRUE(h.gs().has_premove());
+        }
+        if (what == "a tap elsewhere") {
+            h.tap_square(sq("a5"));
+            EXPECT_FALSE(h.gs().has_premove());
+            EXPECT_EQ(h.gs().selected, -1);
+        } else if (what == "Escape") {
+            h.escape();
+            EXPECT_FALSE(h.gs().has_premove());
+            EXPECT_EQ(h.gs().menu_dialog(), nullptr) << "Escape cancels the move ahead first";
+        }
+        EXPECT_EQ(h.gs().has_premove(), c.errors > 0);
+        const int errors = h.audio().count("error");
+        ASSERT_TRUE(h.wait_for_human());
+        h.settle();
+        EXPECT_EQ(h.game().moves.size(), 2u) << "only the reply";
+        EXPECT_EQ(h.audio().count("error") - errors, c.errors);
+        EXPECT_FALSE(h.gs().has_premove());
+        EXPECT_TRUE(h.gs().can_input());
+        EXPECT_FALSE(premove_marked(h, sq("g1"), sq("g4")));
+    }
 }
 
 // ---------------------------------------------------------------- layout
@@ -901,6 +1022,7 @@ namespace {
 
 TEST(GameScreenTest, StripsWhileTheComputerThinks) {
     GameHarness h;
+    h.set("premoves", false);  // taps then do nothing while it thinks
     // A level that searches for a third of a second of real time: several frames.
     Difficulty::load_from_text(R"({"levels": {"hard": {"label": "Hard", "max_depth": 64, "time_ms": 300}}})");
     h.start_ai("hard", Chess::BLACK);  // the computer, White, thinks at once

@@ -110,8 +110,10 @@ TEST_F(ScreensTest, EveryToggleWritesTheFileAtOnceAndTheBoardFollows) {
          [](const BoardView& b) { return b.show_coordinates(); }},
         {"Toggle_Animations", "animations", [](const BoardView& b) { return b.animations; }},
         {"Toggle_Turn_board_for_each_player_(two_players)", "auto_rotate_local", nullptr},
+        {"Toggle_Moves_ahead_while_the_computer_thinks", "premoves", nullptr},
         {"Toggle_Vibration", "vibration", nullptr},
     };
+    Os::override_device_for_test({false, true, true});  // a browser on Android: it vibrates
     MainHarness h;
     ASSERT_TRUE(h.tap("Settings"));
     ASSERT_EQ(h.screen(), "settings");
@@ -136,6 +138,30 @@ TEST_F(ScreensTest, EveryToggleWritesTheFileAtOnceAndTheBoardFollows) {
     ASSERT_TRUE(h.tap("Settings"));
     for (const Case& c : cases)
         EXPECT_EQ(text_of(h, c.toggle), c.key == std::string("auto_rotate_local") ? "On" : "Off") << c.toggle;
+    Os::clear_device_override();
+}
+
+TEST_F(ScreensTest, TheVibrationToggleShowsOnlyWhereSomethingVibrates) {
+    struct Case {
+        const char* what;
+        Os::DeviceFacts device;
+        bool shown;
+    } cases[] = {
+        {"desktop", {false, false, false}, false},
+        {"desktop browser", {false, true, false}, false},
+        {"Android browser", {false, true, true}, true},
+        {"phone", {true, false, false}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Os::override_device_for_test(c.device);
+        MainHarness h;
+        h.main().show_screen("settings");
+        h.main().layer.layout();
+        EXPECT_EQ(h.main().ui->find("Toggle_Vibration") != nullptr, c.shown);
+        EXPECT_NE(h.main().ui->find("Toggle_Animations"), nullptr);
+    }
+    Os::clear_device_override();
 }
 
 TEST_F(ScreensTest, CameraChipsSwitchTheBoardBehindTheScreen) {
@@ -156,6 +182,7 @@ TEST_F(ScreensTest, ControlsStartFromTheStoredSettings) {
     HarnessOptions o;
     o.files["settings.json"] =
         R"({"music_volume": 0.25, "master_volume": 1, "camera": "sideways", "vibration": false, "version": 1})";
+    Os::override_device_for_test({true, false, false});  // a phone: it vibrates
     MainHarness h(o);
     h.main().show_screen("settings");
     h.main().layer.layout();
@@ -168,6 +195,7 @@ TEST_F(ScreensTest, ControlsStartFromTheStoredSettings) {
     // A camera text that is no mode: neither chip is on.
     EXPECT_FALSE(h.find("Chip_angled")->pressed);
     EXPECT_FALSE(h.find("Chip_top")->pressed);
+    Os::clear_device_override();
 }
 
 TEST_F(ScreensTest, DraggingAVolumeSliderWritesEachStepItPasses) {

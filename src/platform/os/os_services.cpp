@@ -84,6 +84,10 @@ bool is_android_browser() {
     return facts().android_browser;
 }
 
+bool can_vibrate() {
+    return is_mobile() || is_android_browser();
+}
+
 // ---- Command line ----
 
 void set_user_args(const std::vector<std::string>& args) {

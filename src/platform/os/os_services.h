@@ -12,6 +12,7 @@ namespace Os {
 bool is_mobile();           // a phone or a tablet running the app natively
 bool is_web();              // a web build running in a browser
 bool is_android_browser();  // a browser on an Android device (from its user agent)
+bool can_vibrate();         // the device has a vibrator the app can reach
 
 // ---- Command line ----
 // The arguments meant for the app (the program name left out).
