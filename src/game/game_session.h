@@ -34,6 +34,9 @@ public:
     double play_seconds = 0.0;
     bool undo_used = false;
     bool paused = false;
+    // The player turned the board away from its usual side; kept for the game (a
+    // new game, or another one continued, starts unturned).
+    bool board_turned = false;
 
     // ---- Events ----
     Signal<int32_t, const std::string&, int> move_played;  // move, SAN, captured piece code

@@ -220,7 +220,7 @@ void Main::_confirm_replace(std::function<void()> then) {
     if (SavedGame::exists() && screen) {
         Dialog::confirm(
             screen, "Start a New Game?",
-            "Your game in progress will be set aside. Unfinished games don't count in your statistics.",
+            "Your game in progress will be discarded. Unfinished games don't count in your statistics.",
             "Start New Game", [then = std::move(then)] {
                 SavedGame::clear();
                 then();

@@ -98,7 +98,7 @@ void GameScreen::_open_menu() {
 
     std::vector<DialogButton> entries;
     if (over) entries.push_back({"Play Again", [this] { _play_again(); }, ""});
-    if (!over) entries.push_back({"Resume", nullptr, ""});
+    entries.push_back({over ? "Close" : "Resume", nullptr, over ? "QuietButton" : ""});
     if (!over && session.is_human_turn() && game.can_claim_draw()) {
         const std::string which = game.can_claim_threefold() ? "threefold repetition" : "the fifty-move rule";
         entries.push_back({"Claim Draw (" + which + ")", [this] { session.claim_draw(); }, "QuietButton"});
@@ -115,12 +115,18 @@ void GameScreen::_open_menu() {
     if (!over)
         entries.push_back({"Restart",
                            [this] {
+                               // The one question: the game asked about is discarded here,
+                               // so starting the new one has nothing left to ask about.
                                Dialog::confirm(this, "Restart?",
-                                               "Start this game over. It won't count in your statistics.",
-                                               "Restart", [this] { _play_again(); });
+                                               "This game is discarded and a new one starts from the first "
+                                               "move. It won't count in your statistics.",
+                                               "Restart", [this] {
+                                                   SavedGame::clear();
+                                                   _play_again();
+                                               });
                            },
                            "QuietButton"});
-    if (local && !_setting_on("auto_rotate_local"))
+    if (!local || !_setting_on("auto_rotate_local"))
         entries.push_back({"Turn Board", [this] { _turn_board(); }, "QuietButton"});
     entries.push_back({"Settings", [this] { main.show_settings_from_game(); }, "QuietButton"});
     entries.push_back({"Copy Game (PGN)", [this] { _copy_pgn(); }, "QuietButton"});
@@ -136,9 +142,8 @@ void GameScreen::_open_menu() {
 }
 
 void GameScreen::_turn_board() {
-    board.set_orientation(!board.white_bottom, true);
-    _setup_players();
-    _refresh();
+    session.board_turned = !session.board_turned;
+    _orient(true);
 }
 
 void GameScreen::_confirm_resign() {

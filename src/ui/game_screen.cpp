@@ -206,9 +206,12 @@ void GameScreen::_toggle_moves() {
 // ---------------------------------------------------------------- players
 
 int GameScreen::_bottom_color() const {
-    if (session.mode != GameSession::MODE_LOCAL) return session.human_color;
-    if (_setting_on("auto_rotate_local")) return session.game.side_to_move();
-    return board.white_bottom ? Chess::WHITE : Chess::BLACK;
+    int usual = Chess::WHITE;
+    if (session.mode != GameSession::MODE_LOCAL)
+        usual = session.human_color;
+    else if (_setting_on("auto_rotate_local"))
+        usual = session.game.side_to_move();
+    return session.board_turned ? Chess::other(usual) : usual;
 }
 
 void GameScreen::_setup_players() {

@@ -267,7 +267,7 @@ TEST(MainReplace, NewGameOverASavedOneAsksFirst) {
         };
         EXPECT_TRUE(has_text("Start a New Game?"));
         EXPECT_TRUE(has_text(
-            "Your game in progress will be set aside. Unfinished games don't count in your statistics."));
+            "Your game in progress will be discarded. Unfinished games don't count in your statistics."));
         // Cancel keeps the saved game and the screen.
         ASSERT_TRUE(h.tap("Dialog_Cancel"));
         EXPECT_TRUE(h.dialogs().empty());

@@ -97,9 +97,16 @@ TEST_P(WholeGameTest, AgainstTheComputerToTheEnd) {
     ASSERT_TRUE(h.tap("MenuButton"));
     h.step(20);
     auto names = h.dialog_buttons();
-    ASSERT_FALSE(names.empty());
+    ASSERT_GE(names.size(), 2u);
     EXPECT_EQ(names[0], "Dialog_Play_Again");
+    EXPECT_EQ(names[1], "Dialog_Close") << "a way to close the menu over the final position";
     EXPECT_EQ(h.app().stats.games.size(), 1u);  // recorded once
+    ASSERT_TRUE(h.tap("Dialog_Close"));
+    h.step(20);
+    EXPECT_EQ(h.gs().menu_dialog(), nullptr);
+    EXPECT_EQ(h.screen(), "game");
+    ASSERT_TRUE(h.tap("MenuButton"));
+    h.step(20);
 
     // Play Again: no saved game is left, so the same kind of game starts at once.
     const std::string old_id = h.session().game_id;
@@ -462,10 +469,10 @@ TEST(GameScreenTest, MenuPausesTheClockAndTheComputer) {
     h.run_for(2.0, GameHarness::STEP);
     EXPECT_TRUE(h.game().moves.empty());
     EXPECT_EQ(h.session().play_seconds, clock);
-    // No claim is offered while the computer is to move; no board turning against it.
-    EXPECT_EQ(h.dialog_buttons(),
-              (std::vector<std::string>{"Dialog_Resume", "Dialog_Resign", "Dialog_Restart", "Dialog_Settings",
-                                        "Dialog_Copy_Game_(PGN)", "Dialog_Main_Menu"}));
+    // No claim is offered while the computer is to move; the board turns against it too.
+    EXPECT_EQ(h.dialog_buttons(), (std::vector<std::string>{
+                                      "Dialog_Resume", "Dialog_Resign", "Dialog_Restart", "Dialog_Turn_Board",
+                                      "Dialog_Settings", "Dialog_Copy_Game_(PGN)", "Dialog_Main_Menu"}));
     EXPECT_FALSE(h.gs().go_back());  // back does nothing while the menu is open
     h.escape();
     EXPECT_EQ(h.dialogs().size(), 1u);
@@ -591,27 +598,84 @@ TEST(GameScreenTest, GameEndingWhileTheMenuIsOpenReplacesIt) {
     EXPECT_EQ(h.dialogs(), std::vector<std::string>{"ResultsDialog"});
 }
 
-TEST(GameScreenTest, RestartAsksTwiceThenStartsTheSameKindOfGame) {
+TEST(GameScreenTest, RestartAsksOnceThenStartsTheSameKindOfGameFromWhitesSide) {
+    struct Case {
+        const char* what;
+        bool local, turn;
+    } cases[] = {{"against the computer", false, false},
+                 {"two players, board turned first", true, true},
+                 {"against the computer, board turned first", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameHarness h;
+        if (c.local)
+            h.start_local();
+        else
+            h.start_ai("easy", Chess::WHITE);
+        h.play("e2e4");
+        if (!c.local) ASSERT_TRUE(h.wait_for_human());
+        if (c.turn) {
+            ASSERT_TRUE(h.tap("MenuButton"));
+            h.step(20);
+            ASSERT_TRUE(h.tap("Dialog_Turn_Board"));
+            h.settle();
+            ASSERT_FALSE(h.board().white_bottom);
+        }
+        const std::string first_id = h.session().game_id;
+        ASSERT_TRUE(h.tap("MenuButton"));
+        h.step(20);
+        ASSERT_TRUE(h.tap("Dialog_Restart"));
+        h.step(20);
+        ASSERT_EQ(h.dialogs().back(), "RestartDialog");
+        const auto texts = GameHarness::texts(dynamic_cast<Dialog*>(h.main().ui->find("RestartDialog")));
+        ASSERT_GE(texts.size(), 2u);
+        EXPECT_NE(texts[1].find("discarded"), std::string::npos) << texts[1];
+        ASSERT_TRUE(h.tap("Dialog_Restart"));  // "Restart?": the one question
+        h.step(2);
+        EXPECT_FALSE(h.has("Dialog_Start_New_Game"));
+        ASSERT_EQ(h.screen(), "game");
+        EXPECT_NE(h.session().game_id, first_id);
+        EXPECT_LE(h.game().moves.size(), 0u);
+        EXPECT_EQ(h.session().mode, c.local ? GameSession::MODE_LOCAL : GameSession::MODE_AI);
+        EXPECT_EQ(h.session().human_color, Chess::WHITE);
+        h.settle();
+        EXPECT_TRUE(h.board().white_bottom) << "a new game is seen from White's side";
+        EXPECT_EQ(h.gs().bottom_strip->color, Chess::WHITE);
+        EXPECT_TRUE(h.app().stats.games.empty());  // a restart doesn't count
+    }
+}
+
+TEST(GameScreenTest, TurnBoardAgainstTheComputerIsKeptForTheGame) {
     GameHarness h;
     h.start_ai("easy", Chess::WHITE);
     h.play("e2e4");
     ASSERT_TRUE(h.wait_for_human());
-    const std::string first_id = h.session().game_id;
     ASSERT_TRUE(h.tap("MenuButton"));
     h.step(20);
-    ASSERT_TRUE(h.tap("Dialog_Restart"));
+    ASSERT_TRUE(h.tap("Dialog_Turn_Board"));
+    h.settle();
+    EXPECT_FALSE(h.board().white_bottom);
+    EXPECT_EQ(h.gs().bottom_strip->color, Chess::BLACK);
+    EXPECT_EQ(h.gs().bottom_strip->name_label()->text(), "Computer · Easy");
+    EXPECT_EQ(h.gs().top_strip->name_label()->text(), "You");
+    h.play("d2d4");  // still White's moves, from the top
+    EXPECT_EQ(h.game().moves.size(), 3u);
+    ASSERT_TRUE(h.wait_for_human());
+    // Through the settings and back: still turned.
+    ASSERT_TRUE(h.tap("MenuButton"));
     h.step(20);
-    ASSERT_TRUE(h.tap("Dialog_Restart"));  // "Restart?"
-    h.step(20);
-    EXPECT_EQ(h.session().game_id, first_id);  // the saved game is still there: asked again
-    ASSERT_TRUE(h.tap("Dialog_Start_New_Game"));
-    h.step(2);
+    ASSERT_TRUE(h.tap("Dialog_Settings"));
+    h.escape();
     ASSERT_EQ(h.screen(), "game");
-    EXPECT_NE(h.session().game_id, first_id);
-    EXPECT_TRUE(h.game().moves.empty());
-    EXPECT_EQ(h.session().difficulty, "easy");
-    EXPECT_EQ(h.session().human_color, Chess::WHITE);
-    EXPECT_TRUE(h.app().stats.games.empty());  // a restart doesn't count
+    h.settle();
+    EXPECT_FALSE(h.board().white_bottom);
+    EXPECT_EQ(h.gs().bottom_strip->color, Chess::BLACK);
+    // And back again.
+    ASSERT_TRUE(h.tap("MenuButton"));
+    h.step(20);
+    ASSERT_TRUE(h.tap("Dialog_Turn_Board"));
+    h.settle();
+    EXPECT_TRUE(h.board().white_bottom);
 }
 
 TEST(GameScreenTest, SettingsFromTheMenuComeBackToTheSameGame) {
@@ -640,7 +704,7 @@ TEST(GameScreenTest, TurnBoardAndCopyPgnReadBack) {
     const std::vector<int32_t> moves = h.game().moves;
     ASSERT_TRUE(h.tap("MenuButton"));
     h.step(20);
-    EXPECT_FALSE(h.has("Dialog_Turn_Board"));
+    EXPECT_TRUE(h.has("Dialog_Turn_Board"));
     ASSERT_TRUE(h.tap("Dialog_Copy_Game_(PGN)"));
     const std::string pgn = Os::last_clipboard_text();
     EXPECT_NE(pgn.find("[White \"Computer (Easy)\"]"), std::string::npos) << pgn;
