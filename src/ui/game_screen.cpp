@@ -113,6 +113,12 @@ void GameScreen::build() {
     // Screen calls resized() once after build: that lays the screen out.
 }
 
+void GameScreen::process(double) {
+    if (session.paused == _shown_paused) return;
+    _shown_paused = session.paused;
+    _refresh();
+}
+
 void GameScreen::leaving() {
     board.input_enabled = false;
     board.set_selection(-1, {});
@@ -252,7 +258,9 @@ void GameScreen::_refresh() {
         std::string status;
         bool thinking = false;
         if (active) {
-            if (ai && strip->color != session.human_color) {
+            if (session.paused) {
+                status = "Paused";  // the menu is open or the window is in the background
+            } else if (ai && strip->color != session.human_color) {
                 status = "Thinking…";
                 thinking = session.is_computer_thinking();
             } else {

@@ -46,6 +46,8 @@ public:
     // Opens the game menu, unless the menu or the results dialog is open (false).
     // A line being typed is cleared first, without opening the menu.
     bool go_back() override;
+    // Follows the session's pause (set from outside, by focus loss too) on the strips.
+    void process(double delta) override;
 
     // "Victory", "Defeat", "White Wins", "Black Wins" or "Draw" by the summary's outcome.
     static std::string result_title(const Dict& summary);
@@ -176,4 +178,5 @@ private:
     Label* _typed_label = nullptr;
 
     Connections _board_links;
+    bool _shown_paused = false;
 };

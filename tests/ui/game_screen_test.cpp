@@ -483,6 +483,27 @@ TEST(GameScreenTest, MenuPausesTheClockAndTheComputer) {
     EXPECT_GT(h.session().play_seconds, clock);
 }
 
+TEST(GameScreenTest, APausedGameSaysSoOnTheStrip) {
+    GameHarness h;
+    Difficulty::load_from_text(R"({"levels": {"hard": {"label": "Hard", "max_depth": 64, "time_ms": 400}}})");
+    h.start_ai("hard", Chess::BLACK);  // the computer, White, thinks
+    Difficulty::load_from_text(QUICK_LEVELS);
+    GameScreen& g = h.gs();
+    ASSERT_TRUE(h.session().is_computer_thinking());
+    h.step(3);
+    EXPECT_EQ(g.top_strip->status_label()->text().rfind("Thinking", 0), 0u);
+    h.key(EventType::FOCUS_LOST);  // the window goes to the background
+    h.step(3);
+    EXPECT_EQ(g.top_strip->status_label()->text(), "Paused");
+    EXPECT_FALSE(g.top_strip->thinking) << "no dots running while paused";
+    h.key(EventType::FOCUS_GAINED);
+    h.step(3);
+    EXPECT_EQ(g.top_strip->status_label()->text().rfind("Thinking", 0), 0u);
+    ASSERT_TRUE(h.tap("MenuButton"));  // the menu pauses too
+    h.step(2);
+    EXPECT_EQ(g.top_strip->status_label()->text(), "Paused");
+}
+
 TEST(GameScreenTest, MenuEntriesByGame) {
     struct Case {
         const char* what;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/game.h"
 #include "main_harness.h"
 #include "persist/saved_game.h"
 #include "platform/canvas/font.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/ui_slider.h"
 #include "ui/about_screen.h"
 #include "ui/dialog.h"
+#include "ui/main_menu.h"
 #include "ui/settings_screen.h"
 #include "ui/stats_screen.h"
 #include "ui/ui_theme.h"
@@ -91,6 +93,26 @@ class ScreensTest : public ::testing::Test {
 protected:
     void TearDown() override { Os::clear_device_override(); }
 };
+
+TEST(MainMenuTest, ContinueSaysWhichGame) {
+    auto record = [](const char* mode, const char* level, int plies) {
+        ChessGame game;
+        const char* line[] = {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6"};
+        for (int i = 0; i < plies; ++i) game.play_san(line[i]);
+        return Dict{{"game", game.to_dict()}, {"mode", mode}, {"difficulty", level}};
+    };
+    struct Case {
+        Dict record;
+        const char* text;
+    } cases[] = {
+        {record("ai", "medium", 0), "Continue · Medium · move 1"},
+        {record("ai", "hard", 5), "Continue · Hard · move 3"},
+        {record("local", "", 4), "Continue · Two Players · move 3"},
+        {Dict{{"mode", "ai"}}, "Continue"},  // no readable game: no claim about it
+        {Dict::array(), "Continue"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MainMenu::continue_text(c.record), c.text) << c.record.dump();
+}
 
 // ---- Settings ----
 
