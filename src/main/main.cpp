@@ -269,8 +269,23 @@ void Main::_enter_game() {
 }
 
 void Main::_go_back() {
+    // The topmost dialog first, as its Cancel (Resume, Close) would; one without
+    // such a button stays, and nothing opens over it.
+    if (Dialog* top = Dialog::topmost(screen)) {
+        top->dismiss();
+        return;
+    }
     if (screen && screen->go_back()) return;
-    if (screen_name == "menu") _save_and_quit();
+    if (screen_name != "menu") return;
+    // On the desktop a stray Escape must not end the program: it asks first. The
+    // back request of a phone or a browser page leaves at once, as there it should.
+    if (!App::is_web() && !Os::is_mobile()) {
+        Dialog::confirm(screen, "Quit " + App::app_name() + "?", "Your settings and statistics are kept.",
+                        "Quit", [this] { _save_and_quit(); })
+            ->set_name("QuitDialog");
+        return;
+    }
+    _save_and_quit();
 }
 
 void Main::_save_now() {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -473,10 +474,10 @@ TEST(GameScreenTest, MenuPausesTheClockAndTheComputer) {
     EXPECT_EQ(h.dialog_buttons(), (std::vector<std::string>{
                                       "Dialog_Resume", "Dialog_Resign", "Dialog_Restart", "Dialog_Turn_Board",
                                       "Dialog_Settings", "Dialog_Copy_Game_(PGN)", "Dialog_Main_Menu"}));
-    EXPECT_FALSE(h.gs().go_back());  // back does nothing while the menu is open
-    h.escape();
-    EXPECT_EQ(h.dialogs().size(), 1u);
-    ASSERT_TRUE(h.tap("Dialog_Resume"));
+    EXPECT_FALSE(h.gs().go_back());  // the screen's own back does nothing while the menu is open
+    h.escape();                      // Escape is the menu's Resume
+    h.step(20);
+    EXPECT_TRUE(h.dialogs().empty());
     EXPECT_FALSE(h.session().paused);
     EXPECT_TRUE(h.wait_for_human());
     EXPECT_EQ(h.game().moves.size(), 1u);
@@ -502,6 +503,91 @@ TEST(GameScreenTest, APausedGameSaysSoOnTheStrip) {
     ASSERT_TRUE(h.tap("MenuButton"));  // the menu pauses too
     h.step(2);
     EXPECT_EQ(g.top_strip->status_label()->text(), "Paused");
+}
+
+// Escape over each dialog does what its Cancel (Resume, Close, View Board) would:
+// the dialog closes, nothing opens over it, the screen stays.
+TEST(GameScreenTest, EscapeClosesTheTopmostDialogAsItsWayOutWould) {
+    struct Case {
+        const char* what;
+        std::function<void(GameHarness&)> open;
+        std::string dialog;  // the one Escape must close
+        std::string below;   // the dialog left under it ("" for none)
+        std::string screen;
+    } cases[] = {
+        {"game menu",
+         [](GameHarness& h) {
+             h.start_local();
+             ASSERT_TRUE(h.tap("MenuButton"));
+         },
+         "GameMenu", "", "game"},
+        {"resign confirmation over the menu",
+         [](GameHarness& h) {
+             h.start_local();
+             ASSERT_TRUE(h.tap("MenuButton"));
+             h.step(20);
+             ASSERT_TRUE(h.tap("Dialog_Resign"));
+         },
+         "ResignDialog", "", "game"},
+        {"restart confirmation",
+         [](GameHarness& h) {
+             h.start_local();
+             ASSERT_TRUE(h.tap("MenuButton"));
+             h.step(20);
+             ASSERT_TRUE(h.tap("Dialog_Restart"));
+         },
+         "RestartDialog", "", "game"},
+        {"promotion chooser",
+         [](GameHarness& h) {
+             h.start_from("k7/4P3/8/8/8/8/8/4K3 w - - 0 1");
+             h.tap_square(sq("e7"));
+             h.tap_square(sq("e8"));
+         },
+         "", "", "game"},
+        {"results",
+         [](GameHarness& h) {
+             h.start_from("k7/8/1K6/8/8/8/8/7R w - - 0 1");
+             h.play("h1h8");
+             h.run_for(h.gs().last_anim() + 0.6, GameHarness::STEP);
+             ASSERT_NE(h.gs().result_dialog(), nullptr);
+         },
+         "ResultsDialog", "", "game"},
+        {"licences",
+         [](GameHarness& h) {
+             h.main().show_screen("about");
+             h.step(2);
+             ASSERT_TRUE(h.tap("Licenses"));
+         },
+         "LicensesDialog", "", "about"},
+        {"start a new game over a saved one",
+         [](GameHarness& h) {
+             h.start_local();
+             h.play("e2e4");
+             h.main().show_screen("menu");
+             h.step(2);
+             ASSERT_TRUE(h.tap("TwoPlayers"));
+         },
+         "StartANewGameDialog", "", "menu"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameHarness h;
+        c.open(h);
+        h.step(20);
+        auto open = h.dialogs();
+        ASSERT_FALSE(open.empty());
+        if (!c.dialog.empty()) ASSERT_EQ(open.back(), c.dialog);
+        const std::string fen = h.game().fen();
+        h.escape();
+        h.step(20);
+        auto after = h.dialogs();
+        EXPECT_EQ(after.size(), open.size() - 1) << "one dialog closed, none opened";
+        if (!c.below.empty()) EXPECT_EQ(after.back(), c.below);
+        EXPECT_EQ(h.screen(), c.screen);
+        EXPECT_EQ(h.game().fen(), fen) << "nothing played, resigned or restarted";
+        EXPECT_EQ(h.quits(), 0);
+        if (c.screen == "game" && after.empty()) EXPECT_FALSE(h.session().paused);
+    }
 }
 
 TEST(GameScreenTest, MenuEntriesByGame) {

@@ -57,6 +57,11 @@ public:
     // The state whose look is drawn now.
     State draw_state() const;
     void set_group(std::shared_ptr<ButtonGroup> group);
+    // Activates the button as a press released over it does (a key, a dialog's
+    // Escape); nothing when it is disabled. The button may be gone afterwards.
+    void activate() {
+        if (!_disabled) _activate();
+    }
     const std::shared_ptr<ButtonGroup>& group() const { return _group; }
 
     // ---- Events ----
