@@ -8,13 +8,13 @@
 #include "common/dict.h"
 #include "ui/screen.h"
 
-class MainMenu : public Screen {
+class MenuScreen : public Screen {
 public:
     static constexpr float WIDTH = 560.0f;
     static constexpr float EMBLEM_HEIGHT = 170.0f;
     static constexpr const char* TAGLINE = "A game of kings, by candlelight";
 
-    explicit MainMenu(Main& main);
+    explicit MenuScreen(Navigator& nav);
     void build() override;
     // The Continue button's text for a saved session record: which game it is
     // ("Continue · Medium · move 23", "Continue · Two Players · move 5").
