@@ -176,7 +176,15 @@ void Main::show_settings_from_game() {
     SavedGame::save(session);
     // A finished game leaves nothing to resume: the way back then leads to the menu.
     _settings_return = SavedGame::exists() ? ScreenKey::GAME_RESUME : ScreenKey::MENU;
+    // Leaving the game screen sets the board up afresh: the game goes back behind
+    // the settings, as it was seen.
+    const bool white_bottom = board->white_bottom;
+    const std::array<int32_t, 64> shown = session.game.pos.board;
+    const int32_t last = session.game.last_move();
     show_screen(ScreenKey::SETTINGS);
+    board->sync(shown);
+    board->set_last_move(last);
+    board->set_orientation(white_bottom);
 }
 
 void Main::_leave_game() {

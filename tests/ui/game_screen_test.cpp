@@ -785,6 +785,46 @@ TEST(GameScreenTest, TurnBoardAgainstTheComputerIsKeptForTheGame) {
     EXPECT_TRUE(h.board().white_bottom);
 }
 
+TEST(GameScreenTest, SettingsFromAGameShowTheGameBehind) {
+    GameHarness h;
+    h.start_ai("easy", Chess::BLACK);
+    ASSERT_TRUE(h.wait_for_human());
+    h.play("e7e6");
+    ASSERT_TRUE(h.wait_for_human());
+    ASSERT_TRUE(h.tap("MenuButton"));
+    h.step(20);
+    ASSERT_TRUE(h.tap("Dialog_Settings"));
+    h.step(2);
+    ASSERT_EQ(h.screen(), "settings");
+    EXPECT_EQ(h.board_mismatch(), "") << "the game's position, not the start";
+    EXPECT_FALSE(h.board().white_bottom) << "seen from the player's side";
+    EXPECT_EQ(h.board().marks().size(), 2u) << "the last move marked";
+}
+
+TEST(GameScreenTest, TheMoveListKeepsTheNewestMoveInViewAfterAResize) {
+    HarnessOptions o;
+    o.width = 1280;
+    o.height = 720;
+    GameHarness h(o);
+    h.start_local();
+    // A long list (the texts only matter here), shown at the end as a move would.
+    std::vector<std::string> sans;
+    for (int i = 0; i < 120; ++i) sans.push_back(i % 2 ? "Nf6" : "Nf3");
+    h.gs().history->show_moves(sans, START);
+    h.step(3);
+    GameScreen& g = h.gs();
+    for (auto [w, hgt] : {std::pair{1000, 560}, std::pair{1280, 640}, std::pair{1100, 600}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(hgt));
+        h.resize(w, hgt);
+        h.step(3);
+        ASSERT_TRUE(g.history->is_visible_in_tree());
+        ASSERT_GT(g.history->max_scroll(), 0.0f) << "the list must be longer than its view here";
+        const Rect2 view = g.history->rect(), newest = g.history->newest()->rect();
+        EXPECT_GE(newest.y, view.y - 1.0f);
+        EXPECT_LE(newest.bottom(), view.bottom() + 1.0f);
+    }
+}
+
 TEST(GameScreenTest, SettingsFromTheMenuComeBackToTheSameGame) {
     GameHarness h;
     h.start_local();
