@@ -43,6 +43,15 @@ Main::Main(Window& window) : _window(window) {
     board->sync(ChessPosition::start());
     board->input_enabled = false;
     _links += layer.unhandled_pointer.connect([this](const PointerEvent& e) { _on_unhandled_pointer(e); });
+    // The focused control's label for a screen reader.
+    _links += layer.focus_changed.connect([](Control* c) {
+        const std::string text = c->text_content();
+        Os::announce(text.empty() ? c->name() : text);
+    });
+    // A screen's own use of the arrows first, while no dialog is open over it.
+    layer.key_filter = [this](const InputEvent& e) {
+        return screen && !Dialog::topmost(screen) && screen->on_key(e);
+    };
 
     // 3. The session ("Session") exists with Main; no game runs yet.
 

@@ -40,6 +40,7 @@ std::string button_name(const std::string& text) {
 Dialog::Dialog() : Control("Dialog") {
     set_full_rect();
     mouse_filter = MouseFilter::STOP;
+    modal = true;
 }
 
 Dialog::~Dialog() = default;

@@ -220,6 +220,7 @@ void GameScreen::_show_results(const Dict& summary) {
                      : "You resigned";
     else
         body = reason_text(reason);
+    Os::announce(result_title(summary) + ". " + body);
 
     // The figures of the game: a two-column table, centred under the body.
     auto center = std::make_unique<CenterContainer>("ResultsTable");

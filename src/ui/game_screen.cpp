@@ -15,6 +15,7 @@
 #include "game/game_session.h"
 #include "persist/saved_game.h"
 #include "platform/canvas/font.h"
+#include "platform/os/os_services.h"
 #include "platform/ui/ui_root.h"
 #include "ui/dialog.h"
 #include "ui/move_list.h"
@@ -86,6 +87,16 @@ void GameScreen::build() {
     _typed_label->v_align = VAlign::CENTER;
     _typed_panel->hide();
 
+    _look_panel = add<PanelContainer>("LookBack");
+    _look_panel->theme_type_variation = "DarkPanel";
+    _look_panel->mouse_filter = MouseFilter::IGNORE;
+    _look_label = _look_panel->add<Label>("", "LookBackText");
+    _look_label->add_font_size_override("font_size", 28);
+    _look_label->add_color_override("font_color", UiTheme::GOLD_LIGHT);
+    _look_label->h_align = HAlign::CENTER;
+    _look_label->v_align = VAlign::CENTER;
+    _look_panel->hide();
+
     // Events of the session and the board, the keyboard's typed text.
     links += session.move_played.connect(
         [this](int32_t m, const std::string& san, int captured) { _on_move_played(m, san, captured); });
@@ -111,6 +122,54 @@ void GameScreen::build() {
     board.set_last_move(session.game.last_move());
     _orient(false);
     // Screen calls resized() once after build: that lays the screen out.
+}
+
+bool GameScreen::on_key(const InputEvent& e) {
+    const int plies = int(session.game.moves.size());
+    const int at = _look < 0 ? plies : _look;
+    switch (e.type) {
+        case EventType::KEY_LEFT:
+            _show_look(std::max(0, at - 1));
+            return true;
+        case EventType::KEY_RIGHT:
+            _show_look(at + 1);
+            return true;
+        case EventType::KEY_HOME:
+            _show_look(0);
+            return true;
+        case EventType::KEY_END:
+            _show_look(plies);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void GameScreen::_show_look(int plies) {
+    const int total = int(session.game.moves.size());
+    if (plies >= total) {
+        if (_look < 0) return;
+        _look = -1;
+        _look_panel->hide();
+        board.sync(session.game.pos);
+        board.set_last_move(session.game.last_move());
+        _refresh();
+        return;
+    }
+    if (_look < 0) {
+        _deselect();
+        _cancel_premove();
+    }
+    _look = std::max(0, plies);
+    ChessGame past;
+    past.reset(session.game.start_fen);
+    for (int i = 0; i < _look; ++i) past.play(session.game.moves[size_t(i)]);
+    board.sync(past.pos);
+    board.set_last_move(_look > 0 ? session.game.moves[size_t(_look - 1)] : 0);
+    board.set_check(past.pos.in_check() ? past.pos.king_sq[past.pos.side] : -1);
+    _look_label->set_text("Looking back · after " + std::to_string(_look) + " of " + std::to_string(total) +
+                          " moves · End returns");
+    _look_panel->show();
 }
 
 void GameScreen::process(double) {
@@ -200,8 +259,11 @@ void GameScreen::_layout() {
 
     place(banner, area.x, area.y + 0.06f * area.h, area.w, 90.0f);
     // The typed-move line sits low in the board's area, centred.
-    const float tw = std::min(area.w, 360.0f);
+    // Wide enough for a refusal's reason.
+    const float tw = std::min(area.w, 660.0f);
     place(_typed_panel, area.x + (area.w - tw) * 0.5f, area.bottom() - 84.0f, tw, 72.0f);
+    const float lw = std::min(area.w, 620.0f);
+    place(_look_panel, area.x + (area.w - lw) * 0.5f, area.y + 8.0f, lw, 64.0f);
 }
 
 void GameScreen::_toggle_moves() {
@@ -392,6 +454,10 @@ void GameScreen::_play_premove() {
 
 void GameScreen::_on_square(int sq) {
     if (App* app = App::get(); app && app->audio) app->audio->start_music();
+    if (_look >= 0) {
+        _show_look(int(session.game.moves.size()));  // any move returns to the game first
+        return;
+    }
     if (!_can_input()) {
         if (_can_premove()) _on_premove_square(sq);
         return;
@@ -515,7 +581,11 @@ void GameScreen::_on_key(const InputEvent& e) {
         case EventType::TEXT_INPUT: {
             if (!_can_type()) return;
             const uint32_t c = e.codepoint;
-            if (c <= 32 || c >= 127) return;  // moves are plain ASCII; blanks are dropped
+            if (c <= 32 || c >= 127) return;   // moves are plain ASCII; blanks are dropped
+            if (c == 'F' && _typed.empty()) {  // no move starts with a capital F
+                _turn_board();
+                return;
+            }
             if (_typed_error) _clear_typed();
             if (_typed.size() >= TYPED_MAX) return;
             _typed.push_back(static_cast<char>(c));
@@ -562,6 +632,31 @@ int32_t GameScreen::parse_typed_move(const ChessPosition& position, const std::s
     for (const std::string& t : tries)
         if (int32_t m = ChessNotation::from_san(pos, t)) return m;
     return 0;
+}
+
+std::string GameScreen::spoken_move(const std::string& san) {
+    static const char* const NAMES[] = {"King", "Queen", "Rook", "Bishop", "Knight"};
+    static const char LETTERS[] = "KQRBN";
+    std::string s = san, tail;
+    if (!s.empty() && s.back() == '#') tail = ", checkmate", s.pop_back();
+    if (!s.empty() && s.back() == '+') tail = ", check", s.pop_back();
+    if (s == "O-O") return "Castles kingside" + tail;
+    if (s == "O-O-O") return "Castles queenside" + tail;
+    std::string promo;
+    if (auto eq = s.find('='); eq != std::string::npos && eq + 1 < s.size()) {
+        if (const char* p = std::strchr(LETTERS, s[eq + 1])) {
+            std::string name = NAMES[p - LETTERS];
+            name[0] = char(std::tolower(static_cast<unsigned char>(name[0])));
+            promo = ", promotes to " + name;
+        }
+        s = s.substr(0, eq);
+    }
+    std::string piece = "Pawn";
+    if (!s.empty())
+        if (const char* p = std::strchr(LETTERS, s[0]); p && *p) piece = NAMES[p - LETTERS];
+    const bool takes = s.find('x') != std::string::npos;
+    const std::string to = s.size() >= 2 ? s.substr(s.size() - 2) : s;
+    return piece + (takes ? " takes " : " to ") + to + promo + tail;
 }
 
 std::string GameScreen::typed_move_refusal(const ChessPosition& position, const std::string& raw) {
@@ -684,7 +779,17 @@ void GameScreen::_show_typed() {
 
 // ---------------------------------------------------------------- session events
 
-void GameScreen::_on_move_played(int32_t move, const std::string&, int captured) {
+void GameScreen::_on_move_played(int32_t move, const std::string& san, int captured) {
+    if (_look >= 0) {
+        // Back to the game, shown as it was before this move, which then animates.
+        _look = -1;
+        _look_panel->hide();
+        ChessGame before;
+        before.reset(session.game.start_fen);
+        for (size_t i = 0; i + 1 < session.game.moves.size(); ++i) before.play(session.game.moves[i]);
+        board.sync(before.pos);
+    }
+    Os::announce(spoken_move(san));
     _deselect();
     if (!_typed.empty()) _clear_typed();  // a half-typed move was meant for the position before
     const int moving = board.piece_at(Chess::move_from(move));

@@ -48,6 +48,14 @@ public:
     bool go_back() override;
     // Follows the session's pause (set from outside, by focus loss too) on the strips.
     void process(double delta) override;
+    // Left and Right step back and forward through the moves (the board shows that
+    // position, marked as a look back), Home to the start, End back to the game.
+    bool on_key(const InputEvent& event) override;
+    // Plies shown while looking back, -1 when the board shows the game.
+    int look_back() const { return _look; }
+    PanelContainer* look_panel() const { return _look_panel; }
+    // A move's SAN in words, for a screen reader: "Knight takes e5, check".
+    static std::string spoken_move(const std::string& san);
 
     // "Victory", "Defeat", "White Wins", "Black Wins" or "Draw" by the summary's outcome.
     static std::string result_title(const Dict& summary);
@@ -179,4 +187,8 @@ private:
 
     Connections _board_links;
     bool _shown_paused = false;
+    int _look = -1;
+    PanelContainer* _look_panel = nullptr;
+    Label* _look_label = nullptr;
+    void _show_look(int plies);
 };

@@ -107,6 +107,13 @@ void WebBridge::start() {
 
 void WebBridge::update(double delta) {
     if (!_started) return;
+    // Words for a screen reader go out at once, into the page's live region.
+    if (Os::announcement_count() != _announced) {
+        _announced = Os::announcement_count();
+        if (_publishing_enabled())
+            _run("window.torvaneAnnounce && torvaneAnnounce(" +
+                 Dict(Os::last_announcement()).dump(-1, ' ', false, Dict::error_handler_t::replace) + ");");
+    }
     if (std::isfinite(delta) && delta > 0.0) _accum += delta;
     if (_accum < PERIOD) return;
     _accum = 0.0;

@@ -1148,6 +1148,68 @@ TEST(GameScreenTest, AMoveAheadThatCantBePlayedIsDroppedOrCancelled) {
     }
 }
 
+// ---------------------------------------------------------------- the keyboard
+
+TEST(GameScreenTest, ArrowsLookBackFFlipsAndTypingStillWorks) {
+    GameHarness h;
+    h.start_local();
+    for (const char* m : {"e2e4", "e7e5", "g1f3"}) h.play(m);
+    GameScreen& g = h.gs();
+    auto key = [&](EventType t) {
+        h.window().inject(InputEvent::key(t));
+        h.step();
+    };
+    key(EventType::KEY_LEFT);
+    EXPECT_EQ(g.look_back(), 2);
+    EXPECT_EQ(h.board().piece_at(sq("g1")), Chess::W_KNIGHT) << "the position before Nf3";
+    EXPECT_EQ(h.board().piece_at(sq("f3")), 0);
+    EXPECT_TRUE(g.look_panel()->is_visible_in_tree()) << "marked as a look back";
+    key(EventType::KEY_LEFT);
+    key(EventType::KEY_LEFT);
+    key(EventType::KEY_LEFT);  // no further than the start
+    EXPECT_EQ(g.look_back(), 0);
+    EXPECT_EQ(h.board().piece_at(sq("e2")), Chess::W_PAWN);
+    key(EventType::KEY_RIGHT);
+    EXPECT_EQ(g.look_back(), 1);
+    key(EventType::KEY_END);
+    EXPECT_EQ(g.look_back(), -1);
+    EXPECT_FALSE(g.look_panel()->is_visible_in_tree());
+    EXPECT_EQ(h.board_mismatch(), "");
+    // A tap on the board while looking back returns to the game.
+    key(EventType::KEY_HOME);
+    h.tap_square(sq("b8"));
+    EXPECT_EQ(g.look_back(), -1);
+    EXPECT_EQ(h.board_mismatch(), "");
+    EXPECT_EQ(h.game().moves.size(), 3u);
+    // F (a capital: no move starts with one) turns the board; typed moves still go.
+    h.type("F");
+    h.settle();
+    EXPECT_FALSE(h.board().white_bottom);
+    h.type("Nc6");
+    h.key(EventType::KEY_ENTER);
+    ASSERT_EQ(h.game().moves.size(), 4u);
+    EXPECT_EQ(Chess::move_to_uci(h.game().moves[3]), "b8c6");
+    EXPECT_EQ(Os::last_announcement(), "Knight to c6");
+    // Tab still walks the screen's buttons.
+    key(EventType::KEY_TAB);
+    ASSERT_NE(h.main().layer.focused(), nullptr);
+    EXPECT_EQ(h.main().layer.focused()->name(), "MenuButton");
+}
+
+TEST(GameScreenTest, MovesInWords) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"e4", "Pawn to e4"},
+        {"Nxe5+", "Knight takes e5, check"},
+        {"exd5", "Pawn takes d5"},
+        {"Qh4#", "Queen to h4, checkmate"},
+        {"O-O", "Castles kingside"},
+        {"O-O-O+", "Castles queenside, check"},
+        {"bxa8=N", "Pawn takes a8, promotes to knight"},
+        {"Rad1", "Rook to d1"},
+    };
+    for (auto [san, words] : cases) EXPECT_EQ(GameScreen::spoken_move(san), words) << san;
+}
+
 // ---------------------------------------------------------------- layout
 
 TEST(GameScreenTest, LayoutsAndTheirClamps) {

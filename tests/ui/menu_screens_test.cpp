@@ -759,4 +759,93 @@ TEST_F(ScreensTest, EscapeOverADialogClosesItOnEveryScreen) {
     }
 }
 
+// ---- The keyboard ----
+
+namespace {
+
+void key(MainHarness& h, EventType type, bool shift = false) {
+    h.window().inject(InputEvent::key(type, shift));
+    h.step();
+}
+
+}  // namespace
+
+// On every screen of the table: the first Tab rests on the primary button, Tab
+// walks every control once round and back to it, Shift+Tab the other way.
+TEST_F(ScreensTest, TheFocusRingWalksEveryControlOfEveryScreen) {
+    MainHarness h;
+    for (const ScreenEntry& e : SCREENS()) {
+        SCOPED_TRACE(e.text);
+        if (e.key == ScreenKey::GAME) {
+            SavedGame::clear();
+            h.main().start_local_game();
+        } else {
+            h.main().show_screen(e.key);
+        }
+        h.step(3);
+        const auto list = h.main().layer.focusables();
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(h.main().layer.focused(), nullptr) << "no ring before a key";
+        key(h, EventType::KEY_TAB);
+        Control* first = h.main().layer.focused();
+        ASSERT_NE(first, nullptr);
+        auto* b = dynamic_cast<Button*>(first);
+        ASSERT_NE(b, nullptr) << first->name();
+        EXPECT_FALSE(b->toggle_mode) << first->name();
+        bool has_ordinary = false;
+        for (Control* c : list)
+            if (auto* o = dynamic_cast<Button*>(c); o && !o->toggle_mode && o->theme_type_variation.empty())
+                has_ordinary = true;
+        if (has_ordinary)
+            EXPECT_TRUE(b->theme_type_variation.empty()) << first->name() << ": the primary button";
+        std::set<Control*> seen{first};
+        for (size_t i = 1; i < list.size(); ++i) {
+            key(h, EventType::KEY_TAB);
+            seen.insert(h.main().layer.focused());
+        }
+        EXPECT_EQ(seen.size(), list.size()) << "each once";
+        key(h, EventType::KEY_TAB);
+        EXPECT_EQ(h.main().layer.focused(), first) << "round again";
+        key(h, EventType::KEY_TAB, true);
+        key(h, EventType::KEY_TAB);
+        EXPECT_EQ(h.main().layer.focused(), first) << "Shift+Tab goes back";
+        // Each focused control shows inside the window, scrolled into view if need be.
+        for (size_t i = 0; i < list.size(); ++i) {
+            key(h, EventType::KEY_TAB);
+            h.main().draw();
+            const Rect2 r = h.main().layer.focused()->rect();
+            EXPECT_GE(r.y, -1.0f) << h.main().layer.focused()->name();
+            EXPECT_LE(r.bottom(), h.main().layer.visible_size().y + 1.0f) << h.main().layer.focused()->name();
+        }
+    }
+}
+
+TEST_F(ScreensTest, EnterPressesTheFocusedButtonAndDialogsKeepTheRing) {
+    MainHarness h;
+    key(h, EventType::KEY_TAB);
+    ASSERT_NE(h.main().layer.focused(), nullptr);
+    EXPECT_EQ(h.main().layer.focused()->name(), "PlayComputer") << "the primary button of the menu";
+    EXPECT_EQ(Os::last_announcement(), "Play the Computer") << "said to a screen reader";
+    key(h, EventType::KEY_DOWN);
+    EXPECT_EQ(h.main().layer.focused()->name(), "TwoPlayers");
+    key(h, EventType::KEY_UP);
+    key(h, EventType::KEY_ENTER);
+    EXPECT_EQ(h.screen(), "new_game");
+    // A dialog holds the ring: Tab never leaves it, Space presses.
+    h.main().show_screen(ScreenKey::MENU);
+    h.step(2);
+    bool yes = false;
+    Dialog::confirm(h.main().screen, "Sure?", "", "Yes", [&yes] { yes = true; });
+    h.step(20);
+    std::set<std::string> names;
+    for (int i = 0; i < 6; ++i) {
+        key(h, EventType::KEY_TAB);
+        names.insert(h.main().layer.focused()->name());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"Dialog_Yes", "Dialog_Cancel"}));
+    while (h.main().layer.focused()->name() != "Dialog_Yes") key(h, EventType::KEY_TAB);
+    key(h, EventType::KEY_SPACE);
+    EXPECT_TRUE(yes);
+}
+
 }  // namespace

@@ -354,6 +354,34 @@ TEST_F(WebBridgeTest, TheSettingsListScrolledPublishesOnlyWhatCanBePressed) {
     }
 }
 
+TEST_F(WebBridgeTest, WordsForAScreenReaderGoIntoThePageAtOnce) {
+    start();
+    bridge->start();
+    std::vector<std::string> lines;
+    bridge->set_script_sink([&](const std::string& l) {
+        if (l.find("torvaneAnnounce") != std::string::npos) lines.push_back(l);
+    });
+    bridge->update(0.01);
+    EXPECT_TRUE(lines.empty()) << "nothing new said";
+    Os::announce("Knight takes e5, check");
+    bridge->update(0.01);  // well before the next state
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "window.torvaneAnnounce && torvaneAnnounce(\"Knight takes e5, check\");");
+    Os::announce("Knight takes e5, check");  // the same words said again are said again
+    Os::announce("Quote \" back\\slash </script>");
+    bridge->update(0.01);
+    ASSERT_EQ(lines.size(), 2u) << "the newest words only";
+    EXPECT_NE(lines[1].find("\\\""), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[1].find("\n"), std::string::npos);
+    // A move played on the game screen is said in words.
+    main->start_local_game();
+    frame();
+    ASSERT_TRUE(play("g1f3"));
+    bridge->update(0.01);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[2].find("Knight to f3"), std::string::npos) << lines[2];
+}
+
 TEST_F(WebBridgeTest, TextThatIsNoUtf8IsReplacedInThePublishedLine) {
     start();
     ButtonFixture f(*main->ui);

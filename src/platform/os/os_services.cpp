@@ -112,6 +112,24 @@ void vibrate(int ms) {
     // Natively there is no vibrator on a desktop; a phone port hooks in here.
 }
 
+namespace {
+std::string g_announcement;
+uint64_t g_announcements = 0;
+}  // namespace
+
+void announce(const std::string& text) {
+    g_announcement = text;
+    ++g_announcements;
+}
+
+const std::string& last_announcement() {
+    return g_announcement;
+}
+
+uint64_t announcement_count() {
+    return g_announcements;
+}
+
 void set_clipboard(const std::string& text) {
     g_clipboard = text;
 #if defined(__EMSCRIPTEN__)

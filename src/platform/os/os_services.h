@@ -31,6 +31,12 @@ void set_clipboard(const std::string& text);
 const std::string& last_clipboard_text();
 // Runs one line of script in the hosting page's global scope; nothing natively.
 void run_script(const std::string& script);
+// Words for a screen reader (a move, a result, the focused button). Kept here for
+// whoever passes them on (the page bridge writes them into the page's polite live
+// region); the count tells a new text from the same one said again.
+void announce(const std::string& text);
+const std::string& last_announcement();
+uint64_t announcement_count();
 
 // ---- Display ----
 // In screen pixels. The safe area is the part of the screen not covered by

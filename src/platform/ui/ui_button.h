@@ -1,6 +1,7 @@
 // Push and toggle buttons: text with an optional icon, a style box and a text
-// colour per state, activated by a press released over the button. Buttons never
-// take keyboard focus. Buttons in one ButtonGroup act as radio buttons.
+// colour per state, activated by a press released over the button, or by Enter or
+// Space while the UI root's keyboard focus ring is on it. Buttons in one
+// ButtonGroup act as radio buttons.
 #pragma once
 
 #include <memory>

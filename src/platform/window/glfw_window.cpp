@@ -340,7 +340,42 @@ void GlfwWindow::_on_scroll(GLFWwindow* w, double dx, double dy) {
     self->_push(e);
 }
 
-void GlfwWindow::_on_key(GLFWwindow* w, int key, int, int action, int) {
+void GlfwWindow::_on_key(GLFWwindow* w, int key, int, int action, int mods) {
+    const bool down = action == GLFW_PRESS || action == GLFW_REPEAT;
+    const bool shift = (mods & GLFW_MOD_SHIFT) != 0;
+    EventType nav = EventType::POINTER_MOTION;  // none
+    switch (key) {
+        case GLFW_KEY_TAB:
+            nav = EventType::KEY_TAB;
+            break;
+        case GLFW_KEY_SPACE:
+            nav = EventType::KEY_SPACE;
+            break;
+        case GLFW_KEY_LEFT:
+            nav = EventType::KEY_LEFT;
+            break;
+        case GLFW_KEY_RIGHT:
+            nav = EventType::KEY_RIGHT;
+            break;
+        case GLFW_KEY_UP:
+            nav = EventType::KEY_UP;
+            break;
+        case GLFW_KEY_DOWN:
+            nav = EventType::KEY_DOWN;
+            break;
+        case GLFW_KEY_HOME:
+            nav = EventType::KEY_HOME;
+            break;
+        case GLFW_KEY_END:
+            nav = EventType::KEY_END;
+            break;
+        default:
+            break;
+    }
+    if (nav != EventType::POINTER_MOTION) {
+        if (down) self_of(w)->_push(InputEvent::key(nav, shift));
+        return;
+    }
     if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS)
         self_of(w)->_push(InputEvent::of(EventType::KEY_ESCAPE));
     else if (key == GLFW_KEY_BACKSPACE && (action == GLFW_PRESS || action == GLFW_REPEAT))
