@@ -155,6 +155,20 @@ TEST_F(ViewFixture, CaptureShrinksTheVictimAfterTheMoverArrivesPartWay) {
     EXPECT_EQ(holders, 1);
 }
 
+namespace {
+
+// The four castlings: the king's and the rook's squares.
+struct Castle {
+    const char *king_from, *king_to, *rook_from, *rook_to;
+    int king, rook;
+};
+const Castle CASTLES[] = {{"e1", "g1", "h1", "f1", Chess::W_KING, Chess::W_ROOK},
+                          {"e1", "c1", "a1", "d1", Chess::W_KING, Chess::W_ROOK},
+                          {"e8", "g8", "h8", "f8", Chess::B_KING, Chess::B_ROOK},
+                          {"e8", "c8", "a8", "d8", Chess::B_KING, Chess::B_ROOK}};
+
+}  // namespace
+
 TEST_F(ViewFixture, EnPassantAndCastlingUpdateTheMaps) {
     // White takes en passant e5xd6: the pawn on d5 goes, d6 gets the mover.
     view.animations = false;
@@ -169,14 +183,7 @@ TEST_F(ViewFixture, EnPassantAndCastlingUpdateTheMaps) {
     EXPECT_EQ(view.piece_at(sq("e3")), C::B_PAWN);
     EXPECT_EQ(view.piece_at(sq("e4")), 0);
 
-    struct Castle {
-        const char *king_from, *king_to, *rook_from, *rook_to;
-        int king, rook;
-    } castles[] = {{"e1", "g1", "h1", "f1", C::W_KING, C::W_ROOK},
-                   {"e1", "c1", "a1", "d1", C::W_KING, C::W_ROOK},
-                   {"e8", "g8", "h8", "f8", C::B_KING, C::B_ROOK},
-                   {"e8", "c8", "a8", "d8", C::B_KING, C::B_ROOK}};
-    for (const auto& c : castles) {
+    for (const auto& c : CASTLES) {
         SCOPED_TRACE(c.king_to);
         view.sync(board_of({{sq(c.king_from), c.king}, {sq(c.rook_from), c.rook}}));
         view.animate_move(C::encode_move(sq(c.king_from), sq(c.king_to), 0, C::FLAG_CASTLE), 0, c.king);
@@ -194,14 +201,7 @@ TEST_F(ViewFixture, EnPassantAndCastlingUpdateTheMaps) {
 }
 
 TEST_F(ViewFixture, CastlingRookGoesRoundTheKingAfterItLands) {
-    struct Castle {
-        const char *king_from, *king_to, *rook_from, *rook_to;
-        int king, rook;
-    } castles[] = {{"e1", "g1", "h1", "f1", C::W_KING, C::W_ROOK},
-                   {"e1", "c1", "a1", "d1", C::W_KING, C::W_ROOK},
-                   {"e8", "g8", "h8", "f8", C::B_KING, C::B_ROOK},
-                   {"e8", "c8", "a8", "d8", C::B_KING, C::B_ROOK}};
-    for (const auto& c : castles) {
+    for (const auto& c : CASTLES) {
         SCOPED_TRACE(c.king_to);
         finished = 0;
         view.sync(board_of({{sq(c.king_from), c.king}, {sq(c.rook_from), c.rook}}));
