@@ -194,6 +194,7 @@ void GameScreen::_on_game_ended(const Dict& summary) {
     SavedGame::clear();
     // A promotion still being chosen (the menu's Resign opened over it) has no game left.
     if (Dialog* chooser = _promo_dialog.get()) chooser->close();
+    _cancel_premove();
     _deselect();
     _refresh();
     const Dict copy = summary;

@@ -826,6 +826,11 @@ void GameScreen::_on_move_played(int32_t move, const std::string& san, int captu
 }
 
 void GameScreen::_on_undone(int) {
+    _cancel_premove();  // meant for a position that is gone
+    if (_look >= 0) {
+        _look = -1;
+        _look_panel->hide();
+    }
     _deselect();
     if (!_typed.empty()) _clear_typed();
     board.sync(session.game.pos);
