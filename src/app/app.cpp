@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "app/app_audio.h"
+#include "common/log.h"
+#include "persist/save_health.h"
+#include "persist/saved_game.h"
 #include "persist/storage.h"
 #include "platform/os/data_dir.h"
 #include "platform/os/os_services.h"
@@ -31,6 +34,10 @@ App::App() {
 }
 
 App::~App() {
+    // What was handed to the writer reaches the disk before the app ends.
+    Storage::set_background_writes(false);
+    Storage::set_writes_blocked(false);
+    Storage::unlock_dir();
     if (g_app == this) g_app = nullptr;
 }
 
@@ -67,6 +74,43 @@ void App::start(const std::vector<std::string>& user_args) {
     }
     Storage::set_base_dir(dir);
     Storage::set_after_write(&DataDir::flush);
+    SaveHealth::reset();
+
+    // One app per folder: a second one on the same folder only reads, so that the
+    // two never overwrite each other's games.
+#ifndef __EMSCRIPTEN__
+    _folder_in_use = Storage::lock_dir() == Storage::Lock::IN_USE;
+    if (_folder_in_use)
+        warn("", "the data folder " + dir + " is in use by another Torvane; this one saves nothing");
+#else
+    // In a browser the page holds the storage for one tab; the files are in memory
+    // and what counts as saved is the write-back to the browser's storage.
+    _folder_in_use = DataDir::held_elsewhere();
+    SaveHealth::set_writes_are_saves(false);
+    DataDir::set_storage_report([dir](DataDir::Storage state) {
+        switch (state) {
+            case DataDir::Storage::OK:
+                SaveHealth::report_success();
+                break;
+            case DataDir::Storage::FULL:
+                SaveHealth::report_failure(SaveHealth::Problem::STORAGE_FULL, dir, 0);
+                break;
+            case DataDir::Storage::MISSING:
+                SaveHealth::report_failure(SaveHealth::Problem::NO_STORAGE, dir, 0);
+                break;
+            case DataDir::Storage::FAILING:
+                SaveHealth::report_failure(SaveHealth::Problem::STORAGE_ERROR, dir, 0);
+                break;
+        }
+    });
+    DataDir::set_on_lost([this] {
+        _folder_in_use = true;
+        Storage::set_writes_blocked(true);
+    });
+#endif
+    Storage::set_writes_blocked(_folder_in_use);
+    // Documents are written off the frame, in order.
+    Storage::set_background_writes(true);
 
     // 2. Settings, then statistics.
     settings.load();

@@ -43,12 +43,16 @@ public:
 
     // ---- Start ----
     // Reads the user arguments ("--data-dir=DIR": the last non-empty one replaces
-    // the default data directory; "--ui-tour"), loads the settings, then the
-    // statistics, and applies the settings to the audio. In a browser, run it from
+    // the default data directory; "--ui-tour"), takes the folder's lock, turns on
+    // writing off the frame, loads the settings, then the statistics, and applies
+    // the settings to the audio. In a browser, run it from
     // DataDir::prepare's ready callback so that the stored files are there.
     void start();  // with Os::user_args()
     void start(const std::vector<std::string>& user_args);
     bool started() const { return _started; }
+    // Another Torvane holds the data folder: this one writes nothing (natively; in a
+    // browser the page settles it between tabs).
+    bool folder_in_use() const { return _folder_in_use; }
 
     // The optional tour component registers how to attach itself when the build
     // carries it; "--ui-tour" then attaches it at the end of the first update
@@ -75,4 +79,5 @@ public:
 private:
     bool _started = false;
     bool _tour_pending = false;
+    bool _folder_in_use = false;
 };

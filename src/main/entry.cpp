@@ -247,6 +247,9 @@ int main(int argc, char** argv) {
 #ifdef TORVANE_WITH_UI_TOUR
     UiTour::install([] { return p.main.get(); });
 #endif
+    // SIGTERM, SIGHUP and SIGINT save and quit as the close request does (Main
+    // answers them each frame).
+    Os::catch_quit_signals();
     DataDir::prepare([] { p.start_app(); });
     const int code = p.loop->run();
     // Natively the loop has ended: the root node goes before App and the window.

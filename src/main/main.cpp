@@ -13,6 +13,7 @@
 #include "platform/window/app_loop.h"
 #include "platform/window/window.h"
 #include "ui/dialog.h"
+#include "ui/save_notice.h"
 #include "ui/screen.h"
 #include "ui/ui_theme.h"
 #include "view/board_view.h"
@@ -102,6 +103,11 @@ Main::Main(Window& window) : _window(window) {
 
     // 9. The main menu.
     show_screen(ScreenKey::MENU);
+
+    // 10. Over everything: what saving tells the player, and a folder held by another
+    // Torvane, where this one only offers to quit.
+    save_notice = layer.top().add<SaveNotice>([this] { _save_and_quit(); });
+    save_notice->update(0.0);
 }
 
 Main::~Main() {
@@ -359,10 +365,13 @@ void Main::loop_frame(AppLoop& loop, double delta) {
 }
 
 void Main::process(double delta) {
+    // A request to end from outside (SIGTERM, SIGHUP, Ctrl-C) is the close request.
+    if (Os::take_quit_signal()) _save_and_quit();
     session.process(delta);
     layer.process(delta);
     scene.process(delta);
     if (screen) screen->process(delta);
+    if (save_notice) save_notice->update(delta);
     // The music is streamed: each frame decodes the next blocks ahead.
     if (App::get()->audio) App::get()->audio->process(delta);
     if (web) web->update(delta);
@@ -395,5 +404,6 @@ double Main::next_due() {
         return NOW;
     double due = layer.timers().next_due();
     if (App::get()->audio && App::get()->audio->playing()) due = std::min(due, SOUND_STEP);
+    if (save_notice) due = std::min(due, save_notice->next_due());
     return due;
 }

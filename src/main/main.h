@@ -25,6 +25,7 @@ class AppLoop;
 class BoardView;
 class GlCanvas;
 class Renderer;
+class SaveNotice;
 class Screen;
 class WebBridge;
 class Window;
@@ -48,15 +49,16 @@ public:
     Main& operator=(const Main&) = delete;
 
     // ---- Fields (read by the page bridge, the tour and tests) ----
-    Scene scene;                     // holds the board; its camera is the board's
-    BoardView* board = nullptr;      // "Board": lives as long as Main
-    GameSession session;             // "Session": reused by every game
-    UiRoot layer;                    // the UI layer over the 3D view: input, units, tweens, timers
-    Control* ui = nullptr;           // "UI": the theme's holder; vignette, dimmer, then the screen
-    Control* vignette = nullptr;     // null when its image is missing
-    ColorRect* dim = nullptr;        // "Dimmer"
-    Screen* screen = nullptr;        // the current screen, owned by `ui`
-    std::unique_ptr<WebBridge> web;  // web builds only
+    Scene scene;                        // holds the board; its camera is the board's
+    BoardView* board = nullptr;         // "Board": lives as long as Main
+    GameSession session;                // "Session": reused by every game
+    UiRoot layer;                       // the UI layer over the 3D view: input, units, tweens, timers
+    Control* ui = nullptr;              // "UI": the theme's holder; vignette, dimmer, then the screen
+    Control* vignette = nullptr;        // null when its image is missing
+    ColorRect* dim = nullptr;           // "Dimmer"
+    Screen* screen = nullptr;           // the current screen, owned by `ui`
+    SaveNotice* save_notice = nullptr;  // "SaveNotice": over the UI, what saving tells the player
+    std::unique_ptr<WebBridge> web;     // web builds only
 
     // The current screen's key text ("menu", "new_game", ...); "" before the first.
     std::string screen_name() const;

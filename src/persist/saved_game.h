@@ -1,7 +1,11 @@
 // The one game in progress, kept in the document "active_game.json" so that it
-// survives leaving the game screen, pausing and restarting. No state in memory:
-// every query reads the file.
+// survives leaving the game screen, pausing and restarting. The game as last saved
+// or read is kept in memory and answers every later query: the file may lag
+// behind (a save with the writer thread, or one that failed) and is never read
+// back over a newer game.
 #pragma once
+
+#include <string_view>
 
 #include "common/dict.h"
 
@@ -26,12 +30,16 @@ public:
     // ---- Reading ----
     // The stored session record when a saved game is present, else an empty map.
     static Dict load_data();
-    // Whether a saved game is present; reads the file and rebuilds its game.
+    // Whether a saved game is present; rebuilds its game.
     static bool exists();
     // The session record of a document as read from disk when it holds a game that
     // rebuilds and is not over, else an empty map.
     static Dict check_document(const Dict& document);
 
     // ---- Removing ----
-    static void clear();
+    // Removes the saved game; with `after`, only once that document's last write is
+    // on the disk (see Storage::delete_doc).
+    static void clear(std::string_view after = {});
+    // Drops what is known in memory: the next query reads the file.
+    static void forget();
 };

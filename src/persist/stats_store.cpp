@@ -48,16 +48,22 @@ bool StatsStore::is_ai_category(std::string_view category) {
 
 void StatsStore::load() {
     auto unchanged = [](Dict doc, int64_t) { return doc; };
-    adopt(Storage::load_doc(DOC_NAME, DOC_VERSION, Dict{{"games", Dict::array()}}, unchanged));
+    adopt(Storage::load_doc(DOC_NAME, DOC_VERSION, Dict{{"games", Dict::array()}}, unchanged, MAX_BYTES));
 }
 
 void StatsStore::adopt(const Dict& document) {
+    adopt(Dict(document));
+}
+
+void StatsStore::adopt(Dict&& document) {
     games = Dict::array();
-    const Dict& list = DocFields::field(document, "games");
-    if (!list.is_array()) return;
-    for (const Dict& entry : list)
+    if (!document.is_object()) return;
+    auto list = document.find("games");
+    if (list == document.end() || !list->is_array()) return;
+    // Moved, not copied: a long history is read at every start.
+    for (Dict& entry : *list)
         if (entry.is_object() && entry.contains("id") && is_category(text_field(entry, "category")))
-            games.push_back(entry);
+            games.push_back(std::move(entry));
 }
 
 bool StatsStore::save() const {

@@ -12,6 +12,9 @@ class StatsStore {
 public:
     static constexpr const char* DOC_NAME = "stats.json";
     static constexpr int64_t DOC_VERSION = 1;
+    // The history only grows: it may pass the other documents' size cap (some 280,000
+    // games fit in this one) without being taken for something hostile.
+    static constexpr int64_t MAX_BYTES = int64_t(64) << 20;
     static constexpr std::array<const char*, 3> AI_CATEGORIES = {"easy", "medium", "hard"};
     static constexpr std::array<const char*, 4> CATEGORIES = {"easy", "medium", "hard", "local"};
 
@@ -23,6 +26,7 @@ public:
     // Takes over a document as read from disk, keeping the valid entries of its
     // "games": objects with an "id" whose "category" is one of CATEGORIES.
     void adopt(const Dict& document);
+    void adopt(Dict&& document);
     bool save() const;
 
     // ---- Recording and resetting ----

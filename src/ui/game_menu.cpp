@@ -8,6 +8,7 @@
 #include "common/rng.h"
 #include "game/game_session.h"
 #include "persist/saved_game.h"
+#include "persist/stats_store.h"
 #include "platform/os/os_services.h"
 #include "ui/dialog.h"
 #include "ui/game_screen.h"
@@ -194,7 +195,9 @@ void GameScreen::_play_again() {
 
 void GameScreen::_on_game_ended(const Dict& summary) {
     if (App* app = App::get()) app->record_game(summary);
-    SavedGame::clear();
+    // Removed once the statistics are on the disk: while their write fails, the
+    // saved game stays there as the way back to this game.
+    SavedGame::clear(StatsStore::DOC_NAME);
     // A promotion still being chosen (the menu's Resign opened over it) has no game left.
     if (Dialog* chooser = _promo_dialog.get()) chooser->close();
     _cancel_premove();

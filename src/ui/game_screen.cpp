@@ -817,7 +817,10 @@ void GameScreen::_on_move_played(int32_t move, const std::string& san, int captu
         });
     }
 
-    SavedGame::save(session);
+    // The move that ends the game leaves the saved game to the end of the game,
+    // which records the statistics first and only then removes it: deleted here, a
+    // kill before the statistics were written would lose the game from both.
+    if (!over) SavedGame::save(session);
 
     if (session.mode == GameSession::MODE_LOCAL && _setting_on("auto_rotate_local") && !over)
         _after(double(_last_anim) + 0.25, [this] { _orient(true); });

@@ -6,6 +6,7 @@
 
 #include "ai/difficulty.h"
 #include "app/app.h"
+#include "persist/doc_fields.h"
 #include "platform/ui/theme.h"
 #include "ui/dialog.h"
 #include "ui/navigator.h"
@@ -22,10 +23,18 @@ const std::array<std::pair<const char*, const char*>, 5> StatsScreen::TABS = {{
 
 namespace {
 
+// What a figure may show: a statistics file from anywhere may sum to a negative
+// count or to hours of twenty digits; no count is below 0 or past a billion (a
+// billion seconds is some 277,000 hours).
+constexpr int64_t MAX_SHOWN = 1000000000;
+
 int64_t figure(const Dict& figures, const char* key) {
     const auto it = figures.find(key);
     if (it == figures.end() || !it->is_number()) return 0;
-    return it->is_number_float() ? static_cast<int64_t>(it->get<double>()) : it->get<int64_t>();
+    if (it->is_number_float()) return std::clamp<int64_t>(DocFields::to_int(*it), 0, MAX_SHOWN);
+    if (it->is_number_unsigned())
+        return it->get<uint64_t>() > uint64_t(MAX_SHOWN) ? MAX_SHOWN : it->get<int64_t>();
+    return std::clamp<int64_t>(it->get<int64_t>(), 0, MAX_SHOWN);
 }
 
 std::string count(const Dict& figures, const char* key) {

@@ -26,22 +26,6 @@ int64_t rounded(float v) {
     return int64_t(std::lround(double(v)));
 }
 
-// A whole file's bytes, and whether it could be read at all.
-struct FileBytes {
-    bool present = false;
-    std::string bytes;
-    bool operator==(const FileBytes&) const = default;
-};
-
-FileBytes read_bytes(const std::string& path) {
-    FileBytes f;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return f;
-    f.present = true;
-    f.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return f;
-}
-
 // Depth first in interface order: buttons shown (with every container) and enabled,
 // each as much of it as shows inside `clip` (the controls that clip their children,
 // a scroll container's page for one), none with nothing showing; and every dialog
@@ -77,14 +61,6 @@ void collect(const Control& c, bool shown, Rect2 clip, float scale, Dict& button
 struct WebBridge::StatsCache {
     Dict games;
     Dict part;
-};
-
-// Whether a saved game is present is a function of the document's two files (main
-// and backup); their bytes say whether the last answer still holds.
-struct WebBridge::SavedCache {
-    std::string dir;
-    FileBytes main, backup;
-    bool present = false;
 };
 
 WebBridge::WebBridge(Main& main)
@@ -159,19 +135,8 @@ Dict WebBridge::_stats_part() {
 }
 
 bool WebBridge::_saved_game_present() {
-    const std::string main_path = Storage::path(SavedGame::DOC_NAME);
-    FileBytes main = read_bytes(main_path), backup = read_bytes(main_path + ".bak");
-    if (_saved_cache && _saved_cache->dir == Storage::base_dir() && _saved_cache->main == main &&
-        _saved_cache->backup == backup)
-        return _saved_cache->present;
-    auto cache = std::make_unique<SavedCache>();
-    cache->present = SavedGame::exists();
-    // Reading may set an unreadable file aside: remember the files as they are now.
-    cache->dir = Storage::base_dir();
-    cache->main = read_bytes(main_path);
-    cache->backup = read_bytes(main_path + ".bak");
-    _saved_cache = std::move(cache);
-    return _saved_cache->present;
+    // The saved game as the app last wrote or read it: no file is read for it here.
+    return SavedGame::exists();
 }
 
 Dict WebBridge::state() {

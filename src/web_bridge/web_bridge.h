@@ -80,7 +80,5 @@ private:
     // Caches of what rarely changes between publications; each is checked against
     // its source on every use, so what is published is always current.
     struct StatsCache;
-    struct SavedCache;
     std::unique_ptr<StatsCache> _stats_cache;
-    std::unique_ptr<SavedCache> _saved_cache;
 };

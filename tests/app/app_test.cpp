@@ -49,7 +49,9 @@ protected:
         remove_temp_dir(root);
     }
     std::string arg(const std::string& sub) const { return "--data-dir=" + root + "/" + sub; }
+    // Once the writer thread is done with what it was handed.
     static Dict read_json(const fs::path& p) {
+        Storage::flush();
         std::ifstream in(p);
         std::stringstream ss;
         ss << in.rdbuf();
@@ -86,11 +88,17 @@ TEST_F(AppTest, LastDataDirArgumentCounts) {
     EXPECT_EQ(read_json(root + "/a/settings.json")["camera"], "wrong dir");
 }
 
-TEST_F(AppTest, DataDirIsCreatedByTheFirstSave) {
+// The start makes the folder for its lock (natively; a page has no lock file); the
+// documents come with the first save.
+TEST_F(AppTest, DataDirIsCreatedAtStart) {
     App app;
     app.start({arg("new/deeper")});
-    EXPECT_FALSE(fs::exists(root + "/new"));
+#ifndef __EMSCRIPTEN__
+    EXPECT_TRUE(fs::is_directory(root + "/new/deeper"));
+#endif
+    EXPECT_FALSE(fs::exists(root + "/new/deeper/settings.json"));
     app.set_setting("camera", "top");
+    Storage::flush();
     EXPECT_TRUE(fs::exists(root + "/new/deeper/settings.json"));
 }
 
@@ -183,12 +191,14 @@ TEST_F(AppTest, FailedSettingsSaveKeepsTheValueForThisRun) {
     App app;
     app.start({arg("d")});
     app.set_setting("camera", "angled");
+    Storage::flush();
     fs::create_directories(root + "/d/settings.json.tmp");  // the temporary file cannot be opened
     int announced = 0;
     Connection c = app.settings_changed.connect([&](const std::string&) { ++announced; });
     std::vector<std::string> log;
     Storage::set_log([&](const std::string& line) { log.push_back(line); });
     app.set_setting("camera", "top");
+    Storage::flush();
     Storage::set_log(nullptr);
     EXPECT_EQ(log.size(), 1u);
     EXPECT_EQ(app.setting("camera"), "top");

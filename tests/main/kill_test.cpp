@@ -7,6 +7,14 @@
 // "No Saved Game" dialog and never another game. A game that has just ended leaves
 // nothing to continue; the child then starts the next one.
 //
+// Some rounds play fool's mate over and over and are killed within moments of the
+// mating move: a game that can no longer be continued must be in the statistics
+// by then, so a finished game is never in neither.
+//
+// Documents are written by the app's writer thread: the child reports a move played,
+// a new game and an ended game once the writer is done with what they handed over,
+// while the kills land at any moment of its writing.
+//
 // The child reports what it sees and does on a pipe, one line each:
 //   MENU <0|1>               the main menu offers Continue (1) or not (0)
 //   GAME <id> <uci>...       Continue brought back game <id> with these moves
@@ -38,6 +46,9 @@
 #include "core/chess.h"
 #include "core/game.h"
 #include "main/main.h"
+#include "persist/saved_game.h"
+#include "persist/stats_store.h"
+#include "persist/storage.h"
 #include "platform/window/headless_window.h"
 #include "support/main_harness.h"
 #include "view/board_view.h"
@@ -48,9 +59,14 @@ namespace {
 
 // ---------------------------------------------------------------- the child
 
+// The quickest mate: Black mates on its second move.
+const char* const FOOLS_MATE[4] = {"f2f3", "e7e5", "g2g4", "d8h4"};
+constexpr const char* MATE_TRIGGER = " 3 d8h4\n";  // the report of the mating move
+
 class Player {
 public:
-    Player(MainHarness& h, int fd, uint64_t seed) : _h(h), _fd(fd), _rng(seed) {}
+    Player(MainHarness& h, int fd, uint64_t seed, bool mating)
+        : _h(h), _fd(fd), _rng(seed), _mating(mating) {}
 
     [[noreturn]] void run() {
         _h.start();  // a fresh App and Main on the data directory, one frame stepped
@@ -65,6 +81,11 @@ public:
                 std::string line = "GAME " + main.session.game_id;
                 for (const auto& u : main.session.game.uci_moves()) line += " " + u;
                 say(line);
+                // A mating child replaces a game that isn't heading for the mate.
+                if (_mating && main.session.game.moves.size() > 0 && !mate_move(main.session.game)) {
+                    main.show_screen(ScreenKey::MENU);
+                    new_game();
+                }
             } else {
                 say("NOGAME");
                 _exit(3);
@@ -76,6 +97,7 @@ public:
         for (;;) {
             GameSession& s = main.session;
             if (s.game.is_over()) {
+                Storage::flush();
                 say("END");
                 _h.step(3);
                 main.show_screen(ScreenKey::MENU);
@@ -84,17 +106,30 @@ public:
             }
             auto legal = s.game.legal_moves();
             if (legal.empty()) _exit(4);
-            int32_t m = legal[size_t(_rng.range(0, int64_t(legal.size()) - 1))];
+            int32_t m = _mating ? mate_move(s.game) : 0;
+            if (!m) m = legal[size_t(_rng.range(0, int64_t(legal.size()) - 1))];
             size_t ply = s.game.moves.size();
             say("MOVE " + s.game_id + " " + std::to_string(ply) + " " + Chess::move_to_uci(m));
             bool by_taps = play_by_taps(m, ply);
             if (s.game.moves.size() == ply && !s.submit_human_move(m)) _exit(5);
+            Storage::flush();  // the move's save is done with the writer
             say("PLAYED " + std::to_string(ply) + " " + std::to_string(by_taps ? 1 : 0));
             _h.step(int(_rng.range(1, 3)));
         }
     }
 
 private:
+    // The next move of fool's mate when the game so far is its beginning, else 0.
+    static int32_t mate_move(ChessGame& g) {
+        const auto played = g.uci_moves();
+        if (played.size() >= 4) return 0;
+        for (size_t i = 0; i < played.size(); ++i)
+            if (played[i] != FOOLS_MATE[i]) return 0;
+        for (int32_t c : g.legal_moves())
+            if (Chess::move_to_uci(c) == FOOLS_MATE[played.size()]) return c;
+        return 0;
+    }
+
     void say(const std::string& line) {
         std::string l = line + "\n";
         const char* p = l.data();
@@ -108,9 +143,12 @@ private:
 
     void new_game() {
         say("STARTING");
+        // Set aside as the confirmation would, so that no dialog stands in the way.
+        SavedGame::clear();
         _h.main().start_local_game();
         _h.step();
         if (_h.screen() != "game") _exit(7);
+        Storage::flush();
         say("NEW " + _h.main().session.game_id);
     }
 
@@ -152,6 +190,7 @@ private:
     MainHarness& _h;
     int _fd;
     Rng _rng;
+    bool _mating;
 };
 
 // ---------------------------------------------------------------- the parent
@@ -161,13 +200,13 @@ struct Child {
     int fd = -1;
 };
 
-Child spawn(MainHarness& h, uint64_t seed) {
+Child spawn(MainHarness& h, uint64_t seed, bool mating) {
     int fds[2];
     if (::pipe(fds) != 0) return {};
     pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-        Player(h, fds[1], seed).run();
+        Player(h, fds[1], seed, mating).run();
     }
     ::close(fds[1]);
     return {pid, fds[0]};
@@ -175,9 +214,13 @@ Child spawn(MainHarness& h, uint64_t seed) {
 
 // Reads what the child writes until `deadline`, then kills it and reads the rest.
 // `ready_ms` becomes the time from `spawned` until the child plays (its game came
-// back or a new one began; -1: not seen).
+// back or a new one began; -1: not seen). Once `trigger` (when not empty) has been
+// written, the deadline comes `after_trigger` later at the latest.
 std::string kill_at(const Child& c, std::chrono::steady_clock::time_point spawned,
-                    std::chrono::steady_clock::time_point deadline, bool& exited_early, double& ready_ms) {
+                    std::chrono::steady_clock::time_point deadline, bool& exited_early, double& ready_ms,
+                    const std::string& trigger = "",
+                    std::chrono::microseconds after_trigger = std::chrono::microseconds(0)) {
+    bool triggered = false;
     std::string out;
     ready_ms = -1.0;
     char buf[4096];
@@ -191,6 +234,10 @@ std::string kill_at(const Child& c, std::chrono::steady_clock::time_point spawne
         ::poll(&p, 1, std::max(0, std::min(ms, 5)));
         ssize_t n = ::read(c.fd, buf, sizeof buf);
         if (n > 0) out.append(buf, size_t(n));
+        if (!triggered && !trigger.empty() && out.find(trigger) != std::string::npos) {
+            triggered = true;
+            deadline = std::min(deadline, std::chrono::steady_clock::now() + after_trigger);
+        }
         if (ready_ms < 0.0 &&
             (out.find("\nGAME ") != std::string::npos || out.find("\nNEW ") != std::string::npos))
             ready_ms =
@@ -217,6 +264,8 @@ struct Expected {
     bool over = false;               // the child saw the game end
     bool played = false;             // the announced move was reported played
     bool starting = false;           // a new game was being started: maybe saved, its id unknown
+    std::string replaced;            // while starting: the game being replaced (its removal and the
+                                     // new game's save may still be with the writer)
 };
 
 bool game_over_after(const std::vector<std::string>& moves) {
@@ -238,6 +287,9 @@ struct Tally {
     int main_missing = 0;                // ... or between its renames (only the backup there)
     int moves = 0, by_taps = 0;
     int early_exits = 0;
+    int mate_rounds = 0;                // rounds killed within moments of a mating move
+    int finished_checked = 0;           // finished games found in the statistics
+    std::vector<std::string> finished;  // ids of games seen to end, to look for in the statistics
     std::vector<std::string> faults;
 };
 
@@ -284,7 +336,7 @@ void check_round(const std::string& out, int round, Expected& exp, Tally& t) {
             } else if (!offered) {
                 outcome = true;
                 if (may_have_ended)
-                    ++t.ended, exp.over = true;
+                    ++t.ended, exp.over = true, t.finished.push_back(exp.id);
                 else
                     fault(t, round,
                           "no Continue for game " + exp.id + " at ply " + std::to_string(exp.moves.size()));
@@ -295,8 +347,8 @@ void check_round(const std::string& out, int round, Expected& exp, Tally& t) {
             std::vector<std::string> got;
             while (w >> u) got.push_back(u);
             outcome = true;
-            if (exp.starting && got.empty()) {
-                ++t.at_last;  // the new game, saved as it was entered
+            if (exp.starting && (got.empty() || id == exp.replaced)) {
+                ++t.at_last;  // the new game, saved as it was entered, or the one it replaces
             } else if (id != exp.id) {
                 fault(t, round, "continued game " + id + " instead of " + exp.id);
             } else if (got == exp.moves) {
@@ -315,7 +367,7 @@ void check_round(const std::string& out, int round, Expected& exp, Tally& t) {
             outcome = true;
             fault(t, round, "Continue didn't lead to the game (No Saved Game?)");
         } else if (kind == "STARTING") {
-            exp = {"", {}, false, false, false, true};
+            exp = {"", {}, false, false, false, true, exp.over ? "" : exp.id};
         } else if (kind == "NEW") {
             std::string id;
             w >> id;
@@ -337,6 +389,7 @@ void check_round(const std::string& out, int round, Expected& exp, Tally& t) {
             t.by_taps += taps;
         } else if (kind == "END") {
             exp.over = true, exp.announced = false;
+            t.finished.push_back(exp.id);
         }
     }
     if (!checked)
@@ -370,13 +423,18 @@ TEST(KillSoak, AGameIsNeverLost) {
     for (int r = 0; r < rounds; ++r) {
         if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > budget_s) break;
         auto spawned = std::chrono::steady_clock::now();
-        Child c = spawn(h, rng.next_u64());
+        // Every third round mates and is killed 0 to 30 ms after the mating move.
+        const bool mating = r % 3 == 2;
+        Child c = spawn(h, rng.next_u64(), mating);
         ASSERT_GT(c.pid, 0) << "fork failed";
         double ms = rng.range_real(0.0, ready_ms + std::max(100.0, ready_ms));
+        if (mating) ms = ready_ms + std::max(300.0, ready_ms);
+        const auto after_mate = std::chrono::microseconds(int64_t(rng.range_real(0.0, 30.0) * 1000));
         bool early = false;
         double seen_ready = -1.0;
-        std::string out =
-            kill_at(c, spawned, spawned + std::chrono::microseconds(int64_t(ms * 1000)), early, seen_ready);
+        std::string out = kill_at(c, spawned, spawned + std::chrono::microseconds(int64_t(ms * 1000)), early,
+                                  seen_ready, mating ? MATE_TRIGGER : "", after_mate);
+        if (mating && out.find(MATE_TRIGGER) != std::string::npos) ++t.mate_rounds;
         if (seen_ready > 0.0)
             ready_ms = 0.8 * ready_ms + 0.2 * seen_ready;
         else
@@ -392,6 +450,19 @@ TEST(KillSoak, AGameIsNeverLost) {
         else
             ++t.kills;
         check_round(out, r, exp, t);
+        // Every game seen to end is in the statistics on disk by now.
+        if (!t.finished.empty()) {
+            Storage::set_base_dir(h.data_dir());
+            StatsStore stats;
+            stats.load();
+            for (const std::string& id : t.finished) {
+                if (stats.has_game(id))
+                    ++t.finished_checked;
+                else
+                    fault(t, r, "finished game " + id + " is in neither the saved game nor the statistics");
+            }
+            t.finished.clear();
+        }
     }
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf(
@@ -399,14 +470,17 @@ TEST(KillSoak, AGameIsNeverLost) {
         "rightly nothing after the game ended %d, rightly nothing to continue %d, killed before the menu %d, "
         "killed during Continue %d; %d moves played (%d by taps)\n"
         "  restored at the one before although reported played: %d; killed with a save under way: %d, "
-        "between its renames: %d\n",
+        "between its renames: %d; killed just after a mate %d; finished games found in the statistics %d\n",
         t.kills, t.rounds, secs, t.at_last, t.at_one_before, t.ended, t.nothing_to_continue, t.unchecked,
-        t.during_continue, t.moves, t.by_taps, t.one_before_after_played, t.mid_save, t.main_missing);
+        t.during_continue, t.moves, t.by_taps, t.one_before_after_played, t.mid_save, t.main_missing,
+        t.mate_rounds, t.finished_checked);
     for (const auto& f : t.faults) ADD_FAILURE() << f;
     EXPECT_TRUE(t.faults.empty());
     EXPECT_GE(t.rounds, std::min(rounds, 50)) << "too few rounds in the time";
     EXPECT_GT(t.at_last + t.at_one_before, t.rounds / 4)
         << "too few rounds reached a restore to mean anything";
+    EXPECT_GT(t.mate_rounds, t.rounds / 6) << "too few rounds were killed just after a mate";
+    EXPECT_GT(t.finished_checked, 0) << "no finished game was looked for in the statistics";
 }
 
 // The soak's rarest moment, made certain: a game that ends has its saved game
@@ -426,6 +500,7 @@ TEST(KillSoak, AnEndedGameLeavesNoOlderBackupBehind) {
             if (Chess::move_to_uci(c) == uci) m = c;
         ASSERT_TRUE(m != 0 && s.submit_human_move(m)) << uci;
         h.step();
+        Storage::flush();  // each save its own, not one replacing the other in the queue
     }
     ASSERT_TRUE(h.file_exists("active_game.json"));
     ASSERT_TRUE(h.file_exists("active_game.json.bak"));
@@ -440,6 +515,7 @@ TEST(KillSoak, AnEndedGameLeavesNoOlderBackupBehind) {
     ASSERT_TRUE(mate != 0 && s.submit_human_move(mate));
     h.step();
     ASSERT_TRUE(s.game.is_over());
+    Storage::flush();
 
     // Replays the events on what exists: the backup may never outlive the document.
     bool main_there = true, bak_there = true;

@@ -2,6 +2,7 @@
 // their centres, Escape, focus, the window's close request, hostile documents in
 // the data directory. Everything headless, through the real App and Main.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <set>
@@ -468,6 +469,30 @@ TEST(MainFocus, ClosingTheWindowDuringAGameSavesItFirst) {
     h.send(EventType::CLOSE_REQUEST);
     EXPECT_EQ(h.quits(), 1);
     EXPECT_EQ(SavedGame::load_data()["game"]["moves"], (Dict{"c2c4", "e7e5", "b1c3"}));
+}
+
+// SIGTERM, SIGHUP and Ctrl-C are the close request: the game is saved with the time
+// played since its last move, then the app quits.
+TEST(MainFocus, QuitSignalsSaveAndQuitAsTheCloseRequest) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "no signals in a browser build";
+#endif
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sig);
+        MainHarness h;
+        Os::catch_quit_signals();
+        ASSERT_TRUE(h.tap("TwoPlayers"));
+        play(h.main(), {"c2c4"});
+        h.run_for(3.0);  // on the clock, after the last save
+        ::raise(sig);
+        EXPECT_EQ(h.quits(), 0);  // answered in the next frame, not inside the handler
+        h.step();
+        EXPECT_EQ(h.quits(), 1);
+        const Dict saved = parse_dict(h.read_file("active_game.json"));
+        EXPECT_EQ(saved["session"]["game"]["moves"], (Dict{"c2c4"}));
+        EXPECT_GE(saved["session"]["play_seconds"].get<double>(), 2.9);
+        Os::catch_quit_signals(false);
+    }
 }
 
 // ---- Music ----

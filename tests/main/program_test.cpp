@@ -3,9 +3,11 @@
 // TORVANE_GL_RUN set (the gl-labelled run under Xvfb) it also starts for real,
 // draws the menu, writes a screenshot and reports its start-up.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stb/stb_image.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -106,7 +108,7 @@ TEST(Program, DrawsTheMenuUnderADisplay) {
     std::filesystem::remove_all(dir, ec);
 }
 
-TEST(Program, TheWindowOpensWithinTheScreenInItsOrientation) {
+TEST(Program, TheWindowFitsTheScreenInItsOrientationUnderADisplay) {
     if (!std::getenv("TORVANE_GL_RUN")) GTEST_SKIP() << "needs a display (run with the gl label)";
     struct Case {
         const char* screen;
@@ -133,4 +135,67 @@ TEST(Program, TheWindowOpensWithinTheScreenInItsOrientation) {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
+}
+
+// Under a display: a second torvane on the folder of a running one tells why it
+// saves nothing and leaves every file as it was; SIGTERM ends the first one as the
+// close request does; a screenshot that can't be written says why.
+TEST(Program, SecondAppAndSignalsUnderADisplay) {
+    if (!std::getenv("TORVANE_GL_RUN")) GTEST_SKIP() << "needs a display (run with the gl label)";
+    const std::string dir = temp_dir("torvane-prog-");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t first = fork();
+    if (first == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        const std::string arg = "--data-dir=" + dir;
+        execl(TORVANE_PROGRAM, TORVANE_PROGRAM, arg.c_str(), "--startup-report", (char*)nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    // Running once its first frame is drawn.
+    std::string said;
+    char buf[512];
+    for (ssize_t n; said.find("startup:") == std::string::npos && (n = read(out[0], buf, sizeof buf)) > 0;)
+        said.append(buf, size_t(n));
+    ASSERT_NE(said.find("startup:"), std::string::npos) << said;
+    const auto listing = [&] {
+        std::string l;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            l += e.path().filename().string() + " " + std::to_string(e.file_size()) + "\n";
+        return l;
+    };
+    const std::string before = listing();
+
+    const Outcome second =
+        run("ALSOFT_DRIVERS=null", "--data-dir=" + dir + " --frames=3 --screenshot=" + dir + "/../second-" +
+                                       std::to_string(getpid()) + ".png");
+    EXPECT_EQ(second.code, 0) << second.out;
+    EXPECT_EQ(lines(second.out), 1) << second.out;
+    EXPECT_NE(second.out.find("is in use by another Torvane"), std::string::npos) << second.out;
+    EXPECT_EQ(listing(), before);
+    std::filesystem::remove(dir + "/../second-" + std::to_string(getpid()) + ".png");
+
+    kill(first, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 100 && waitpid(first, &status, WNOHANG) == 0; ++i) usleep(50000);
+    if (waitpid(first, &status, WNOHANG) == 0) {
+        kill(first, SIGKILL);
+        waitpid(first, &status, 0);
+        ADD_FAILURE() << "SIGTERM didn't end the app within 5 s";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close(out[0]);
+
+    const Outcome unwritable =
+        run("ALSOFT_DRIVERS=null", "--data-dir=" + dir + " --frames=1 --screenshot=/nonexistent/dir/x.png");
+    EXPECT_EQ(unwritable.code, 1);
+    EXPECT_NE(
+        unwritable.out.find("can't write the screenshot /nonexistent/dir/x.png: No such file or directory"),
+        std::string::npos)
+        << unwritable.out;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }

@@ -55,6 +55,9 @@ TEST(ReadText, DeeplyNestedTextIsUnreadable) {
     std::string fine = "{\"a\": " + std::string(Storage::MAX_DEPTH - 1, '[') +
                        std::string(Storage::MAX_DEPTH - 1, ']') + "}";
     EXPECT_EQ(Storage::read_text(fine, 1, nullptr).kind, Storage::Reading::OK);
+    // Brackets in strings, escaped quotes among them, are text, not nesting.
+    std::string in_text = "{\"a\": \"\\\"" + std::string(depth, '[') + "\", \"b\": [[1]]}";
+    EXPECT_EQ(Storage::read_text(in_text, 1, nullptr).kind, Storage::Reading::OK);
 }
 
 TEST(ReadText, DocumentWithoutVersionIsMigratedFromZero) {

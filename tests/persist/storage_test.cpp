@@ -3,14 +3,19 @@
 // file operation leaves behind.
 #include "persist/storage.h"
 
+#include <fcntl.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
+#include "persist/stats_store.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -257,6 +262,114 @@ TEST_F(StorageTest, FailedFinalRenameLeavesThePreviousDocumentAsTheBackup) {
     EXPECT_TRUE(Storage::save_doc(DOC, {{"n", 3}}, 1));
     EXPECT_EQ(Storage::load_doc(DOC, 1, DEFAULTS)["n"], 3);
     EXPECT_EQ(json("doc.json.bak")["n"], 1);
+}
+
+// ---- Hostile files where the documents go ----
+
+// Something other than a document at the temporary file's path is replaced, never
+// written through: the link's target stays byte for byte as it was.
+TEST_F(StorageTest, TemporaryPathIsNeverWrittenThrough) {
+    const std::string outside = temp_dir("torvane_outside_");
+    ASSERT_FALSE(outside.empty());
+    const std::string target = outside + "/anything";
+    std::ofstream(target) << "precious";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& tmp)> plant;
+    };
+    const Case cases[] = {
+        {"a link to a file outside", [&](const std::string& tmp) { ::symlink(target.c_str(), tmp.c_str()); }},
+        {"a dangling link",
+         [&](const std::string& tmp) { ::symlink((outside + "/new").c_str(), tmp.c_str()); }},
+        {"a FIFO", [](const std::string& tmp) { ::mkfifo(tmp.c_str(), 0644); }},
+        {"a leftover", [this](const std::string&) { put("doc.json.tmp", "{\"old\": true}"); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant(file("doc.json.tmp"));
+        ASSERT_TRUE(Storage::save_doc(DOC, {{"n", ++n}}, 1));
+        EXPECT_EQ(json(DOC)["n"], n);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file(DOC))));
+        EXPECT_FALSE(has("doc.json.tmp"));
+        EXPECT_FALSE(std::filesystem::exists(outside + "/new"));
+        std::ifstream in(target);
+        std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(kept, "precious");
+    }
+    remove_temp_dir(outside);
+}
+
+// No regular file, or one above the size cap, as the document: loading neither
+// blocks nor reads without end; the thing is set aside as corrupt and the backup
+// read, and the next save keeps that backup.
+TEST_F(StorageTest, DocumentThatIsNoRegularFileIsSetAside) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> plant;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }},
+        {"a link to /dev/zero", [](const std::string& p) { ::symlink("/dev/zero", p.c_str()); }},
+        {"a directory", [](const std::string& p) { ::mkdir(p.c_str(), 0755); }},
+        {"a file above the cap",
+         [](const std::string& p) {
+             int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+             ASSERT_EQ(::ftruncate(fd, Storage::MAX_DOC_BYTES + 1), 0);  // sparse: no disk used
+             ::close(fd);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        remove_temp_dir(dir);
+        ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+        put("doc.json.bak", R"({"n": 4, "version": 1})");
+        c.plant(file(DOC));
+        EXPECT_EQ(Storage::load_doc(DOC, 1, DEFAULTS)["n"], 4);
+        EXPECT_FALSE(has(DOC));
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(file("doc.json.corrupt"))));
+        ASSERT_TRUE(Storage::save_doc(DOC, {{"n", 5}}, 1));
+        EXPECT_EQ(json(DOC)["n"], 5);
+        EXPECT_EQ(json("doc.json.bak")["n"], 4);
+    }
+}
+
+// As the backup, such a thing is skipped and left in place (as an unreadable
+// backup is), without blocking.
+TEST_F(StorageTest, BackupThatIsNoRegularFileIsSkipped) {
+    ::mkfifo(file("doc.json.bak").c_str(), 0644);
+    EXPECT_EQ(Storage::load_doc(DOC, 1, DEFAULTS), DEFAULTS);
+    ::unlink(file("doc.json.bak").c_str());
+    ::symlink("/dev/zero", file("doc.json.bak").c_str());
+    EXPECT_EQ(Storage::load_doc(DOC, 1, DEFAULTS), DEFAULTS);
+    EXPECT_TRUE(std::filesystem::is_symlink(file("doc.json.bak")));
+}
+
+// A directory as the document that can't even be set aside (a full directory holds
+// the ".corrupt" name) fails the save and takes the good backup with it no more.
+TEST_F(StorageTest, DirectoryAsTheDocumentKeepsTheBackup) {
+    put("doc.json.bak", R"({"n": 4, "version": 1})");
+    ASSERT_EQ(::mkdir(file(DOC).c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(file("doc.json.corrupt").c_str(), 0755), 0);
+    put("doc.json.corrupt/inside", "x");
+    std::vector<std::string> log;
+    Storage::set_log([&](const std::string& line) { log.push_back(line); });
+    EXPECT_FALSE(Storage::save_doc(DOC, {{"n", 5}}, 1));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find(file(DOC)), std::string::npos) << log[0];
+    EXPECT_EQ(json("doc.json.bak")["n"], 4);
+    EXPECT_FALSE(has("doc.json.tmp"));
+}
+
+// The statistics only grow: past the other documents' cap they are still read.
+TEST_F(StorageTest, StatisticsPastTheDocumentCapAreRead) {
+    std::string text = R"({"games": [{"id": "a", "category": "easy"}], "version": 1})";
+    text += std::string(size_t(Storage::MAX_DOC_BYTES), ' ');
+    put(StatsStore::DOC_NAME, text);
+    StatsStore stats;
+    stats.load();
+    EXPECT_TRUE(stats.has_game("a"));
+    EXPECT_TRUE(has(StatsStore::DOC_NAME));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +29,8 @@
 #include "app/app.h"
 #include "app/audio_port.h"
 #include "main/main.h"
+#include "persist/saved_game.h"
+#include "persist/storage.h"
 #include "platform/ui/ui_root.h"
 #include "platform/window/app_loop.h"
 #include "platform/window/headless_window.h"
@@ -67,6 +70,12 @@ struct HarnessOptions {
     std::map<std::string, std::string> files = {};
     // More user arguments for App (the --data-dir= argument is added by the harness).
     std::vector<std::string> args = {};
+    // The data folder as a path inside the temporary folder ("": that folder itself),
+    // or an absolute path (a folder another harness made; left in place at the end).
+    std::string data_dir_inside = {};
+    // Runs on the temporary folder before App starts, after `files` are written:
+    // plants what a test needs (links, FIFOs, folders).
+    std::function<void(const std::string& temp_folder)> prepare = {};
 };
 
 class MainHarness {
@@ -74,8 +83,11 @@ public:
     static constexpr double FRAME = 1.0 / 60.0;
 
     explicit MainHarness(HarnessOptions options = {}) : _options(std::move(options)) {
-        _dir = temp_dir("torvane-test-");
+        _root = temp_dir("torvane-test-");
+        const std::string& inside = _options.data_dir_inside;
+        _dir = inside.empty() ? _root : inside[0] == '/' ? inside : _root + "/" + inside;
         for (const auto& [name, text] : _options.files) write_file(name, text);
+        if (_options.prepare) _options.prepare(_root);
         _window = std::make_unique<HeadlessWindow>(_options.width, _options.height, 1.0f);
         _loop = std::make_unique<AppLoop>(*_window);
         _loop->on_event = [this](const InputEvent& e) {
@@ -90,7 +102,7 @@ public:
     ~MainHarness() {
         stop();
         std::error_code ec;
-        std::filesystem::remove_all(_dir, ec);
+        std::filesystem::remove_all(_root, ec);
     }
     MainHarness(const MainHarness&) = delete;
     MainHarness& operator=(const MainHarness&) = delete;
@@ -204,13 +216,23 @@ public:
     }
 
     // ---- The data directory ----
+    // The documents are written off the frame: what the files show is looked at
+    // once the writes handed over so far are done.
     const std::string& data_dir() const { return _dir; }
     std::string path(const std::string& name) const { return (std::filesystem::path(_dir) / name).string(); }
+    // A file written here is read as if it had been there at start: the saved game
+    // the app knows of is forgotten.
     void write_file(const std::string& name, const std::string& text) {
+        Storage::flush();
+        SavedGame::forget();
         std::ofstream(path(name), std::ios::binary) << text;
     }
-    bool file_exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
+    bool file_exists(const std::string& name) const {
+        Storage::flush();
+        return std::filesystem::exists(path(name));
+    }
     std::string read_file(const std::string& name) const {
+        Storage::flush();
         std::ifstream in(path(name), std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
@@ -219,7 +241,8 @@ public:
 
 private:
     HarnessOptions _options;
-    std::string _dir;
+    std::string _root;  // the temporary folder
+    std::string _dir;   // the data folder
     std::unique_ptr<HeadlessWindow> _window;
     std::unique_ptr<AppLoop> _loop;
     std::unique_ptr<App> _app;

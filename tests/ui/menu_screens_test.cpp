@@ -426,6 +426,33 @@ TEST_F(StatsTest, WithoutGamesEveryFigureIsZero) {
     EXPECT_EQ(stats_screen(h)->shown_tiles().size(), 14u);
 }
 
+// Regression: a hostile file showed "Moves played -1" and hours of twenty digits.
+TEST_F(StatsTest, HostileFiguresAreShownWithinBounds) {
+    struct Case {
+        const char* what;
+        Dict moves, seconds;
+        const char* shown_moves;
+        const char* shown_time;
+    };
+    const Case cases[] = {
+        {"negative", -1, -7200, "0", "0s"},
+        {"huge", 1e300, 9.2e18, "1000000000", "277777h 46m"},
+        {"past int64", Dict(uint64_t(18446744073709551615ull)), 1e19, "1000000000", "277777h 46m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HarnessOptions o;
+        Dict g = summary("x", "easy", "win", 0, 0, 1);
+        g["moves"] = c.moves;
+        g["seconds"] = c.seconds;
+        o.files["stats.json"] = stats_file({g});
+        MainHarness h(o);
+        h.main().show_screen(ScreenKey::STATS);
+        EXPECT_EQ(tile(h, "Moves played"), c.shown_moves);
+        EXPECT_EQ(tile(h, "Total time"), c.shown_time);
+    }
+}
+
 TEST_F(StatsTest, ResetDeletesOnlyTheScopeItNames) {
     struct Case {
         const char* tab;

@@ -543,7 +543,10 @@ TEST_F(WebBridgeTest, StatisticsFollowEveryChangeOfTheStoredGames) {
     expect_current(0);
 }
 
-TEST_F(WebBridgeTest, SavedGameAnswerFollowsTheFiles) {
+// The answer is the app's own: its saves and clears, not files changed behind its
+// back while it runs (another process is kept off the folder), and the files of a
+// directory when it moves there.
+TEST_F(WebBridgeTest, SavedGameAnswerFollowsTheAppsSaves) {
     start();
     const fs::path doc = fs::path(root) / SavedGame::DOC_NAME;
     EXPECT_EQ(state()["savedGame"], false);
@@ -556,18 +559,12 @@ TEST_F(WebBridgeTest, SavedGameAnswerFollowsTheFiles) {
     EXPECT_EQ(state()["savedGame"], true);
     EXPECT_EQ(state()["savedGame"], true);
 
-    // Broken in place (same size, other bytes): no game; the backup is gone too.
+    // Broken in place: the game in memory still counts.
+    Storage::flush();
     std::ifstream in(doc);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
-    fs::remove(fs::path(doc.string() + ".bak"));
-    EXPECT_EQ(state()["savedGame"], true);
-    std::string broken = text;
-    broken[0] = '[';
-    std::ofstream(doc, std::ios::trunc) << broken;
-    EXPECT_EQ(state()["savedGame"], false);
-    // Back as it was: a game again.
-    std::ofstream(doc, std::ios::trunc) << text;
+    std::ofstream(doc, std::ios::trunc) << "[" << text.substr(1);
     EXPECT_EQ(state()["savedGame"], true);
     // A finished game's record is no saved game.
     Dict record = parse_dict(text);
@@ -576,10 +573,15 @@ TEST_F(WebBridgeTest, SavedGameAnswerFollowsTheFiles) {
     EXPECT_EQ(state()["savedGame"], false);
     ASSERT_TRUE(SavedGame::save_record(record["session"], false));
     EXPECT_EQ(state()["savedGame"], true);
-    // Another data directory with the same files' names.
+    // Another data directory with the same files' names: its files are read.
     const std::string other = root + "/other";
     Storage::set_base_dir(other);
     EXPECT_EQ(state()["savedGame"], false);
+    fs::create_directories(other);
     Storage::set_base_dir(root);
-    EXPECT_EQ(state()["savedGame"], true);
+    std::ofstream(fs::path(root) / SavedGame::DOC_NAME, std::ios::trunc) << "[broken";
+    fs::remove(fs::path(root) / (std::string(SavedGame::DOC_NAME) + ".bak"));
+    Storage::set_base_dir(other);
+    Storage::set_base_dir(root);
+    EXPECT_EQ(state()["savedGame"], false);
 }

@@ -23,4 +23,20 @@ void prepare(std::function<void()> ready);
 // overlapping requests); nothing natively, where writes go to the disk directly.
 void flush();
 
+// ---- The browser's storage (nothing natively) ----
+// What a write-back to the browser's storage came to, told as it happens.
+enum class Storage {
+    OK,       // written back
+    FAILING,  // the load or a write-back failed
+    FULL,     // over the site's quota
+    MISSING,  // the page has no persistent storage at all (no IndexedDB)
+};
+void set_storage_report(std::function<void(Storage state)> report);
+// Another tab of the game owns the storage (found at load, or taken over later:
+// then `lost` is called). Such a tab writes nothing back.
+bool held_elsewhere();
+void set_on_lost(std::function<void()> lost);
+// Takes the storage over from the tab holding it: reloads this page.
+void take_over();
+
 }  // namespace DataDir

@@ -4,6 +4,10 @@
 #include <optional>
 #include <utility>
 
+#ifndef __EMSCRIPTEN__
+#include <signal.h>
+#endif
+
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
 #else
@@ -267,6 +271,45 @@ void clear_device_override() {
 }
 int vibrations_requested() {
     return g_vibrations;
+}
+
+// ---- Quit signals ----
+
+#ifndef __EMSCRIPTEN__
+namespace {
+volatile sig_atomic_t g_quit_signal = 0;
+constexpr int QUIT_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT};
+
+void on_quit_signal(int sig) {
+    g_quit_signal = sig;
+    // The next one ends the process as the system would.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int s : QUIT_SIGNALS) ::sigaction(s, &dfl, nullptr);
+}
+}  // namespace
+#endif
+
+void catch_quit_signals(bool on) {
+#ifndef __EMSCRIPTEN__
+    struct sigaction sa {};
+    sa.sa_handler = on ? &on_quit_signal : SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    for (int s : QUIT_SIGNALS) ::sigaction(s, &sa, nullptr);
+    g_quit_signal = 0;
+#else
+    (void)on;
+#endif
+}
+
+bool take_quit_signal() {
+#ifndef __EMSCRIPTEN__
+    if (!g_quit_signal) return false;
+    g_quit_signal = 0;
+    return true;
+#else
+    return false;
+#endif
 }
 
 }  // namespace Os

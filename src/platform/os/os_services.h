@@ -47,6 +47,15 @@ void announce(const std::string& text);
 const std::string& last_announcement();
 uint64_t announcement_count();
 
+// ---- Quit signals ----
+// With `on`, SIGTERM, SIGHUP and SIGINT no longer end the process at once: each is
+// noted for take_quit_signal, and the next one of them ends it as the system
+// would (a second Ctrl-C when the app doesn't stop). Off restores the system's
+// handling. Nothing in a browser.
+void catch_quit_signals(bool on = true);
+// Whether such a signal came since the last call (then answers it once).
+bool take_quit_signal();
+
 // ---- Display ----
 // In screen pixels. The safe area is the part of the screen not covered by
 // notches, rounded corners or system bars; the whole screen where the system

@@ -2,7 +2,10 @@
 #include "platform/window/app_loop.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/clock.h"
 
@@ -98,8 +101,15 @@ void AppLoop::step(double delta) {
     ++_frames;
     if (_options.max_frames > 0 && _frames >= _options.max_frames) {
         if (!_options.screenshot_path.empty()) {
+            errno = 0;
             _screenshot_written = _window.screenshot(_options.screenshot_path);
-            if (!_screenshot_written && _exit_code == 0) _exit_code = 1;
+            if (!_screenshot_written) {
+                // The failing exit alone would leave the caller guessing why.
+                const int error = errno;
+                std::fprintf(stderr, "can't write the screenshot %s: %s\n", _options.screenshot_path.c_str(),
+                             error ? std::strerror(error) : "the frame could not be read");
+                if (_exit_code == 0) _exit_code = 1;
+            }
         }
         _quit = true;
     }
