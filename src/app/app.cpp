@@ -167,7 +167,7 @@ bool App::record_game(const Dict& summary) {
 void App::vibrate(int ms) {
     const Dict on = setting("vibration");
     if (!on.is_boolean() || !on.get<bool>()) return;
-    if (Os::is_mobile() || Os::is_android_browser()) Os::vibrate(ms);
+    if (Os::can_vibrate()) Os::vibrate(ms);
 }
 
 bool App::is_web() {

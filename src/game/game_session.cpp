@@ -90,6 +90,7 @@ void GameSession::_begin_game() {
     play_seconds = 0.0;
     undo_used = false;
     paused = false;
+    board_turned = false;
     _end_announced = false;
 }
 
@@ -104,6 +105,7 @@ bool GameSession::restore(const Dict& record) {
     if (new_mode != MODE_AI && new_mode != MODE_LOCAL) return false;
 
     // 3. Take the record over.
+    const std::string previous_id = game_id;
     _tear_down();
     mode = new_mode;
     difficulty = text_or(record, "difficulty", "medium");
@@ -114,6 +116,7 @@ bool GameSession::restore(const Dict& record) {
     game = std::move(*rebuilt);
     game_id = text_or(record, "game_id", "");
     if (auto it = record.find("game_id"); it == record.end() || !it->is_string()) game_id = new_id();
+    if (game_id != previous_id) board_turned = false;
     started_at = integer_or(record, "started_at", Clock::unix_time());
     play_seconds = 0.0;
     if (auto it = record.find("play_seconds"); it != record.end() && it->is_number())

@@ -39,6 +39,9 @@ public:
     // computer already playing follows.
     bool computer_moves_at_once = false;
     void set_computer_moves_at_once(bool on);
+    // The player turned the board away from its usual side; kept for the game (a
+    // new game, or another one continued, starts unturned).
+    bool board_turned = false;
 
     // ---- Events ----
     Signal<int32_t, const std::string&, int> move_played;  // move, SAN, captured piece code

@@ -34,7 +34,9 @@ const char* const USAGE =
     "  --data-dir=DIR       keep settings, statistics and the saved game in DIR\n"
     "                       (the last one counts; default: the system's data folder)\n"
     "  --ui-tour            attach the interface tour, when the build carries it\n"
-    "  --size=WxH           the window's first size in window units (default 1280x720)\n"
+    "  --ui-tour-out=DIR    where the tour writes its pictures and notes\n"
+    "  --size=WxH           the window's first size in window units (default 1280x720,\n"
+    "                       turned to the screen's orientation and kept within its work area)\n"
     "  --frames=N           stop after N frames (with --screenshot: write the last one)\n"
     "  --screenshot=PATH    write the last frame as PNG (needs --frames)\n"
     "  --fixed-delta=S      every frame lasts S seconds (repeatable runs)\n"
@@ -44,6 +46,7 @@ const char* const USAGE =
 struct Options {
     LoopOptions loop;
     int width = 1280, height = 720;
+    bool size_given = false;
     bool startup_report = false;
     bool help = false;
 };
@@ -76,6 +79,7 @@ Options parse_args(std::vector<std::string> args) {
                 w <= 8192 && h <= 8192) {
                 o.width = w;
                 o.height = h;
+                o.size_given = true;
             } else {
                 std::fprintf(stderr, "torvane: warning: bad window size '%s' (WxH, 64 to 8192); ignored\n",
                              shown(a).c_str());
@@ -228,6 +232,7 @@ int main(int argc, char** argv) {
     config.title = App::app_name();
     config.width = p.options.width;
     config.height = p.options.height;
+    config.fit_to_screen = !p.options.size_given;
     const auto t_window = Clock::now();
     p.window = open_window(config);
     if (!p.window) return 1;

@@ -47,6 +47,15 @@ Main::Main(Window& window) : _window(window) {
     board->sync(ChessPosition::start());
     board->input_enabled = false;
     _links += layer.unhandled_pointer.connect([this](const PointerEvent& e) { _on_unhandled_pointer(e); });
+    // The focused control's label for a screen reader.
+    _links += layer.focus_changed.connect([](Control* c) {
+        const std::string text = c->text_content();
+        Os::announce(text.empty() ? c->name() : text);
+    });
+    // A screen's own use of the arrows first, while no dialog is open over it.
+    layer.key_filter = [this](const InputEvent& e) {
+        return screen && !Dialog::topmost(screen) && screen->on_key(e);
+    };
 
     // 3. The session ("Session") exists with Main; no game runs yet.
 
@@ -185,7 +194,15 @@ void Main::show_settings_from_game() {
     SavedGame::save(session);
     // A finished game leaves nothing to resume: the way back then leads to the menu.
     _settings_return = SavedGame::exists() ? ScreenKey::GAME_RESUME : ScreenKey::MENU;
+    // Leaving the game screen sets the board up afresh: the game goes back behind
+    // the settings, as it was seen.
+    const bool white_bottom = board->white_bottom;
+    const std::array<int32_t, 64> shown = session.game.pos.board;
+    const int32_t last = session.game.last_move();
     show_screen(ScreenKey::SETTINGS);
+    board->sync(shown);
+    board->set_last_move(last);
+    board->set_orientation(white_bottom);
 }
 
 void Main::_leave_game() {
@@ -206,7 +223,7 @@ void Main::_confirm_replace(std::function<void()> then) {
     if (SavedGame::exists() && screen) {
         Dialog::confirm(
             screen, "Start a New Game?",
-            "Your game in progress will be set aside. Unfinished games don't count in your statistics.",
+            "Your game in progress will be discarded. Unfinished games don't count in your statistics.",
             "Start New Game", [then = std::move(then)] {
                 SavedGame::clear();
                 then();
@@ -255,8 +272,23 @@ void Main::_enter_game() {
 }
 
 void Main::_go_back() {
+    // The topmost dialog first, as its Cancel (Resume, Close) would; one without
+    // such a button stays, and nothing opens over it.
+    if (Dialog* top = Dialog::topmost(screen)) {
+        top->dismiss();
+        return;
+    }
     if (screen && screen->go_back()) return;
-    if (screen_key() == ScreenKey::MENU) _save_and_quit();
+    if (screen_key() != ScreenKey::MENU) return;
+    // On the desktop a stray Escape must not end the program: it asks first. The
+    // back request of a phone or a browser page leaves at once, as there it should.
+    if (!App::is_web() && !Os::is_mobile()) {
+        Dialog::confirm(screen, "Quit " + App::app_name() + "?", "Your settings and statistics are kept.",
+                        "Quit", [this] { _save_and_quit(); })
+            ->set_name("QuitDialog");
+        return;
+    }
+    _save_and_quit();
 }
 
 void Main::_save_now() {

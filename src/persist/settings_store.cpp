@@ -7,11 +7,22 @@
 
 const Dict& SettingsStore::defaults() {
     static const Dict d = {
-        {"master_volume", 0.8},        {"music_volume", 0.5},        {"sfx_volume", 0.8},
-        {"music_enabled", true},       {"sfx_enabled", true},        {"animations", true},
-        {"show_legal_moves", true},    {"show_last_move", true},     {"show_coordinates", true},
-        {"camera", "angled"},          {"auto_rotate_local", false}, {"vibration", true},
-        {"last_difficulty", "medium"}, {"last_color", "white"},      {"computer_moves_at_once", false},
+        {"master_volume", 0.8},
+        {"music_volume", 0.5},
+        {"sfx_volume", 0.8},
+        {"music_enabled", true},
+        {"sfx_enabled", true},
+        {"animations", true},
+        {"show_legal_moves", true},
+        {"show_last_move", true},
+        {"show_coordinates", true},
+        {"camera", "angled"},
+        {"auto_rotate_local", false},
+        {"vibration", true},
+        {"last_difficulty", "medium"},
+        {"last_color", "white"},
+        {"computer_moves_at_once", false},
+        {"premoves", true},
     };
     return d;
 }

@@ -40,6 +40,7 @@ std::string button_name(const std::string& text) {
 Dialog::Dialog() : Control("Dialog") {
     set_full_rect();
     mouse_filter = MouseFilter::STOP;
+    modal = true;
 }
 
 Dialog::~Dialog() = default;
@@ -94,6 +95,9 @@ Dialog* Dialog::open(Control* parent, const std::string& title, const std::strin
                 },
                 choice.variation));
             b->set_name(button_name(choice.text));
+            const auto& texts = DISMISS_TEXTS;
+            if (!d->_dismiss && std::find(std::begin(texts), std::end(texts), choice.text) != std::end(texts))
+                d->_dismiss = [b] { b->activate(); };
         }
     }
 
@@ -117,6 +121,22 @@ Dialog* Dialog::confirm(Control* parent, const std::string& title, const std::st
     buttons.push_back({yes_text, std::move(on_yes), ""});
     buttons.push_back({"Cancel", nullptr, "QuietButton"});
     return open(parent, title, body, std::move(buttons));
+}
+
+bool Dialog::dismiss() {
+    if (_closing || !_dismiss) return false;
+    auto press = _dismiss;  // the press may discard this dialog
+    press();
+    return true;
+}
+
+Dialog* Dialog::topmost(Control* screen) {
+    if (!screen) return nullptr;
+    const auto& kids = screen->children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+        if (auto* d = dynamic_cast<Dialog*>(it->get()); d && !d->closing() && !d->is_queued_for_deletion())
+            return d;
+    return nullptr;
 }
 
 void Dialog::close() {

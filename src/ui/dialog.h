@@ -50,6 +50,16 @@ public:
     void close();
     bool closing() const { return _closing; }
 
+    // ---- Escape and back ----
+    // The texts of the buttons that leave a dialog without doing anything else;
+    // the first of them a dialog has is pressed by Escape and the back request.
+    static constexpr const char* DISMISS_TEXTS[] = {"Cancel", "Resume", "Close", "OK", "View Board"};
+    // Presses that button as a tap would (closing, then its action); false, with
+    // the dialog left open, when it has none or is closing.
+    bool dismiss();
+    // The topmost dialog of `screen` that is not closing, or null.
+    static Dialog* topmost(Control* screen);
+
     // ---- Parts ----
     PanelContainer* panel = nullptr;   // the parchment panel
     VBoxContainer* content = nullptr;  // the column inside the panel (spacing 18)
@@ -61,4 +71,5 @@ public:
 private:
     float _width = 600.0f;
     bool _closing = false;
+    std::function<void()> _dismiss;
 };

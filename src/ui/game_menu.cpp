@@ -81,6 +81,11 @@ bool GameScreen::go_back() {
         _clear_typed();
         return true;
     }
+    if (has_premove()) {
+        _cancel_premove();
+        _deselect();
+        return true;
+    }
     _open_menu();
     return true;
 }
@@ -94,7 +99,7 @@ void GameScreen::_open_menu() {
 
     std::vector<DialogButton> entries;
     if (over) entries.push_back({"Play Again", [this] { _play_again(); }, ""});
-    if (!over) entries.push_back({"Resume", nullptr, ""});
+    entries.push_back({over ? "Close" : "Resume", nullptr, over ? "QuietButton" : ""});
     if (!over && session.is_human_turn() && game.can_claim_draw()) {
         const std::string which = game.can_claim_threefold() ? "threefold repetition" : "the fifty-move rule";
         entries.push_back({"Claim Draw (" + which + ")", [this] { session.claim_draw(); }, "QuietButton"});
@@ -111,12 +116,18 @@ void GameScreen::_open_menu() {
     if (!over)
         entries.push_back({"Restart",
                            [this] {
+                               // The one question: the game asked about is discarded here,
+                               // so starting the new one has nothing left to ask about.
                                Dialog::confirm(this, "Restart?",
-                                               "Start this game over. It won't count in your statistics.",
-                                               "Restart", [this] { _play_again(); });
+                                               "This game is discarded and a new one starts from the first "
+                                               "move. It won't count in your statistics.",
+                                               "Restart", [this] {
+                                                   SavedGame::clear();
+                                                   _play_again();
+                                               });
                            },
                            "QuietButton"});
-    if (local && !_setting_on("auto_rotate_local"))
+    if (!local || !_setting_on("auto_rotate_local"))
         entries.push_back({"Turn Board", [this] { _turn_board(); }, "QuietButton"});
     entries.push_back({"Settings", [this] { nav.show_settings_from_game(); }, "QuietButton"});
     entries.push_back({"Copy Game (PGN)", [this] { _copy_pgn(); }, "QuietButton"});
@@ -132,9 +143,8 @@ void GameScreen::_open_menu() {
 }
 
 void GameScreen::_turn_board() {
-    board.set_orientation(!board.white_bottom, true);
-    _setup_players();
-    _refresh();
+    session.board_turned = !session.board_turned;
+    _orient(true);
 }
 
 void GameScreen::_confirm_resign() {
@@ -190,6 +200,7 @@ void GameScreen::_on_game_ended(const Dict& summary) {
     SavedGame::clear(StatsStore::DOC_NAME);
     // A promotion still being chosen (the menu's Resign opened over it) has no game left.
     if (Dialog* chooser = _promo_dialog.get()) chooser->close();
+    _cancel_premove();
     _deselect();
     _refresh();
     const Dict copy = summary;
@@ -216,6 +227,7 @@ void GameScreen::_show_results(const Dict& summary) {
                      : "You resigned";
     else
         body = reason_text(reason);
+    Os::announce(result_title(summary) + ". " + body);
 
     // The figures of the game: a two-column table, centred under the body.
     auto center = std::make_unique<CenterContainer>("ResultsTable");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <regex>
 
 #include "ai/difficulty.h"
 #include "app/app.h"
@@ -14,6 +15,7 @@
 #include "game/game_session.h"
 #include "persist/saved_game.h"
 #include "platform/canvas/font.h"
+#include "platform/os/os_services.h"
 #include "platform/ui/ui_root.h"
 #include "ui/dialog.h"
 #include "ui/move_list.h"
@@ -85,11 +87,26 @@ void GameScreen::build() {
     _typed_label->v_align = VAlign::CENTER;
     _typed_panel->hide();
 
+    _look_panel = add<PanelContainer>("LookBack");
+    _look_panel->theme_type_variation = "DarkPanel";
+    _look_panel->mouse_filter = MouseFilter::IGNORE;
+    _look_label = _look_panel->add<Label>("", "LookBackText");
+    _look_label->add_font_size_override("font_size", 28);
+    _look_label->add_color_override("font_color", UiTheme::GOLD_LIGHT);
+    _look_label->h_align = HAlign::CENTER;
+    _look_label->v_align = VAlign::CENTER;
+    _look_panel->hide();
+
     // Events of the session and the board, the keyboard's typed text.
     links += session.move_played.connect(
         [this](int32_t m, const std::string& san, int captured) { _on_move_played(m, san, captured); });
     links += session.undone.connect([this](int plies) { _on_undone(plies); });
-    links += session.turn_started.connect([this](int) { _refresh(); });
+    links += session.turn_started.connect([this](int) {
+        _refresh();
+        // The player's turn has come: a queued move plays once the reply is shown.
+        if (has_premove() && session.is_human_turn())
+            _after(std::max(0.0, double(_last_anim)) + 0.02, [this] { _play_premove(); });
+    });
     links += session.thinking_changed.connect([this](bool) { _refresh(); });
     links += session.game_ended.connect([this](const Dict& summary) { _on_game_ended(summary); });
     _board_links += board.square_pressed.connect([this](int sq) { _on_square(sq); });
@@ -105,6 +122,60 @@ void GameScreen::build() {
     board.set_last_move(session.game.last_move());
     _orient(false);
     // Screen calls resized() once after build: that lays the screen out.
+}
+
+bool GameScreen::on_key(const InputEvent& e) {
+    const int plies = int(session.game.moves.size());
+    const int at = _look < 0 ? plies : _look;
+    switch (e.type) {
+        case EventType::KEY_LEFT:
+            _show_look(std::max(0, at - 1));
+            return true;
+        case EventType::KEY_RIGHT:
+            _show_look(at + 1);
+            return true;
+        case EventType::KEY_HOME:
+            _show_look(0);
+            return true;
+        case EventType::KEY_END:
+            _show_look(plies);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void GameScreen::_show_look(int plies) {
+    const int total = int(session.game.moves.size());
+    if (plies >= total) {
+        if (_look < 0) return;
+        _look = -1;
+        _look_panel->hide();
+        board.sync(session.game.pos);
+        board.set_last_move(session.game.last_move());
+        _refresh();
+        return;
+    }
+    if (_look < 0) {
+        _deselect();
+        _cancel_premove();
+    }
+    _look = std::max(0, plies);
+    ChessGame past;
+    past.reset(session.game.start_fen);
+    for (int i = 0; i < _look; ++i) past.play(session.game.moves[size_t(i)]);
+    board.sync(past.pos);
+    board.set_last_move(_look > 0 ? session.game.moves[size_t(_look - 1)] : 0);
+    board.set_check(past.pos.in_check() ? past.pos.king_sq[past.pos.side] : -1);
+    _look_label->set_text("Looking back · after " + std::to_string(_look) + " of " + std::to_string(total) +
+                          " moves · End returns");
+    _look_panel->show();
+}
+
+void GameScreen::process(double) {
+    if (session.paused == _shown_paused) return;
+    _shown_paused = session.paused;
+    _refresh();
 }
 
 void GameScreen::leaving() {
@@ -188,8 +259,11 @@ void GameScreen::_layout() {
 
     place(banner, area.x, area.y + 0.06f * area.h, area.w, 90.0f);
     // The typed-move line sits low in the board's area, centred.
-    const float tw = std::min(area.w, 360.0f);
+    // Wide enough for a refusal's reason.
+    const float tw = std::min(area.w, 660.0f);
     place(_typed_panel, area.x + (area.w - tw) * 0.5f, area.bottom() - 84.0f, tw, 72.0f);
+    const float lw = std::min(area.w, 620.0f);
+    place(_look_panel, area.x + (area.w - lw) * 0.5f, area.y + 8.0f, lw, 64.0f);
 }
 
 void GameScreen::_toggle_moves() {
@@ -200,9 +274,12 @@ void GameScreen::_toggle_moves() {
 // ---------------------------------------------------------------- players
 
 int GameScreen::_bottom_color() const {
-    if (session.mode != GameSession::MODE_LOCAL) return session.human_color;
-    if (_setting_on("auto_rotate_local")) return session.game.side_to_move();
-    return board.white_bottom ? Chess::WHITE : Chess::BLACK;
+    int usual = Chess::WHITE;
+    if (session.mode != GameSession::MODE_LOCAL)
+        usual = session.human_color;
+    else if (_setting_on("auto_rotate_local"))
+        usual = session.game.side_to_move();
+    return session.board_turned ? Chess::other(usual) : usual;
 }
 
 void GameScreen::_setup_players() {
@@ -243,7 +320,9 @@ void GameScreen::_refresh() {
         std::string status;
         bool thinking = false;
         if (active) {
-            if (ai && strip->color != session.human_color) {
+            if (session.paused) {
+                status = "Paused";  // the menu is open or the window is in the background
+            } else if (ai && strip->color != session.human_color) {
                 status = "Thinking…";
                 thinking = session.is_computer_thinking();
             } else {
@@ -255,18 +334,20 @@ void GameScreen::_refresh() {
         strip->set_active(active, status);
     }
 
-    // Captured pieces by the player who took them, and the material lead.
+    // Captured pieces by the player who took them; the material lead is what stands
+    // on the board, so that promotions count.
     int first = Chess::WHITE;
     if (auto start = ChessPosition::from_fen(game.start_fen)) first = start->side;
     std::vector<int> taken[2];
-    int value[2] = {0, 0};
     for (size_t i = 0; i < game.captured.size(); ++i) {
         const int piece = game.captured[i];
         if (piece == 0) continue;
         const int mover = (i % 2 == 0) ? first : Chess::other(first);
         taken[mover].push_back(piece);
-        value[mover] += MATERIAL[Chess::piece_type(piece) & 7];
     }
+    int value[2] = {0, 0};
+    for (int piece : game.pos.board)
+        if (piece != 0) value[Chess::piece_color(piece) & 1] += MATERIAL[Chess::piece_type(piece) & 7];
     for (PlayerStrip* strip : {top_strip, bottom_strip}) {
         const int c = strip->color & 1;
         strip->set_captured(taken[c], value[c] - value[c ^ 1]);
@@ -286,19 +367,101 @@ bool GameScreen::_can_input() const {
     return session.is_human_turn() && !_result_dialog.get() && !_menu_dialog.get() && !_promo_dialog.get();
 }
 
-bool GameScreen::_can_type() const {
-    // Typing has no overlay to stop it: every dialog on the screen (a confirmation
-    // too) closes the way for typed moves.
+bool GameScreen::_dialog_open() const {
     for (const auto& child : children())
         if (auto* d = dynamic_cast<const Dialog*>(child.get());
             d && !d->closing() && !d->is_queued_for_deletion())
-            return false;
-    return _can_input();
+            return true;
+    return false;
+}
+
+bool GameScreen::_can_type() const {
+    // Typing has no overlay to stop it: every dialog on the screen (a confirmation
+    // too) closes the way for typed moves.
+    return !_dialog_open() && (_can_input() || _can_premove());
+}
+
+bool GameScreen::_can_premove() const {
+    return session.mode != GameSession::MODE_LOCAL && !session.game.is_over() && !session.is_human_turn() &&
+           !session.paused && !_dialog_open() && _setting_on("premoves");
+}
+
+ChessPosition GameScreen::_ahead_position() const {
+    ChessPosition p = session.game.pos.copy();
+    if (p.side != session.human_color) p.make_null();
+    return p;
+}
+
+void GameScreen::_on_premove_square(int sq) {
+    if (has_premove()) _cancel_premove();  // a tap elsewhere drops the queued move
+    const int piece = sq >= 0 && sq < 64 ? session.game.pos.board[sq] : 0;
+    const bool own = piece != 0 && Chess::piece_color(piece) == session.human_color;
+    if (selected >= 0 && sq != selected && !own) {
+        const int from = selected;
+        _deselect();
+        _queue_premove(from, sq, "");
+        return;
+    }
+    if (selected >= 0 && sq == selected) {
+        _deselect();
+        return;
+    }
+    if (!own) return;
+    // The squares the piece could reach if it were the player's turn now.
+    selected = sq;
+    _targets.clear();
+    std::vector<std::pair<int, bool>> marks;
+    ChessPosition ahead = _ahead_position();
+    for (int32_t m : ahead.legal_moves()) {
+        if (Chess::move_from(m) != sq) continue;
+        const int to = Chess::move_to(m);
+        auto same = [to](const std::pair<int, bool>& p) { return p.first == to; };
+        if (std::none_of(marks.begin(), marks.end(), same)) marks.emplace_back(to, false);
+    }
+    board.set_selection(sq, marks);
+    _play("select");
+}
+
+void GameScreen::_queue_premove(int from, int to, const std::string& typed) {
+    if (from < 0 || to < 0 || from == to) return;
+    _premove = {true, from, to, typed};
+    board.set_premove(from, to);
+}
+
+void GameScreen::_cancel_premove() {
+    _premove = {};
+    board.set_premove(-1, -1);
+}
+
+void GameScreen::_play_premove() {
+    if (!has_premove() || !_can_input()) return;
+    const Premove p = _premove;
+    _cancel_premove();
+    int32_t m = 0;
+    if (!p.typed.empty()) {
+        m = parse_typed_move(session.game.pos, p.typed);
+    } else {
+        // A pawn reaching the last rank becomes a queen, as a quick move ahead expects.
+        for (int32_t c : session.game.legal_moves())
+            if (Chess::move_from(c) == p.from && Chess::move_to(c) == p.to &&
+                (Chess::move_promo(c) == 0 || Chess::move_promo(c) == Chess::QUEEN))
+                m = c;
+    }
+    _deselect();
+    if (m != 0 && session.submit_human_move(m)) return;
+    _play("error");  // no longer legal: dropped
 }
 
 void GameScreen::_on_square(int sq) {
     if (App* app = App::get(); app && app->audio) app->audio->start_music();
-    if (!_can_input()) return;
+    if (_look >= 0) {
+        _show_look(int(session.game.moves.size()));  // any move returns to the game first
+        return;
+    }
+    if (!_can_input()) {
+        if (_can_premove()) _on_premove_square(sq);
+        return;
+    }
     if (selected >= 0) {
         std::vector<int32_t> cands;
         for (int32_t m : _targets)
@@ -322,6 +485,12 @@ void GameScreen::_on_square(int sq) {
 }
 
 void GameScreen::_on_drag(int from, int to) {
+    if (!_can_input() && _can_premove() && from == selected && to >= 0 && to != from) {
+        _deselect();
+        _cancel_premove();
+        _queue_premove(from, to, "");
+        return;
+    }
     if (!_can_input() || from != selected || selected < 0) return;
     std::vector<int32_t> cands;
     for (int32_t m : _targets)
@@ -412,7 +581,11 @@ void GameScreen::_on_key(const InputEvent& e) {
         case EventType::TEXT_INPUT: {
             if (!_can_type()) return;
             const uint32_t c = e.codepoint;
-            if (c <= 32 || c >= 127) return;  // moves are plain ASCII; blanks are dropped
+            if (c <= 32 || c >= 127) return;   // moves are plain ASCII; blanks are dropped
+            if (c == 'F' && _typed.empty()) {  // no move starts with a capital F
+                _turn_board();
+                return;
+            }
             if (_typed_error) _clear_typed();
             if (_typed.size() >= TYPED_MAX) return;
             _typed.push_back(static_cast<char>(c));
@@ -461,18 +634,124 @@ int32_t GameScreen::parse_typed_move(const ChessPosition& position, const std::s
     return 0;
 }
 
+std::string GameScreen::spoken_move(const std::string& san) {
+    static const char* const NAMES[] = {"King", "Queen", "Rook", "Bishop", "Knight"};
+    static const char LETTERS[] = "KQRBN";
+    std::string s = san, tail;
+    if (!s.empty() && s.back() == '#') tail = ", checkmate", s.pop_back();
+    if (!s.empty() && s.back() == '+') tail = ", check", s.pop_back();
+    if (s == "O-O") return "Castles kingside" + tail;
+    if (s == "O-O-O") return "Castles queenside" + tail;
+    std::string promo;
+    if (auto eq = s.find('='); eq != std::string::npos && eq + 1 < s.size()) {
+        if (const char* p = std::strchr(LETTERS, s[eq + 1])) {
+            std::string name = NAMES[p - LETTERS];
+            name[0] = char(std::tolower(static_cast<unsigned char>(name[0])));
+            promo = ", promotes to " + name;
+        }
+        s = s.substr(0, eq);
+    }
+    std::string piece = "Pawn";
+    if (!s.empty())
+        if (const char* p = std::strchr(LETTERS, s[0]); p && *p) piece = NAMES[p - LETTERS];
+    const bool takes = s.find('x') != std::string::npos;
+    const std::string to = s.size() >= 2 ? s.substr(s.size() - 2) : s;
+    return piece + (takes ? " takes " : " to ") + to + promo + tail;
+}
+
+std::string GameScreen::typed_move_refusal(const ChessPosition& position, const std::string& raw) {
+    if (parse_typed_move(position, raw) != 0) return "";
+    static const char* const NAMES[7] = {"", "pawn", "knight", "bishop", "rook", "queen", "king"};
+    std::string text = raw;
+    while (!text.empty() && std::strchr("+#!?", text.back())) text.pop_back();
+    std::string castle = text;
+    for (char& c : castle)
+        if (c == 'o' || c == '0') c = 'O';
+    if (castle == "O-O" || castle == "O-O-O") return "Castling isn't possible now";
+
+    ChessPosition pos = position.copy();
+    int type = Chess::PAWN, to = -1, from = -1, file = -1, rank = -1, promo = 0;
+    static const std::regex uci("^([a-h][1-8])([a-h][1-8])([qrbnQRBN]?)$");
+    static const std::regex san("^([NBRQKnbrqk]?)([a-h]?)([1-8]?)x?([a-h][1-8])(=?([QRBNqrbn]))?$");
+    std::smatch g;
+    if (std::regex_match(text, g, uci)) {
+        from = Chess::parse_square(g[1].str());
+        to = Chess::parse_square(g[2].str());
+        if (from >= 0 && position.board[from] != 0) type = Chess::piece_type(position.board[from]);
+    } else if (std::regex_match(text, g, san)) {
+        const std::string letter = g[1].str();
+        // A lone lower-case "b" before a file is the b-pawn ("bxc3"); before a square
+        // it is read as the bishop ("bc3" can be nothing else).
+        const bool bishop_b = letter == "b" && g[2].str().empty() && g[3].str().empty();
+        if (!letter.empty() && (letter != "b" || bishop_b)) {
+            const char up = char(std::toupper(static_cast<unsigned char>(letter[0])));
+            type = int(std::strchr("PNBRQK", up) - "PNBRQK") + 1;
+        } else if (letter == "b") {
+            file = 1;  // the b-pawn
+        }
+        if (!g[2].str().empty()) file = g[2].str()[0] - 'a';
+        if (!g[3].str().empty()) rank = g[3].str()[0] - '1';
+        to = Chess::parse_square(g[4].str());
+        if (g[6].matched) promo = int(std::strchr("PNBRQK", std::toupper(g[6].str()[0])) - "PNBRQK") + 1;
+    } else {
+        return "Not a move: " + raw;
+    }
+    auto fits = [&](int32_t m) {
+        const int f = Chess::move_from(m);
+        if (Chess::move_to(m) != to || Chess::piece_type(pos.board[f]) != type) return false;
+        if (from >= 0 && f != from) return false;
+        if (file >= 0 && Chess::file_of(f) != file) return false;
+        if (rank >= 0 && Chess::rank_of(f) != rank) return false;
+        return promo == 0 || Chess::move_promo(m) == promo;
+    };
+    std::vector<int32_t> found;
+    for (int32_t m : pos.legal_moves())
+        if (fits(m)) found.push_back(m);
+    if (found.size() > 1) {
+        std::string list;
+        for (size_t i = 0; i < found.size(); ++i) {
+            if (i > 0) list += i + 1 == found.size() ? " or " : ", ";
+            list += ChessNotation::to_san(pos, found[i]);
+            while (!list.empty() && (list.back() == '+' || list.back() == '#')) list.pop_back();
+        }
+        return "Ambiguous: " + list;
+    }
+    if (found.size() == 1) return "Did you mean " + ChessNotation::to_san(pos, found[0]) + "?";
+    // A piece that could go there but may not: its king.
+    std::vector<int32_t> pseudo;
+    pos.gen_moves(pseudo);
+    for (int32_t m : pseudo)
+        if (fits(m)) return pos.in_check() ? "Your king is in check" : "That would leave your king in check";
+    if (from >= 0) return "No move from " + Chess::square_name(from) + " to " + Chess::square_name(to);
+    return std::string("No ") + NAMES[type] + " can reach " + Chess::square_name(to);
+}
+
 void GameScreen::_submit_typed() {
     if (_typed.empty() || _typed_error || !_can_type()) return;
-    const int32_t m = parse_typed_move(session.game.pos, _typed);
-    if (m != 0) {
-        const std::string text = _typed;
-        _clear_typed();
+    std::string reason;
+    if (!_can_input()) {
+        // The computer's turn: queued for the player's, marked where it can be read now.
+        reason = "Not your turn";
+        const int32_t ahead = parse_typed_move(_ahead_position(), _typed);
+        _cancel_premove();
         _deselect();
-        if (session.submit_human_move(m)) return;
-        _typed = text;
+        _premove = {true, ahead ? Chess::move_from(ahead) : -1, ahead ? Chess::move_to(ahead) : -1, _typed};
+        board.set_premove(_premove.from, _premove.to);
+    } else {
+        const int32_t m = parse_typed_move(session.game.pos, _typed);
+        if (m != 0) {
+            const std::string text = _typed;
+            _clear_typed();
+            _deselect();
+            if (session.submit_human_move(m)) return;
+            _typed = text;
+        }
+        reason = typed_move_refusal(session.game.pos, _typed);
+        if (reason.empty()) reason = "Not a move now: " + _typed;
+        _play("error");
     }
-    // Unknown, ambiguous or illegal: shown in red for a moment, nothing else changes.
-    _play("error");
+    // Shown in red for a moment with the reason, nothing else changes.
+    _typed = reason;
     _typed_error = true;
     _show_typed();
     const uint64_t gen = ++_typed_gen;
@@ -500,7 +779,17 @@ void GameScreen::_show_typed() {
 
 // ---------------------------------------------------------------- session events
 
-void GameScreen::_on_move_played(int32_t move, const std::string&, int captured) {
+void GameScreen::_on_move_played(int32_t move, const std::string& san, int captured) {
+    if (_look >= 0) {
+        // Back to the game, shown as it was before this move, which then animates.
+        _look = -1;
+        _look_panel->hide();
+        ChessGame before;
+        before.reset(session.game.start_fen);
+        for (size_t i = 0; i + 1 < session.game.moves.size(); ++i) before.play(session.game.moves[i]);
+        board.sync(before.pos);
+    }
+    Os::announce(spoken_move(san));
     _deselect();
     if (!_typed.empty()) _clear_typed();  // a half-typed move was meant for the position before
     const int moving = board.piece_at(Chess::move_from(move));
@@ -540,6 +829,11 @@ void GameScreen::_on_move_played(int32_t move, const std::string&, int captured)
 }
 
 void GameScreen::_on_undone(int) {
+    _cancel_premove();  // meant for a position that is gone
+    if (_look >= 0) {
+        _look = -1;
+        _look_panel->hide();
+    }
     _deselect();
     if (!_typed.empty()) _clear_typed();
     board.sync(session.game.pos);

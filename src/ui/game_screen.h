@@ -35,7 +35,7 @@ public:
     static constexpr float GAP = 10.0f;        // space between blocks
     // The typed-move line: longest text it takes, and how long a refused text stays.
     static constexpr size_t TYPED_MAX = 12;
-    static constexpr double TYPED_ERROR_SECONDS = 1.2;
+    static constexpr double TYPED_ERROR_SECONDS = 2.0;
 
     GameScreen(Navigator& nav, GameSession& session, BoardView& board);
     ~GameScreen() override;
@@ -46,6 +46,16 @@ public:
     // Opens the game menu, unless the menu or the results dialog is open (false).
     // A line being typed is cleared first, without opening the menu.
     bool go_back() override;
+    // Follows the session's pause (set from outside, by focus loss too) on the strips.
+    void process(double delta) override;
+    // Left and Right step back and forward through the moves (the board shows that
+    // position, marked as a look back), Home to the start, End back to the game.
+    bool on_key(const InputEvent& event) override;
+    // Plies shown while looking back, -1 when the board shows the game.
+    int look_back() const { return _look; }
+    PanelContainer* look_panel() const { return _look_panel; }
+    // A move's SAN in words, for a screen reader: "Knight takes e5, check".
+    static std::string spoken_move(const std::string& san);
 
     // "Victory", "Defeat", "White Wins", "Black Wins" or "Draw" by the summary's outcome.
     static std::string result_title(const Dict& summary);
@@ -54,6 +64,9 @@ public:
     // The legal move of `position` that a typed text names (SAN or UCI, forgiving
     // the letter case of pieces, castling and promotions), or 0.
     static int32_t parse_typed_move(const ChessPosition& position, const std::string& text);
+    // Why a typed text names no legal move of `position`, in the player's words
+    // ("No knight can reach f5", "Ambiguous: Nbd2 or Nfd2"); "" when it names one.
+    static std::string typed_move_refusal(const ChessPosition& position, const std::string& text);
 
     GameSession& session;
     BoardView& board;
@@ -88,6 +101,11 @@ public:
     Label* typed_label() const { return _typed_label; }
     // Open only on a local human's turn with no dialog of this screen open.
     bool can_input() const { return _can_input(); }
+    // A move made while the computer thinks, queued for the turn: its squares
+    // ({-1, -1} for none) and, when it was typed, its text.
+    bool has_premove() const { return _premove.queued; }
+    std::pair<int, int> premove_squares() const { return {_premove.from, _premove.to}; }
+    const std::string& premove_text() const { return _premove.typed; }
 
 private:
     // ---- Building and layout ----
@@ -109,6 +127,17 @@ private:
     void _try_move(const std::vector<int32_t>& cands);
     void _ask_promotion(const std::vector<int32_t>& cands);
     void _undo();
+
+    // ---- Moves ahead (while the computer thinks) ----
+    bool _can_premove() const;
+    bool _dialog_open() const;
+    void _on_premove_square(int sq);
+    void _queue_premove(int from, int to, const std::string& typed);
+    void _cancel_premove();
+    void _play_premove();
+    // The position as it would be on the player's turn if the computer passed: where
+    // a piece could go, as far as can be known now.
+    ChessPosition _ahead_position() const;
 
     // ---- Typed moves ----
     void _on_key(const InputEvent& event);
@@ -143,6 +172,13 @@ private:
     float _last_anim = 0.0f;
     std::unique_ptr<Lifetime> _banner_life;  // replaced per banner: a new one ends the old fade
 
+    struct Premove {
+        bool queued = false;
+        int from = -1, to = -1;  // -1: not known yet (a typed move that can't be read now)
+        std::string typed;       // a typed move is read again in the position it meets
+    };
+    Premove _premove;
+
     std::string _typed;
     bool _typed_error = false;
     uint64_t _typed_gen = 0;
@@ -150,4 +186,9 @@ private:
     Label* _typed_label = nullptr;
 
     Connections _board_links;
+    bool _shown_paused = false;
+    int _look = -1;
+    PanelContainer* _look_panel = nullptr;
+    Label* _look_label = nullptr;
+    void _show_look(int plies);
 };

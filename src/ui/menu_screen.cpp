@@ -1,6 +1,9 @@
 #include "ui/menu_screen.h"
 
+#include "ai/difficulty.h"
 #include "app/app.h"
+#include "core/game.h"
+#include "game/game_session.h"
 #include "persist/saved_game.h"
 #include "platform/scene/texture.h"
 #include "platform/ui/ui_rects.h"
@@ -9,6 +12,21 @@
 #include "ui/ui_theme.h"
 
 MenuScreen::MenuScreen(Navigator& nav) : Screen(nav) {}
+
+std::string MenuScreen::continue_text(const Dict& record) {
+    std::string text = "Continue";
+    if (!record.is_object()) return text;
+    auto mode = record.find("mode");
+    auto level = record.find("difficulty");
+    if (mode != record.end() && mode->is_string() && *mode == GameSession::MODE_LOCAL)
+        text += " · Two Players";
+    else if (level != record.end() && level->is_string() && !level->get<std::string>().empty())
+        text += " · " + Difficulty::label(level->get<std::string>());
+    if (auto game = record.find("game"); game != record.end())
+        if (auto rebuilt = ChessGame::from_dict(*game))
+            text += " · move " + std::to_string(rebuilt->pos.fullmove);
+    return text;
+}
 
 void MenuScreen::build() {
     VBoxContainer* col = centered_column(WIDTH, 16);
@@ -34,8 +52,9 @@ void MenuScreen::build() {
     col->add_child(UiKit::spacer(18));
 
     Navigator& m = nav;
-    if (SavedGame::exists())
-        col->add_child(UiKit::button("Continue Game", [&m] { m.continue_game(); }))->set_name("Continue");
+    if (const Dict saved = SavedGame::load_data(); !saved.empty())
+        col->add_child(UiKit::button(continue_text(saved), [&m] { m.continue_game(); }))
+            ->set_name("Continue");
     col->add_child(UiKit::button("Play the Computer", [&m] { m.show_screen(ScreenKey::NEW_GAME); }))
         ->set_name("PlayComputer");
     col->add_child(UiKit::button("Two Players", [&m] { m.start_local_game(); }))->set_name("TwoPlayers");

@@ -3,6 +3,9 @@
 // players, statistics, settings, about. Back on it quits the app.
 #pragma once
 
+#include <string>
+
+#include "common/dict.h"
 #include "ui/screen.h"
 
 class MenuScreen : public Screen {
@@ -13,6 +16,9 @@ public:
 
     explicit MenuScreen(Navigator& nav);
     void build() override;
+    // The Continue button's text for a saved session record: which game it is
+    // ("Continue · Medium · move 23", "Continue · Two Players · move 5").
+    static std::string continue_text(const Dict& record);
     // False: the back request on the main menu quits (Main does it).
     bool go_back() override { return false; }
 };

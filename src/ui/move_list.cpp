@@ -69,6 +69,14 @@ void MoveList::show_moves(const std::vector<std::string>& sans, std::string_view
     }
 }
 
+void MoveList::layout_children() {
+    if (size() != _laid_out_size) {
+        _laid_out_size = size();
+        if (_newest) scroll_to_bottom();
+    }
+    ScrollContainer::layout_children();
+}
+
 std::vector<std::array<std::string, 3>> MoveList::rows() const {
     std::vector<std::array<std::string, 3>> out;
     const auto& cells = _grid->children();

@@ -34,7 +34,11 @@ public:
     // The label of the newest move (in gold), or null when the list is empty.
     Label* newest() const { return _newest; }
 
+    // A new size (the window turned or resized) keeps the newest move in view.
+    void layout_children() override;
+
 private:
+    Vec2 _laid_out_size{-1.0f, -1.0f};
     GridContainer* _grid = nullptr;
     Label* _newest = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/math/polygon.h"
+#include "ui/ui_theme.h"
 #include "view/piece_meshes.h"
 
 namespace {
@@ -145,13 +146,37 @@ Rect2 PieceIcon::icon_square(const Rect2& r) {
     return {r.x + (r.w - s) * 0.5f, r.y + (r.h - s) * 0.5f, s, s};
 }
 
+Rect2 PieceIcon::piece_rect(const Rect2& r) const {
+    const Rect2 sq = icon_square(r);
+    const auto& shapes = shape_data(Chess::piece_type(_piece));
+    if (!plate || sq.w <= 0.0f || shapes.empty()) return sq;
+    Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+    for (const Shape& s : shapes)
+        for (Vec2 p : s.points)
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)}, hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    // The silhouette's bounds fill 82% of the tile's height, centred.
+    const float k = sq.h * 0.82f / std::max(hi.y - lo.y, 0.01f);
+    const Vec2 mid{(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f};
+    return {sq.x + sq.w * 0.5f - mid.x * k, sq.y + sq.h * 0.5f - mid.y * k, k, k};
+}
+
 void PieceIcon::draw(Canvas& canvas) {
-    Rect2 sq = icon_square(rect());
-    if (sq.w <= 0.0f) return;
+    const Rect2 tile = icon_square(rect());
+    if (tile.w <= 0.0f) return;
     bool white = Chess::piece_color(_piece) == Chess::WHITE;
+    if (plate) {
+        BoxPaint paint;
+        paint.fill = white ? PLATE_DARK : PLATE_LIGHT;
+        paint.border = white ? UiTheme::GOLD_DARK : Color::hex(0x6b4a2a);
+        paint.radius = {tile.h * 0.22f, tile.h * 0.22f, tile.h * 0.22f, tile.h * 0.22f};
+        const float bw = std::max(1.0f, tile.h * 0.05f);
+        paint.border_width = {bw, bw, bw, bw};
+        canvas.draw_box(tile, paint);
+    }
+    const Rect2 sq = piece_rect(rect());
     Color fill = white ? IVORY_FILL : EBONY_FILL;
     Color line = white ? IVORY_LINE : EBONY_LINE;
-    float width = line_width(sq.w);
+    float width = line_width(tile.w);
     static std::vector<Vec2> pts;  // one UI thread
     for (const Shape& s : shape_data(Chess::piece_type(_piece))) {
         pts.resize(s.points.size());

@@ -37,6 +37,14 @@ public:
 
     int piece() const { return _piece; }
     void set_piece(int piece) { _piece = piece; }
+    // On a plate: a rounded tile in the colour opposite to the piece's behind it,
+    // and the piece grown to fill the tile's height whatever its type (the captured
+    // pieces, small and on a dark strip, stay legible this way).
+    bool plate = false;
+    static constexpr Color PLATE_LIGHT = Color::hex(0xe2d3b3);
+    static constexpr Color PLATE_DARK = Color::hex(0x140d08);
+    // The rectangle the piece's silhouette fills inside `rect` when drawn.
+    Rect2 piece_rect(const Rect2& rect) const;
 
     // The polygons of a piece type in icon space, in drawing order, the body first:
     // computed on first use and shared by every icon (the same object on every call).

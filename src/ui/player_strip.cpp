@@ -58,7 +58,7 @@ PlayerStrip::PlayerStrip(std::string name) : PanelContainer(std::move(name)) {
 
     auto* side = row->add<VBoxContainer>("Material", 0.0f);
     side->v_flags = SizeFlags::SHRINK_CENTER;
-    _captured = side->add<HBoxContainer>("Captured", -10.0f);
+    _captured = side->add<HBoxContainer>("Captured", -8.0f);
     _captured->alignment = BoxContainer::Alignment::END;
     _adv = side->add<Label>("", "Advantage");
     _adv->add_font_size_override("font_size", 22.0f);
@@ -86,7 +86,7 @@ void PlayerStrip::set_captured(const std::vector<int>& pieces, int advantage) {
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](int a, int b) { return Chess::piece_type(a) > Chess::piece_type(b); });
     float size = sorted.size() <= 8 ? CAPTURED_SIZE : CAPTURED_SIZE_SMALL;
-    for (int p : sorted) _captured->add<PieceIcon>(p, size);
+    for (int p : sorted) _captured->add<PieceIcon>(p, size)->plate = true;
     std::string lead;
     if (advantage > 0) lead.append("+").append(std::to_string(advantage));
     _adv->set_text(lead);

@@ -18,8 +18,9 @@ class PlayerStrip : public PanelContainer {
 public:
     static constexpr float MIN_HEIGHT = 96.0f;
     static constexpr float KING_SIZE = 60.0f;
-    static constexpr float CAPTURED_SIZE = 34.0f;        // up to 8 captured pieces
-    static constexpr float CAPTURED_SIZE_SMALL = 26.0f;  // more than 8
+    // Every piece drawn at least 18 px high at 1280 x 720 (UI scale 0.5625).
+    static constexpr float CAPTURED_SIZE = 44.0f;        // up to 8 captured pieces
+    static constexpr float CAPTURED_SIZE_SMALL = 40.0f;  // more than 8
     static constexpr float DOTS_PER_SECOND = 2.5f;
 
     explicit PlayerStrip(std::string name = "");

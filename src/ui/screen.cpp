@@ -27,7 +27,9 @@ std::array<float, 4> Screen::safe_margins() const {
     constexpr float LEAST = 16.0f;
     std::array<float, 4> m{LEAST, LEAST, LEAST, LEAST};
     const Os::Size window = Os::window_size();
-    if (Os::is_web() || window.width < 1 || window.height < 1) return m;
+    // A page asks for the whole screen (viewport-fit=cover) and so must keep clear of
+    // the notch and the home indicator itself, as an app does.
+    if (window.width < 1 || window.height < 1) return m;
     const Os::Rect safe = Os::safe_area();
     const Os::Size screen = Os::screen_size();
     if (safe.width < 1 || screen.width < 1) return m;

@@ -35,6 +35,7 @@
 #include "platform/anim/timer.h"
 #include "platform/ui/ui_containers.h"
 #include "platform/ui/ui_control.h"
+#include "platform/window/events.h"
 
 class Navigator;
 
@@ -61,6 +62,9 @@ public:
     // The answer to the back request and Escape; true when handled. The base shows
     // the main menu; a screen whose way back leads elsewhere overrides it.
     virtual bool go_back();
+    // A navigation key (arrows, Home, End, Tab, Space) before the focus ring takes
+    // it, while no dialog is open; true when the screen used it. The base: false.
+    virtual bool on_key(const InputEvent& /*event*/) { return false; }
 
     // ---- Layout helpers ----
     // Left, top, right, bottom margins clear of the display's cut-outs, each >= 16.

@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "persist/saved_game.h"
+#include "platform/os/os_services.h"
 #include "ui/navigator.h"
 #include "ui/ui_kit.h"
 #include "ui/ui_theme.h"
@@ -81,7 +82,9 @@ void SettingsScreen::build() {
     toggle("Animations", "animations");
     toggle("Turn board for each player (two players)", "auto_rotate_local");
     toggle("Computer moves at once", "computer_moves_at_once");
-    toggle("Vibration", "vibration");
+    toggle("Moves ahead while the computer thinks", "premoves");
+    // Only where something vibrates.
+    if (Os::can_vibrate()) toggle("Vibration", "vibration");
 
     if (App::is_web()) {
         auto note = UiKit::label(WEB_NOTE, "InkLabel", 24.0f);

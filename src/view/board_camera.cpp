@@ -40,6 +40,12 @@ void BoardView::_place_camera(float distance) {
     const float yaw = radians(_yaw);
     Vec3 dir{std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
     camera.look_at(LOOK_AT + dir * distance, LOOK_AT, {0.0f, 1.0f, 0.0f});
+    // The lights turn with the camera, so either side sees the pieces lit alike.
+    auto turn = [c = std::cos(yaw), s = std::sin(yaw)](Vec3 v) {
+        return Vec3{v.x * c + v.z * s, v.y, -v.x * s + v.z * c};
+    };
+    if (_key_light) _key_light->direction = turn(KEY_LIGHT_DIR);
+    if (_fill_light) _fill_light->direction = turn(FILL_LIGHT_DIR);
 }
 
 Rect2 BoardView::_target_rect() const {
@@ -105,6 +111,7 @@ void BoardView::_update_camera() {
 
 void BoardView::set_camera_mode(const std::string& mode) {
     camera_mode = PITCH(mode) < 0.0f ? "angled" : mode;
+    _turn_labels();
     _update_camera();
 }
 
@@ -146,24 +153,6 @@ Vec2 BoardView::square_to_screen(int sq) const {
     return camera.project(square_center(sq), _viewport);
 }
 
-float BoardView::ray_cylinder(Vec3 o, Vec3 d, Vec3 c, float radius, float h) {
-    const float inf = std::numeric_limits<float>::infinity();
-    const float ox = o.x - c.x, oz = o.z - c.z;
-    const float a = d.x * d.x + d.z * d.z;
-    if (a < 1e-9f) return inf;
-    const float b = 2.0f * (ox * d.x + oz * d.z);
-    const float k = ox * ox + oz * oz - radius * radius;
-    const float disc = b * b - 4.0f * a * k;
-    if (disc < 0.0f) return inf;
-    const float root = std::sqrt(disc);
-    for (float t : {(-b - root) / (2.0f * a), (-b + root) / (2.0f * a)}) {
-        if (t <= 0.0f) continue;
-        float y = o.y + d.y * t;
-        if (y >= 0.0f && y <= h) return t;
-    }
-    return inf;
-}
-
 int BoardView::plane_square(Vec3 o, Vec3 d) {
     if (std::fabs(d.y) < 0.000001f) return -1;
     const float t = -o.y / d.y;
@@ -174,21 +163,39 @@ int BoardView::plane_square(Vec3 o, Vec3 d) {
     return rank * 8 + file;
 }
 
+float BoardView::_ray_piece(Vec3 o, Vec3 d, const Node* holder) {
+    if (holder == nullptr || holder->children().empty()) return std::numeric_limits<float>::infinity();
+    const auto* mi = dynamic_cast<const MeshInstance*>(holder->children().front().get());
+    if (mi == nullptr || !mi->mesh) return std::numeric_limits<float>::infinity();
+    // Into the mesh's own space; the transform is affine, so t carries over.
+    const Mat4 inv = mi->global_transform().inverse();
+    const Vec3 lo = inv.transform_point(o);
+    const Vec3 ld = inv.transform_point(o + d) - lo;
+    return mi->mesh->ray_hit(lo, ld);
+}
+
 int BoardView::square_at(Vec2 screen) const {
     if (!_viewport_ok()) return -1;
     const Ray ray = camera.pick_ray(screen, _viewport);
-    // Pieces stand for the squares they belong to, wherever they are drawn.
+    const int board_sq = plane_square(ray.origin, ray.direction);
+    // A selected piece's empty target wins even where a piece in front is drawn
+    // over it: the marks show there, and the square's centre must always play.
+    if (_selected >= 0 && board_sq >= 0 && !_piece_type.count(board_sq)) {
+        for (const auto& [target, capture] : _targets)
+            if (target == board_sq) return board_sq;
+    }
+    // Otherwise what is drawn under the pointer: the nearest piece shape the ray
+    // meets (where the piece is drawn, so a moving piece answers for the square it
+    // is going to), else the board. A dragged piece follows the pointer and is no
+    // answer to where it is dropped.
     float best = std::numeric_limits<float>::infinity();
     int best_sq = -1;
-    for (const auto& [sq, code] : _piece_type) {
-        float t =
-            ray_cylinder(ray.origin, ray.direction, square_center(sq), 0.3f, PieceMeshes::height(code & 7));
+    for (const auto& [sq, node] : _pieces) {
+        if (node == _drag_node) continue;
+        const float t = _ray_piece(ray.origin, ray.direction, node);
         if (t < best) best = t, best_sq = sq;
     }
-    const int board_sq = plane_square(ray.origin, ray.direction);
-    if (board_sq >= 0 && _piece_type.count(board_sq)) return board_sq;
-    if (best_sq >= 0) return best_sq;
-    return board_sq;
+    return best_sq >= 0 ? best_sq : board_sq;
 }
 
 // ---- Pointer input ----
@@ -199,7 +206,14 @@ bool BoardView::pointer_pressed(Vec2 pos) {
     _press_pos = pos;
     _dragging = false;
     _drag_node = nullptr;
+    _press_held = false;
     if (_press_sq < 0) return false;
+    // A press on the piece already selected may start its drag: it is announced at
+    // the release (where it deselects) only if no drag began by then.
+    if (drag_enabled && _press_sq == _selected && piece_node(_press_sq)) {
+        _press_held = true;
+        return true;
+    }
     square_pressed.emit(_press_sq);
     return true;
 }
@@ -243,17 +257,22 @@ bool BoardView::pointer_released(Vec2 pos) {
         // Input went off mid-gesture: put a dragged piece back, announce nothing.
         _end_drag();
         _press_sq = -1;
+        _press_held = false;
         return false;
     }
-    bool taken = false;
+    const int from = _press_sq;
+    const bool held = _press_held;
+    _press_sq = -1;
+    _press_held = false;
     if (_dragging) {
-        const int from = _press_sq;
         const int to = square_at(pos);
         _end_drag();
-        _press_sq = -1;
         drag_released.emit(from, to);
-        taken = true;
+        return true;
     }
-    _press_sq = -1;
-    return taken;
+    if (held) {
+        square_pressed.emit(from);
+        return true;
+    }
+    return false;
 }

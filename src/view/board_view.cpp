@@ -3,6 +3,7 @@
 #include "view/board_view.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -161,7 +162,7 @@ void BoardView::_build_lights() {
     _key_light->name = "KeyLight";
     _key_light->color = Color::hex(0xffe0b4);
     _key_light->energy = 0.85f;
-    _key_light->direction = {-0.265f, -0.848f, -0.459f};
+    _key_light->direction = KEY_LIGHT_DIR;
     _key_light->shadows = true;
     _key_light->shadow_reach = 30.0f;
     _key_light->shadow_bias = 0.03f;
@@ -170,7 +171,7 @@ void BoardView::_build_lights() {
     _fill_light->name = "FillLight";
     _fill_light->color = Color::hex(0x9aa8c8);
     _fill_light->energy = 0.28f;
-    _fill_light->direction = {0.280f, -0.574f, 0.770f};
+    _fill_light->direction = FILL_LIGHT_DIR;
     _fill_light->shadows = false;
 }
 
@@ -283,7 +284,15 @@ void BoardView::_build_coordinates() {
 }
 
 void BoardView::_turn_labels() {
-    for (auto* l : _coord_labels) l->rotation_y = white_bottom ? 0.0f : PI;
+    // From the angled camera the far edge's letters lie behind the back rank's
+    // pieces: they show from above only (the near edge has the same letters).
+    const bool top = camera_mode == "top";
+    for (auto* l : _coord_labels) {
+        l->rotation_y = white_bottom ? 0.0f : PI;
+        const bool file = std::isalpha(static_cast<unsigned char>(l->text[0])) != 0;
+        const bool far = white_bottom ? l->position.z < 0.0f : l->position.z > 0.0f;
+        l->visible = top || !file || !far;
+    }
 }
 
 void BoardView::set_show_coordinates(bool show) {
@@ -505,15 +514,23 @@ float BoardView::_tween_move(const ShownMove& mv, int moving_piece) {
             _remove_holder(victim);
         });
     }
+    // Castling: the rook waits for the king to land, then goes round it on the
+    // outside of its rank (never through it) with a small lift.
+    Tween* rook_tween = nullptr;
+    float rook_dur = 0.0f;
     if (Node* rook = mv.rook) {
         const Vec3 ra = square_center(mv.rook_from), rb = square_center(mv.rook_to);
-        _move_tweens.create(life)
-            .value<float>(
-                [rook, ra, rb](float t) {
-                    rook->position = lerp(ra, rb, smooth(t)) + Vec3{0.0f, std::sin(PI * t) * 0.18f, 0.0f};
+        rook_dur = std::clamp(0.16f + 0.035f * (rb - ra).length(), 0.2f, 0.42f) / speed;
+        const float out = ra.z > 0.0f ? ROOK_ARC : -ROOK_ARC;
+        rook_tween = &_move_tweens.create(life);
+        rook_tween
+            ->value<float>(
+                [rook, ra, rb, out](float t) {
+                    const float arc = std::sin(PI * t);
+                    rook->position = lerp(ra, rb, smooth(t)) + Vec3{0.0f, arc * 0.18f, arc * out};
                 },
-                0.0f, 1.0f, dur)
-            .delay(dur * 0.35f);
+                0.0f, 1.0f, rook_dur)
+            .delay(dur);
     }
 
     Node* mover = mv.mover;
@@ -523,6 +540,10 @@ float BoardView::_tween_move(const ShownMove& mv, int moving_piece) {
             mover->position = lerp(a, b, smooth(t)) + Vec3{0.0f, std::sin(PI * t) * hop, 0.0f};
         },
         0.0f, 1.0f, dur);
+    if (rook_tween) {
+        _move_end += rook_tween->finished.connect([this] { _finish_move(); });
+        return dur + rook_dur;
+    }
     if (!mv.promotes) {
         _move_end += flight.finished.connect([this] { _finish_move(); });
         return dur;
@@ -590,6 +611,11 @@ void BoardView::set_last_move(int32_t m) {
     _refresh_highlights();
 }
 
+void BoardView::set_premove(int from, int to) {
+    _premove = {from, to};
+    _refresh_highlights();
+}
+
 // ---- Highlights ----
 
 std::shared_ptr<Material> BoardView::_hl_material(int kind, Color color) {
@@ -614,6 +640,11 @@ void BoardView::_refresh_highlights() {
         _marks.push_back({(_last_move >> 6) & 63, 0, {0.95f, 0.72f, 0.25f, 0.4f}});
     }
     if (valid(_check_sq)) _marks.push_back({_check_sq, 3, {0.85f, 0.12f, 0.08f, 0.85f}});
+    // A queued move in blue, apart from every other mark.
+    if (valid(_premove.first) && valid(_premove.second)) {
+        _marks.push_back({_premove.first, 0, PREMOVE_FROM});
+        _marks.push_back({_premove.second, 0, PREMOVE_TO});
+    }
     if (valid(_selected)) _marks.push_back({_selected, 0, {1.0f, 0.86f, 0.45f, 0.55f}});
     if (show_legal_moves) {
         for (const auto& [sq, capture] : _targets) {

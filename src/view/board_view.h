@@ -42,6 +42,12 @@ public:
     static constexpr uint32_t LIGHT_SQ = 0xd9b98a;
     static constexpr uint32_t DARK_SQ = 0x6b4226;
     static constexpr uint32_t FRAME = 0x3a2415;
+    static constexpr Color PREMOVE_FROM{0.25f, 0.5f, 0.95f, 0.45f};
+    static constexpr Color PREMOVE_TO{0.25f, 0.5f, 0.95f, 0.6f};
+
+    // ---- Lights, as seen from White's side (they turn with the camera) ----
+    static constexpr Vec3 KEY_LIGHT_DIR{-0.265f, -0.848f, -0.459f};
+    static constexpr Vec3 FILL_LIGHT_DIR{0.280f, -0.574f, 0.770f};
 
     // ---- Camera constants ----
     static constexpr float PITCH_ANGLED = 54.0f;
@@ -50,6 +56,8 @@ public:
     static constexpr float NEAR = 0.5f;
     static constexpr float FAR = 200.0f;
     static constexpr float DRAG_THRESHOLD = 14.0f;
+    // How far a castling rook swings out of its rank to pass the king.
+    static constexpr float ROOK_ARC = 0.8f;
     // PITCH by camera mode name; -1 for a name that is no mode.
     static float PITCH(const std::string& mode);
 
@@ -107,6 +115,9 @@ public:
     void set_selection(int sq, const std::vector<std::pair<int, bool>>& targets);
     void set_check(int sq);         // -1 clears
     void set_last_move(int32_t m);  // 0 clears
+    // Marks a move queued to be played when the turn comes (-1, -1 clears).
+    void set_premove(int from, int to);
+    std::pair<int, int> premove() const { return _premove; }
     int selected() const { return _selected; }
 
     // ---- Camera, fitting and picking ----
@@ -143,8 +154,6 @@ public:
     const std::vector<Label3D*>& coordinate_labels() const { return _coord_labels; }
 
     // ---- Pure helpers ----
-    // Ray parameter of the hit with the upright cylinder's wall, or +infinity.
-    static float ray_cylinder(Vec3 o, Vec3 d, Vec3 c, float radius, float h);
     // The square where the ray meets y = 0, or -1.
     static int plane_square(Vec3 o, Vec3 d);
 
@@ -191,6 +200,8 @@ private:
     void _update_camera();
     Rect2 _target_rect() const;
     bool _viewport_ok() const;
+    // Ray parameter of the hit with the piece shape drawn by `holder`, or +infinity.
+    static float _ray_piece(Vec3 o, Vec3 d, const Node* holder);
     void _end_drag();
 
     std::string _asset_dir;
@@ -215,6 +226,7 @@ private:
     std::vector<std::pair<int, bool>> _targets;
     int _check_sq = -1;
     int32_t _last_move = 0;
+    std::pair<int, int> _premove{-1, -1};
     std::vector<MeshInstance*> _hl_pool;
     int _hl_used = 0;
     std::vector<Mark> _marks;
@@ -236,6 +248,7 @@ private:
     Rect2 _fit_rect;
     int _press_sq = -1;
     Vec2 _press_pos;
+    bool _press_held = false;  // a press on the selected piece, not announced yet
     bool _dragging = false;
     Node* _drag_node = nullptr;
 

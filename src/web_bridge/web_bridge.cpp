@@ -27,8 +27,10 @@ int64_t rounded(float v) {
 }
 
 // Depth first in interface order: buttons shown (with every container) and enabled,
-// and every dialog whether shown or not.
-void collect(const Control& c, bool shown, float scale, Dict& buttons, Dict& dialogs) {
+// each as much of it as shows inside `clip` (the controls that clip their children,
+// a scroll container's page for one), none with nothing showing; and every dialog
+// whether shown or not.
+void collect(const Control& c, bool shown, Rect2 clip, float scale, Dict& buttons, Dict& dialogs) {
     for (const auto& child_ptr : c.children()) {
         const Control& child = *child_ptr;
         // Going, as far as the interface is concerned (a dialog that has closed).
@@ -37,15 +39,18 @@ void collect(const Control& c, bool shown, float scale, Dict& buttons, Dict& dia
         if (dynamic_cast<const Dialog*>(&child)) dialogs.push_back(child.name());
         if (child_shown) {
             if (auto* b = dynamic_cast<const Button*>(&child); b && !b->disabled()) {
-                Rect2 r = b->rect();
-                buttons.push_back(Dict{{"name", b->name()},
-                                       {"text", b->text()},
-                                       {"pressed", b->is_pressed()},
-                                       {"rect", Dict::array({rounded(r.x * scale), rounded(r.y * scale),
-                                                             rounded(r.w * scale), rounded(r.h * scale)})}});
+                const Rect2 r = b->rect().intersection(clip);
+                const int64_t w = rounded(r.w * scale), h = rounded(r.h * scale);
+                if (w > 0 && h > 0)
+                    buttons.push_back(
+                        Dict{{"name", b->name()},
+                             {"text", b->text()},
+                             {"pressed", b->is_pressed()},
+                             {"rect", Dict::array({rounded(r.x * scale), rounded(r.y * scale), w, h})}});
             }
         }
-        collect(child, child_shown, scale, buttons, dialogs);
+        const Rect2 inner = child.clip_contents ? clip.intersection(child.rect()) : clip;
+        collect(child, child_shown, inner, scale, buttons, dialogs);
     }
 }
 
@@ -78,6 +83,13 @@ void WebBridge::start() {
 
 void WebBridge::update(double delta) {
     if (!_started) return;
+    // Words for a screen reader go out at once, into the page's live region.
+    if (Os::announcement_count() != _announced) {
+        _announced = Os::announcement_count();
+        if (_publishing_enabled())
+            _run("window.torvaneAnnounce && torvaneAnnounce(" +
+                 Dict(Os::last_announcement()).dump(-1, ' ', false, Dict::error_handler_t::replace) + ");");
+    }
     if (std::isfinite(delta) && delta > 0.0) _accum += delta;
     if (_accum < PERIOD) return;
     _accum = 0.0;
@@ -140,7 +152,7 @@ Dict WebBridge::state() {
     }
 
     Dict buttons = Dict::array(), dialogs = Dict::array();
-    collect(_ui.top(), _ui.top().visible(), scale, buttons, dialogs);
+    collect(_ui.top(), _ui.top().visible(), _ui.top().rect(), scale, buttons, dialogs);
 
     const std::string screen = _screen_name ? _screen_name() : std::string();
     const ChessGame& game = _session.game;

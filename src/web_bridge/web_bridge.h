@@ -1,10 +1,16 @@
 // The page bridge: in a browser, tells the hosting page that the app is up
 // ("window.torvaneReady = true;") and then, at most every 0.2 s, publishes a JSON
 // snapshot of the app ("window.torvaneState = {...};"): the screen and its open
-// dialogs, every shown and enabled button with its rectangle, every square's point
+// dialogs, every shown and enabled button with the part of its rectangle that can
+// be pressed (clipped by its scroll containers and the window; a button with no
+// part showing is left out), every square's point
 // on the screen, the session's game, the settings, the statistics and whether a
 // saved game exists. It only writes to the page. Screen positions are in window
 // pixels (the UI's units times the UI scale), rounded.
+//
+// It also writes the app's words for a screen reader (Os::announce: each move in
+// words, the result, the focused button) into the page's polite live region, with
+// "torvaneAnnounce(text);", as soon as they are said.
 //
 // Natively the bridge builds too, so that headless tests read the same state() the
 // page sees; publishing there runs no script (a test may catch the lines instead).
@@ -69,6 +75,7 @@ private:
     double _accum = 0.0;
     bool _started = false;
     int64_t _publications = 0;
+    uint64_t _announced = 0;
 
     // Caches of what rarely changes between publications; each is checked against
     // its source on every use, so what is published is always current.

@@ -128,20 +128,56 @@ TEST(MainNavigation, MenuButtonsLeadToTheirScreensAndBackReturns) {
 
 TEST(MainNavigation, BackOnTheMenuQuitsWithoutTouchingTheSavedGame) {
     const std::string saved = saved_game_text({"e2e4"});
-    MainHarness h({.files = {{"active_game.json", saved}}});
-    for (EventType back : {EventType::KEY_ESCAPE, EventType::BACK_REQUEST}) {
-        h.restart();
-        h.send(back);
-        EXPECT_EQ(h.quits(), 1);
-        EXPECT_EQ(h.read_file("active_game.json"), saved);
+    // A phone or a browser page leaves at once on back.
+    for (Os::DeviceFacts device :
+         {Os::DeviceFacts{true, false, false}, Os::DeviceFacts{false, true, false}}) {
+        Os::override_device_for_test(device);
+        MainHarness h({.files = {{"active_game.json", saved}}});
+        for (EventType back : {EventType::KEY_ESCAPE, EventType::BACK_REQUEST}) {
+            h.restart();
+            h.send(back);
+            EXPECT_EQ(h.quits(), 1);
+            EXPECT_EQ(h.read_file("active_game.json"), saved);
+        }
     }
+    Os::clear_device_override();
 }
 
-TEST(MainNavigation, BackOnTheMenuQuitsAlsoWithADialogOpen) {
-    MainHarness h;
-    Dialog::open(h.main().screen, "Hello", "", {{"OK", nullptr, ""}});
+TEST(MainNavigation, EscapeOnTheDesktopMenuAsksBeforeQuitting) {
+    const std::string saved = saved_game_text({"e2e4"});
+    Os::override_device_for_test({});
+    MainHarness h({.files = {{"active_game.json", saved}}});
     h.escape();
+    h.step(20);
+    EXPECT_EQ(h.quits(), 0);
+    ASSERT_EQ(h.dialogs(), std::vector<std::string>{"QuitDialog"});
+    h.escape();  // Escape again: the question's Cancel
+    h.step(20);
+    EXPECT_TRUE(h.dialogs().empty());
+    EXPECT_EQ(h.quits(), 0);
+    h.escape();
+    h.step(20);
+    ASSERT_TRUE(h.tap("Dialog_Quit"));
     EXPECT_EQ(h.quits(), 1);
+    EXPECT_EQ(h.read_file("active_game.json"), saved);
+    Os::clear_device_override();
+}
+
+TEST(MainNavigation, BackWithADialogOpenClosesItAndQuitsNothing) {
+    MainHarness h;
+    bool ok = false;
+    Dialog::open(h.main().screen, "Hello", "", {{"OK", [&ok] { ok = true; }, ""}});
+    h.escape();
+    EXPECT_EQ(h.quits(), 0);
+    EXPECT_TRUE(ok) << "as its OK would";
+    h.step(20);
+    EXPECT_TRUE(h.dialogs().empty());
+    // A dialog with no way out but a choice stays, and nothing opens over it.
+    Dialog::open(h.main().screen, "Choose", "", {{"Left", nullptr, ""}, {"Right", nullptr, ""}});
+    h.escape();
+    h.step(20);
+    EXPECT_EQ(h.dialogs(), std::vector<std::string>{"ChooseDialog"});
+    EXPECT_EQ(h.quits(), 0);
 }
 
 TEST(MainNavigation, EnteringAndLeavingAGame) {
@@ -283,7 +319,7 @@ TEST(MainReplace, NewGameOverASavedOneAsksFirst) {
         };
         EXPECT_TRUE(has_text("Start a New Game?"));
         EXPECT_TRUE(has_text(
-            "Your game in progress will be set aside. Unfinished games don't count in your statistics."));
+            "Your game in progress will be discarded. Unfinished games don't count in your statistics."));
         // Cancel keeps the saved game and the screen.
         ASSERT_TRUE(h.tap("Dialog_Cancel"));
         EXPECT_TRUE(h.dialogs().empty());

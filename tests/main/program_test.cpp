@@ -48,7 +48,8 @@ int lines(const std::string& s) {
 TEST(Program, HelpListsTheArgumentsAndExitsCleanly) {
     const Outcome r = run("env -u DISPLAY -u WAYLAND_DISPLAY", "--help");
     EXPECT_EQ(r.code, 0);
-    for (const char* arg : {"--data-dir=", "--ui-tour", "--help", "--startup-report"})
+    for (const char* arg :
+         {"--data-dir=", "--ui-tour", "--ui-tour-out=", "--size=", "--help", "--startup-report"})
         EXPECT_NE(r.out.find(arg), std::string::npos) << arg;
 }
 
@@ -105,6 +106,35 @@ TEST(Program, DrawsTheMenuUnderADisplay) {
     EXPECT_GT(bright, 500);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+}
+
+TEST(Program, TheWindowFitsTheScreenInItsOrientationUnderADisplay) {
+    if (!std::getenv("TORVANE_GL_RUN")) GTEST_SKIP() << "needs a display (run with the gl label)";
+    struct Case {
+        const char* screen;
+        const char* args;
+        int w, h;
+    } cases[] = {
+        {"720x1280", "", 720, 1280},               // portrait: turned
+        {"600x1000", "", 562, 1000},               // and scaled down into the screen
+        {"1024x600", "", 1024, 576},               // a small landscape screen
+        {"720x1280", "--size=500x300", 500, 300},  // a size asked for is kept
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + " " + c.args);
+        const std::string dir = temp_dir("torvane-prog-");
+        const std::string shot = dir + "/shot.png";
+        const Outcome r =
+            run(std::string("ALSOFT_DRIVERS=null xvfb-run -a -n 240 -s '-screen 0 ") + c.screen + "x24'",
+                std::string("--data-dir=") + dir + " --frames=3 --screenshot=" + shot + " " + c.args);
+        EXPECT_EQ(r.code, 0) << r.out;
+        int w = 0, h = 0, n = 0;
+        ASSERT_TRUE(stbi_info(shot.c_str(), &w, &h, &n)) << r.out;
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
 }
 
 // Under a display: a second torvane on the folder of a running one tells why it

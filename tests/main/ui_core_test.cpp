@@ -217,7 +217,7 @@ TEST(UiKitWidgets, ChipsKeepExactlyOneChosen) {
 
 // ---- Screen ----
 
-TEST(ScreenLayout, SafeMarginsFollowTheNotchButNotInABrowser) {
+TEST(ScreenLayout, SafeMarginsFollowTheNotchInAnAppAndInABrowser) {
     Os::override_device_for_test({});  // a phone's app, also when the tests run in the browser build
     MainHarness h({.width = 720, .height = 1280});
     Os::set_screen_size(720, 1280);
@@ -233,10 +233,19 @@ TEST(ScreenLayout, SafeMarginsFollowTheNotchButNotInABrowser) {
     h.step();
     for (auto& b : h.buttons()) EXPECT_GE(b.rect.y, 90.0f) << b.name;
 
+    // A page drawn under the notch (viewport-fit=cover) keeps clear of it too: the
+    // 47 px notch and 34 px home indicator of a phone at 3 device pixels per CSS px.
     Os::override_device_for_test({.web = true});
-    s = h.main().screen;  // show_screen made a new one
+    Os::set_safe_area({0, 141, 720, 1280 - 141 - 102});
+    h.main().show_screen(ScreenKey::MENU);
+    h.step();
+    s = h.main().screen;
     m = s->safe_margins();
-    EXPECT_EQ(m, (std::array<float, 4>{16, 16, 16, 16}));
+    EXPECT_EQ(m, (std::array<float, 4>{16, 141, 16, 102}));
+    for (auto& b : h.buttons()) {
+        EXPECT_GE(b.rect.y, 141.0f) << b.name;
+        EXPECT_LE(b.rect.y + b.rect.h, 1280.0f - 102.0f) << b.name;
+    }
     Os::clear_device_override();
     Os::set_safe_area({0, 0, 720, 1280});
 }

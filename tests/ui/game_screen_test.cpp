@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -97,9 +98,16 @@ TEST_P(WholeGameTest, AgainstTheComputerToTheEnd) {
     ASSERT_TRUE(h.tap("MenuButton"));
     h.step(20);
     auto names = h.dialog_buttons();
-    ASSERT_FALSE(names.empty());
+    ASSERT_GE(names.size(), 2u);
     EXPECT_EQ(names[0], "Dialog_Play_Again");
+    EXPECT_EQ(names[1], "Dialog_Close") << "a way to close the menu over the final position";
     EXPECT_EQ(h.app().stats.games.size(), 1u);  // recorded once
+    ASSERT_TRUE(h.tap("Dialog_Close"));
+    h.step(20);
+    EXPECT_EQ(h.gs().menu_dialog(), nullptr);
+    EXPECT_EQ(h.screen(), "game");
+    ASSERT_TRUE(h.tap("MenuButton"));
+    h.step(20);
 
     // Play Again: no saved game is left, so the same kind of game starts at once.
     const std::string old_id = h.session().game_id;
@@ -220,6 +228,15 @@ TEST(GameScreenTest, TapsSelectDeselectAndMarkTargets) {
     EXPECT_EQ(g.selected, -1);
     EXPECT_EQ(h.board_mismatch(), "");
     EXPECT_EQ(h.audio().count("move"), 1);
+
+    // The piece already selected drags too (Black's knight, selected by a tap).
+    h.tap_square(sq("g8"));
+    ASSERT_EQ(g.selected, sq("g8"));
+    h.drag(sq("g8"), sq("f6"));
+    h.settle();
+    ASSERT_EQ(h.game().moves.size(), 2u);
+    EXPECT_EQ(Chess::move_to_uci(h.game().moves[1]), "g8f6");
+    EXPECT_EQ(h.board_mismatch(), "");
 }
 
 TEST(GameScreenTest, EnPassantCastlingCheckAndCapturesOnTheBoard) {
@@ -453,18 +470,124 @@ TEST(GameScreenTest, MenuPausesTheClockAndTheComputer) {
     h.run_for(2.0, GameHarness::STEP);
     EXPECT_TRUE(h.game().moves.empty());
     EXPECT_EQ(h.session().play_seconds, clock);
-    // No claim is offered while the computer is to move; no board turning against it.
-    EXPECT_EQ(h.dialog_buttons(),
-              (std::vector<std::string>{"Dialog_Resume", "Dialog_Resign", "Dialog_Restart", "Dialog_Settings",
-                                        "Dialog_Copy_Game_(PGN)", "Dialog_Main_Menu"}));
-    EXPECT_FALSE(h.gs().go_back());  // back does nothing while the menu is open
-    h.escape();
-    EXPECT_EQ(h.dialogs().size(), 1u);
-    ASSERT_TRUE(h.tap("Dialog_Resume"));
+    // No claim is offered while the computer is to move; the board turns against it too.
+    EXPECT_EQ(h.dialog_buttons(), (std::vector<std::string>{
+                                      "Dialog_Resume", "Dialog_Resign", "Dialog_Restart", "Dialog_Turn_Board",
+                                      "Dialog_Settings", "Dialog_Copy_Game_(PGN)", "Dialog_Main_Menu"}));
+    EXPECT_FALSE(h.gs().go_back());  // the screen's own back does nothing while the menu is open
+    h.escape();                      // Escape is the menu's Resume
+    h.step(20);
+    EXPECT_TRUE(h.dialogs().empty());
     EXPECT_FALSE(h.session().paused);
     EXPECT_TRUE(h.wait_for_human());
     EXPECT_EQ(h.game().moves.size(), 1u);
     EXPECT_GT(h.session().play_seconds, clock);
+}
+
+TEST(GameScreenTest, APausedGameSaysSoOnTheStrip) {
+    GameHarness h;
+    Difficulty::load_from_text(R"({"levels": {"hard": {"label": "Hard", "max_depth": 64, "time_ms": 400}}})");
+    h.start_ai("hard", Chess::BLACK);  // the computer, White, thinks
+    Difficulty::load_from_text(QUICK_LEVELS);
+    GameScreen& g = h.gs();
+    ASSERT_TRUE(h.session().is_computer_thinking());
+    h.step(3);
+    EXPECT_EQ(g.top_strip->status_label()->text().rfind("Thinking", 0), 0u);
+    h.key(EventType::FOCUS_LOST);  // the window goes to the background
+    h.step(3);
+    EXPECT_EQ(g.top_strip->status_label()->text(), "Paused");
+    EXPECT_FALSE(g.top_strip->thinking) << "no dots running while paused";
+    h.key(EventType::FOCUS_GAINED);
+    h.step(3);
+    EXPECT_EQ(g.top_strip->status_label()->text().rfind("Thinking", 0), 0u);
+    ASSERT_TRUE(h.tap("MenuButton"));  // the menu pauses too
+    h.step(2);
+    EXPECT_EQ(g.top_strip->status_label()->text(), "Paused");
+}
+
+// Escape over each dialog does what its Cancel (Resume, Close, View Board) would:
+// the dialog closes, nothing opens over it, the screen stays.
+TEST(GameScreenTest, EscapeClosesTheTopmostDialogAsItsWayOutWould) {
+    struct Case {
+        const char* what;
+        std::function<void(GameHarness&)> open;
+        std::string dialog;  // the one Escape must close
+        std::string below;   // the dialog left under it ("" for none)
+        std::string screen;
+    } cases[] = {
+        {"game menu",
+         [](GameHarness& h) {
+             h.start_local();
+             ASSERT_TRUE(h.tap("MenuButton"));
+         },
+         "GameMenu", "", "game"},
+        {"resign confirmation over the menu",
+         [](GameHarness& h) {
+             h.start_local();
+             ASSERT_TRUE(h.tap("MenuButton"));
+             h.step(20);
+             ASSERT_TRUE(h.tap("Dialog_Resign"));
+         },
+         "ResignDialog", "", "game"},
+        {"restart confirmation",
+         [](GameHarness& h) {
+             h.start_local();
+             ASSERT_TRUE(h.tap("MenuButton"));
+             h.step(20);
+             ASSERT_TRUE(h.tap("Dialog_Restart"));
+         },
+         "RestartDialog", "", "game"},
+        {"promotion chooser",
+         [](GameHarness& h) {
+             h.start_from("k7/4P3/8/8/8/8/8/4K3 w - - 0 1");
+             h.tap_square(sq("e7"));
+             h.tap_square(sq("e8"));
+         },
+         "", "", "game"},
+        {"results",
+         [](GameHarness& h) {
+             h.start_from("k7/8/1K6/8/8/8/8/7R w - - 0 1");
+             h.play("h1h8");
+             h.run_for(h.gs().last_anim() + 0.6, GameHarness::STEP);
+             ASSERT_NE(h.gs().result_dialog(), nullptr);
+         },
+         "ResultsDialog", "", "game"},
+        {"licences",
+         [](GameHarness& h) {
+             h.main().show_screen(ScreenKey::ABOUT);
+             h.step(2);
+             ASSERT_TRUE(h.tap("Licenses"));
+         },
+         "LicensesDialog", "", "about"},
+        {"start a new game over a saved one",
+         [](GameHarness& h) {
+             h.start_local();
+             h.play("e2e4");
+             h.main().show_screen(ScreenKey::MENU);
+             h.step(2);
+             ASSERT_TRUE(h.tap("TwoPlayers"));
+         },
+         "StartANewGameDialog", "", "menu"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameHarness h;
+        c.open(h);
+        h.step(20);
+        auto open = h.dialogs();
+        ASSERT_FALSE(open.empty());
+        if (!c.dialog.empty()) ASSERT_EQ(open.back(), c.dialog);
+        const std::string fen = h.game().fen();
+        h.escape();
+        h.step(20);
+        auto after = h.dialogs();
+        EXPECT_EQ(after.size(), open.size() - 1) << "one dialog closed, none opened";
+        if (!c.below.empty()) EXPECT_EQ(after.back(), c.below);
+        EXPECT_EQ(h.screen(), c.screen);
+        EXPECT_EQ(h.game().fen(), fen) << "nothing played, resigned or restarted";
+        EXPECT_EQ(h.quits(), 0);
+        if (c.screen == "game" && after.empty()) EXPECT_FALSE(h.session().paused);
+    }
 }
 
 TEST(GameScreenTest, MenuEntriesByGame) {
@@ -582,27 +705,124 @@ TEST(GameScreenTest, GameEndingWhileTheMenuIsOpenReplacesIt) {
     EXPECT_EQ(h.dialogs(), std::vector<std::string>{"ResultsDialog"});
 }
 
-TEST(GameScreenTest, RestartAsksTwiceThenStartsTheSameKindOfGame) {
+TEST(GameScreenTest, RestartAsksOnceThenStartsTheSameKindOfGameFromWhitesSide) {
+    struct Case {
+        const char* what;
+        bool local, turn;
+    } cases[] = {{"against the computer", false, false},
+                 {"two players, board turned first", true, true},
+                 {"against the computer, board turned first", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameHarness h;
+        if (c.local)
+            h.start_local();
+        else
+            h.start_ai("easy", Chess::WHITE);
+        h.play("e2e4");
+        if (!c.local) ASSERT_TRUE(h.wait_for_human());
+        if (c.turn) {
+            ASSERT_TRUE(h.tap("MenuButton"));
+            h.step(20);
+            ASSERT_TRUE(h.tap("Dialog_Turn_Board"));
+            h.settle();
+            ASSERT_FALSE(h.board().white_bottom);
+        }
+        const std::string first_id = h.session().game_id;
+        ASSERT_TRUE(h.tap("MenuButton"));
+        h.step(20);
+        ASSERT_TRUE(h.tap("Dialog_Restart"));
+        h.step(20);
+        ASSERT_EQ(h.dialogs().back(), "RestartDialog");
+        const auto texts = GameHarness::texts(dynamic_cast<Dialog*>(h.main().ui->find("RestartDialog")));
+        ASSERT_GE(texts.size(), 2u);
+        EXPECT_NE(texts[1].find("discarded"), std::string::npos) << texts[1];
+        ASSERT_TRUE(h.tap("Dialog_Restart"));  // "Restart?": the one question
+        h.step(2);
+        EXPECT_FALSE(h.has("Dialog_Start_New_Game"));
+        ASSERT_EQ(h.screen(), "game");
+        EXPECT_NE(h.session().game_id, first_id);
+        EXPECT_LE(h.game().moves.size(), 0u);
+        EXPECT_EQ(h.session().mode, c.local ? GameSession::MODE_LOCAL : GameSession::MODE_AI);
+        EXPECT_EQ(h.session().human_color, Chess::WHITE);
+        h.settle();
+        EXPECT_TRUE(h.board().white_bottom) << "a new game is seen from White's side";
+        EXPECT_EQ(h.gs().bottom_strip->color, Chess::WHITE);
+        EXPECT_TRUE(h.app().stats.games.empty());  // a restart doesn't count
+    }
+}
+
+TEST(GameScreenTest, TurnBoardAgainstTheComputerIsKeptForTheGame) {
     GameHarness h;
     h.start_ai("easy", Chess::WHITE);
     h.play("e2e4");
     ASSERT_TRUE(h.wait_for_human());
-    const std::string first_id = h.session().game_id;
     ASSERT_TRUE(h.tap("MenuButton"));
     h.step(20);
-    ASSERT_TRUE(h.tap("Dialog_Restart"));
+    ASSERT_TRUE(h.tap("Dialog_Turn_Board"));
+    h.settle();
+    EXPECT_FALSE(h.board().white_bottom);
+    EXPECT_EQ(h.gs().bottom_strip->color, Chess::BLACK);
+    EXPECT_EQ(h.gs().bottom_strip->name_label()->text(), "Computer · Easy");
+    EXPECT_EQ(h.gs().top_strip->name_label()->text(), "You");
+    h.play("d2d4");  // still White's moves, from the top
+    EXPECT_EQ(h.game().moves.size(), 3u);
+    ASSERT_TRUE(h.wait_for_human());
+    // Through the settings and back: still turned.
+    ASSERT_TRUE(h.tap("MenuButton"));
     h.step(20);
-    ASSERT_TRUE(h.tap("Dialog_Restart"));  // "Restart?"
-    h.step(20);
-    EXPECT_EQ(h.session().game_id, first_id);  // the saved game is still there: asked again
-    ASSERT_TRUE(h.tap("Dialog_Start_New_Game"));
-    h.step(2);
+    ASSERT_TRUE(h.tap("Dialog_Settings"));
+    h.escape();
     ASSERT_EQ(h.screen(), "game");
-    EXPECT_NE(h.session().game_id, first_id);
-    EXPECT_TRUE(h.game().moves.empty());
-    EXPECT_EQ(h.session().difficulty, "easy");
-    EXPECT_EQ(h.session().human_color, Chess::WHITE);
-    EXPECT_TRUE(h.app().stats.games.empty());  // a restart doesn't count
+    h.settle();
+    EXPECT_FALSE(h.board().white_bottom);
+    EXPECT_EQ(h.gs().bottom_strip->color, Chess::BLACK);
+    // And back again.
+    ASSERT_TRUE(h.tap("MenuButton"));
+    h.step(20);
+    ASSERT_TRUE(h.tap("Dialog_Turn_Board"));
+    h.settle();
+    EXPECT_TRUE(h.board().white_bottom);
+}
+
+TEST(GameScreenTest, SettingsFromAGameShowTheGameBehind) {
+    GameHarness h;
+    h.start_ai("easy", Chess::BLACK);
+    ASSERT_TRUE(h.wait_for_human());
+    h.play("e7e6");
+    ASSERT_TRUE(h.wait_for_human());
+    ASSERT_TRUE(h.tap("MenuButton"));
+    h.step(20);
+    ASSERT_TRUE(h.tap("Dialog_Settings"));
+    h.step(2);
+    ASSERT_EQ(h.screen(), "settings");
+    EXPECT_EQ(h.board_mismatch(), "") << "the game's position, not the start";
+    EXPECT_FALSE(h.board().white_bottom) << "seen from the player's side";
+    EXPECT_EQ(h.board().marks().size(), 2u) << "the last move marked";
+}
+
+TEST(GameScreenTest, TheMoveListKeepsTheNewestMoveInViewAfterAResize) {
+    HarnessOptions o;
+    o.width = 1280;
+    o.height = 720;
+    GameHarness h(o);
+    h.start_local();
+    // A long list (the texts only matter here), shown at the end as a move would.
+    std::vector<std::string> sans;
+    for (int i = 0; i < 120; ++i) sans.push_back(i % 2 ? "Nf6" : "Nf3");
+    h.gs().history->show_moves(sans, START);
+    h.step(3);
+    GameScreen& g = h.gs();
+    for (auto [w, hgt] : {std::pair{1000, 560}, std::pair{1280, 640}, std::pair{1100, 600}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(hgt));
+        h.resize(w, hgt);
+        h.step(3);
+        ASSERT_TRUE(g.history->is_visible_in_tree());
+        ASSERT_GT(g.history->max_scroll(), 0.0f) << "the list must be longer than its view here";
+        const Rect2 view = g.history->rect(), newest = g.history->newest()->rect();
+        EXPECT_GE(newest.y, view.y - 1.0f);
+        EXPECT_LE(newest.bottom(), view.bottom() + 1.0f);
+    }
 }
 
 TEST(GameScreenTest, SettingsFromTheMenuComeBackToTheSameGame) {
@@ -631,7 +851,7 @@ TEST(GameScreenTest, TurnBoardAndCopyPgnReadBack) {
     const std::vector<int32_t> moves = h.game().moves;
     ASSERT_TRUE(h.tap("MenuButton"));
     h.step(20);
-    EXPECT_FALSE(h.has("Dialog_Turn_Board"));
+    EXPECT_TRUE(h.has("Dialog_Turn_Board"));
     ASSERT_TRUE(h.tap("Dialog_Copy_Game_(PGN)"));
     const std::string pgn = Os::last_clipboard_text();
     EXPECT_NE(pgn.find("[White \"Computer (Easy)\"]"), std::string::npos) << pgn;
@@ -702,7 +922,8 @@ TEST(GameScreenTest, TypedMoves) {
         const char* what;
         std::vector<std::string> before;  // moves played first, as UCI
         std::string text;
-        std::string played;  // UCI, "" when refused
+        std::string played;       // UCI, "" when refused
+        std::string reason = "";  // shown in red when refused
     };
     const Case cases[] = {
         {"SAN pawn", {}, "e4", "e2e4"},
@@ -714,10 +935,16 @@ TEST(GameScreenTest, TypedMoves) {
         {"b-pawn, not bishop", {"b2b4", "c7c5"}, "bxc5", "b4c5"},
         {"lower-case bishop", {"e2e4", "e7e5"}, "bc4", "f1c4"},
         {"lower-case castling", {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"}, "o-o", "e1g1"},
-        {"illegal", {}, "e5", ""},
-        {"unknown", {}, "hello", ""},
-        {"ambiguous", {"g1f3", "g8f6", "d2d3", "d7d6"}, "Nd2", ""},  // Nb1 and Nf3 both reach d2
-        {"illegal square", {}, "e9", ""},
+        {"illegal", {}, "e5", "", "No pawn can reach e5"},
+        {"unknown", {}, "hello", "", "Not a move: hello"},
+        {"ambiguous", {"g1f3", "g8f6", "d2d3", "d7d6"}, "Nd2", "", "Ambiguous: Nbd2 or Nfd2"},
+        {"illegal square", {}, "e9", "", "Not a move: e9"},
+        {"no such piece move", {}, "Nf5", "", "No knight can reach f5"},
+        {"lower-case piece that can't go", {}, "qd4", "", "No queen can reach d4"},
+        {"UCI that isn't legal", {}, "e2e5", "", "No move from e2 to e5"},
+        {"castling not yet", {}, "O-O", "", "Castling isn't possible now"},
+        {"pinned", {"d2d3", "e7e5", "b1d2", "f8b4"}, "Nc4", "", "That would leave your king in check"},
+        {"capture mark on an empty square", {}, "Nxf3", "", "Did you mean Nf3?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -741,8 +968,10 @@ TEST(GameScreenTest, TypedMoves) {
             EXPECT_EQ(h.audio().count("error"), errors + 1);
             EXPECT_TRUE(h.gs().typed_error());
             EXPECT_TRUE(h.gs().typed_panel()->is_visible_in_tree());
-            EXPECT_EQ(h.gs().typed_label()->text(), c.text);
-            h.run_for(GameScreen::TYPED_ERROR_SECONDS + 0.1, GameHarness::STEP);
+            EXPECT_EQ(h.gs().typed_label()->text(), c.reason);
+            h.run_for(GameScreen::TYPED_ERROR_SECONDS - 0.2, GameHarness::STEP);
+            EXPECT_TRUE(h.gs().typed_panel()->is_visible_in_tree()) << "shown for 2 s";
+            h.run_for(0.3, GameHarness::STEP);
             EXPECT_FALSE(h.gs().typed_panel()->is_visible_in_tree());
             EXPECT_EQ(h.game().fen(), fen);
         }
@@ -782,6 +1011,7 @@ TEST(GameScreenTest, AMovePlayedOtherwiseClearsAHalfTypedOne) {
 
 TEST(GameScreenTest, TypingIgnoredWhileTheGateIsClosed) {
     GameHarness h;
+    h.set("premoves", false);          // else typing ahead is open while it thinks
     h.start_ai("hard", Chess::BLACK);  // the computer is to move
     h.type("e5");
     EXPECT_EQ(h.gs().typed_text(), "");
@@ -805,6 +1035,179 @@ TEST(GameScreenTest, TypingIgnoredWhileTheGateIsClosed) {
     h.type("e5");
     h.key(EventType::KEY_ENTER);
     EXPECT_EQ(h.game().moves.size(), 2u);
+}
+
+// ---------------------------------------------------------------- moves ahead
+
+namespace {
+
+// A game against a computer that thinks long enough to be answered ahead of time,
+// after 1. e4 by taps: the computer (Black) thinks.
+void thinking_after_e4(GameHarness& h) {
+    Difficulty::load_from_text(R"({"levels": {"hard": {"label": "Hard", "max_depth": 64, "time_ms": 400}}})");
+    h.start_ai("hard", Chess::WHITE);
+    Difficulty::load_from_text(QUICK_LEVELS);
+    h.play("e2e4");
+}
+
+bool premove_marked(GameHarness& h, int from, int to) {
+    int n = 0;
+    for (const auto& m : h.board().marks())
+        n += m.color == BoardView::PREMOVE_FROM ? m.square == from
+                                                : m.color == BoardView::PREMOVE_TO && m.square == to;
+    return n == 2;
+}
+
+}  // namespace
+
+TEST(GameScreenTest, AMoveAheadIsShownThenPlayedWhenTheTurnComes) {
+    struct Case {
+        const char* what;
+        bool typed;
+        const char* from;
+        const char* to;  // a knight's move from g1 is always legal after any reply
+    } cases[] = {
+        {"by taps", false, "g1", "f3"}, {"by a drag", false, "b1", "c3"}, {"typed", true, "g1", "h3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameHarness h;
+        thinking_after_e4(h);
+        ASSERT_TRUE(h.session().is_computer_thinking());
+        const int from = sq(c.from), to = sq(c.to);
+        if (std::string(c.what) == "by taps") {
+            h.tap_square(from);
+            EXPECT_EQ(h.gs().selected, from);
+            bool target_marked = false;
+            for (const auto& m : h.board().marks()) target_marked |= m.square == to && m.kind == 1;
+            EXPECT_TRUE(target_marked) << "where it could go";
+            h.tap_square(to);
+        } else if (std::string(c.what) == "by a drag") {
+            h.tap_square(from);
+            h.drag(from, to);
+        } else {
+            h.type("Nh3");
+            h.key(EventType::KEY_ENTER);
+            EXPECT_EQ(h.gs().typed_label()->text(), "Not your turn");
+            EXPECT_TRUE(h.gs().typed_error());
+            EXPECT_EQ(h.gs().premove_text(), "Nh3");
+        }
+        ASSERT_TRUE(h.gs().has_premove());
+        EXPECT_EQ(h.gs().premove_squares(), std::make_pair(from, to));
+        EXPECT_TRUE(premove_marked(h, from, to));
+        EXPECT_EQ(h.game().moves.size(), 1u) << "nothing played yet";
+        // The reply, then at once the move ahead.
+        for (int i = 0; i < 400 && h.game().moves.size() < 3; ++i) h.step(1, GameHarness::STEP);
+        ASSERT_EQ(h.game().moves.size(), 3u);
+        EXPECT_EQ(Chess::move_to_uci(h.game().moves[2]), std::string(c.from) + c.to);
+        EXPECT_FALSE(h.gs().has_premove());
+        EXPECT_FALSE(premove_marked(h, from, to));
+        h.settle();
+        EXPECT_EQ(h.board_mismatch(), "");
+    }
+}
+
+TEST(GameScreenTest, AMoveAheadThatCantBePlayedIsDroppedOrCancelled) {
+    struct Case {
+        const char* what;
+        int errors;  // error sounds when the turn comes
+    } cases[] = {
+        {"no legal move there", 1}, {"a tap elsewhere", 0}, {"Escape", 0}, {"typed, unreadable then", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameHarness h;
+        thinking_after_e4(h);
+        const std::string what = c.what;
+        if (what == "typed, unreadable then") {
+            h.type("Qh9");
+            h.key(EventType::KEY_ENTER);
+            ASSERT_TRUE(h.gs().has_premove());
+            EXPECT_EQ(h.gs().premove_squares(), std::make_pair(-1, -1)) << "nothing to mark";
+        } else {
+            h.tap_square(sq("g1"));
+            h.tap_square(sq("g4"));  // no knight's move
+            ASSERT_TRUE(h.gs().has_premove());
+        }
+        if (what == "a tap elsewhere") {
+            h.tap_square(sq("a5"));
+            EXPECT_FALSE(h.gs().has_premove());
+            EXPECT_EQ(h.gs().selected, -1);
+        } else if (what == "Escape") {
+            h.escape();
+            EXPECT_FALSE(h.gs().has_premove());
+            EXPECT_EQ(h.gs().menu_dialog(), nullptr) << "Escape cancels the move ahead first";
+        }
+        EXPECT_EQ(h.gs().has_premove(), c.errors > 0);
+        const int errors = h.audio().count("error");
+        ASSERT_TRUE(h.wait_for_human());
+        h.settle();
+        EXPECT_EQ(h.game().moves.size(), 2u) << "only the reply";
+        EXPECT_EQ(h.audio().count("error") - errors, c.errors);
+        EXPECT_FALSE(h.gs().has_premove());
+        EXPECT_TRUE(h.gs().can_input());
+        EXPECT_FALSE(premove_marked(h, sq("g1"), sq("g4")));
+    }
+}
+
+// ---------------------------------------------------------------- the keyboard
+
+TEST(GameScreenTest, ArrowsLookBackFFlipsAndTypingStillWorks) {
+    GameHarness h;
+    h.start_local();
+    for (const char* m : {"e2e4", "e7e5", "g1f3"}) h.play(m);
+    GameScreen& g = h.gs();
+    auto key = [&](EventType t) {
+        h.window().inject(InputEvent::key(t));
+        h.step();
+    };
+    key(EventType::KEY_LEFT);
+    EXPECT_EQ(g.look_back(), 2);
+    EXPECT_EQ(h.board().piece_at(sq("g1")), Chess::W_KNIGHT) << "the position before Nf3";
+    EXPECT_EQ(h.board().piece_at(sq("f3")), 0);
+    EXPECT_TRUE(g.look_panel()->is_visible_in_tree()) << "marked as a look back";
+    key(EventType::KEY_LEFT);
+    key(EventType::KEY_LEFT);
+    key(EventType::KEY_LEFT);  // no further than the start
+    EXPECT_EQ(g.look_back(), 0);
+    EXPECT_EQ(h.board().piece_at(sq("e2")), Chess::W_PAWN);
+    key(EventType::KEY_RIGHT);
+    EXPECT_EQ(g.look_back(), 1);
+    key(EventType::KEY_END);
+    EXPECT_EQ(g.look_back(), -1);
+    EXPECT_FALSE(g.look_panel()->is_visible_in_tree());
+    EXPECT_EQ(h.board_mismatch(), "");
+    // A tap on the board while looking back returns to the game.
+    key(EventType::KEY_HOME);
+    h.tap_square(sq("b8"));
+    EXPECT_EQ(g.look_back(), -1);
+    EXPECT_EQ(h.board_mismatch(), "");
+    EXPECT_EQ(h.game().moves.size(), 3u);
+    // F (a capital: no move starts with one) turns the board; typed moves still go.
+    h.type("F");
+    h.settle();
+    EXPECT_FALSE(h.board().white_bottom);
+    h.type("Nc6");
+    h.key(EventType::KEY_ENTER);
+    ASSERT_EQ(h.game().moves.size(), 4u);
+    EXPECT_EQ(Chess::move_to_uci(h.game().moves[3]), "b8c6");
+    EXPECT_EQ(Os::last_announcement(), "Knight to c6");
+    // Tab still walks the screen's buttons.
+    key(EventType::KEY_TAB);
+    ASSERT_NE(h.main().layer.focused(), nullptr);
+    EXPECT_EQ(h.main().layer.focused()->name(), "MenuButton");
+}
+
+TEST(GameScreenTest, MovesInWords) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"e4", "Pawn to e4"},
+        {"Nxe5+", "Knight takes e5, check"},
+        {"exd5", "Pawn takes d5"},
+        {"Qh4#", "Queen to h4, checkmate"},
+        {"O-O", "Castles kingside"},
+        {"O-O-O+", "Castles queenside, check"},
+        {"bxa8=N", "Pawn takes a8, promotes to knight"},
+        {"Rad1", "Rook to d1"},
+    };
+    for (auto [san, words] : cases) EXPECT_EQ(GameScreen::spoken_move(san), words) << san;
 }
 
 // ---------------------------------------------------------------- layout
@@ -892,6 +1295,7 @@ namespace {
 
 TEST(GameScreenTest, StripsWhileTheComputerThinks) {
     GameHarness h;
+    h.set("premoves", false);  // taps then do nothing while it thinks
     // A level that searches for a third of a second of real time: several frames.
     Difficulty::load_from_text(R"({"levels": {"hard": {"label": "Hard", "max_depth": 64, "time_ms": 300}}})");
     h.start_ai("hard", Chess::BLACK);  // the computer, White, thinks at once
@@ -937,6 +1341,30 @@ TEST(GameScreenTest, AGameBegunByBlackCountsItsFirstCaptureForBlack) {
 }  // namespace
 
 namespace {
+
+TEST(GameScreenTest, TheMaterialLeadCountsPromotions) {
+    struct Case {
+        const char* fen;
+        const char* move;
+        const char* white_lead;
+        const char* black_lead;
+    } cases[] = {
+        {"r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7a8n", "+3", ""},  // takes a rook (5), pawn becomes knight
+        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", "+9", ""},    // no capture at all
+        {"4k3/8/8/8/8/8/p7/1R2K3 b - - 0 1", "a2b1r", "", "+5"},  // Black takes and promotes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.move);
+        GameHarness h;
+        h.start_from(c.fen);
+        h.play(c.move);
+        GameScreen& g = h.gs();
+        PlayerStrip* white = g.bottom_strip->color == Chess::WHITE ? g.bottom_strip : g.top_strip;
+        PlayerStrip* black = white == g.bottom_strip ? g.top_strip : g.bottom_strip;
+        EXPECT_EQ(white->advantage_label()->text(), c.white_lead);
+        EXPECT_EQ(black->advantage_label()->text(), c.black_lead);
+    }
+}
 
 TEST(GameScreenTest, ParseTypedMoveForgivesLetterCase) {
     struct Case {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/game.h"
 #include "persist/saved_game.h"
 #include "platform/canvas/font.h"
 #include "platform/os/os_services.h"
@@ -18,6 +19,7 @@
 #include "support/main_harness.h"
 #include "ui/about_screen.h"
 #include "ui/dialog.h"
+#include "ui/menu_screen.h"
 #include "ui/settings_screen.h"
 #include "ui/stats_screen.h"
 #include "ui/ui_theme.h"
@@ -93,6 +95,26 @@ protected:
     void TearDown() override { Os::clear_device_override(); }
 };
 
+TEST(MenuScreenTest, ContinueSaysWhichGame) {
+    auto record = [](const char* mode, const char* level, int plies) {
+        ChessGame game;
+        const char* line[] = {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6"};
+        for (int i = 0; i < plies; ++i) game.play_san(line[i]);
+        return Dict{{"game", game.to_dict()}, {"mode", mode}, {"difficulty", level}};
+    };
+    struct Case {
+        Dict record;
+        const char* text;
+    } cases[] = {
+        {record("ai", "medium", 0), "Continue · Medium · move 1"},
+        {record("ai", "hard", 5), "Continue · Hard · move 3"},
+        {record("local", "", 4), "Continue · Two Players · move 3"},
+        {Dict{{"mode", "ai"}}, "Continue"},  // no readable game: no claim about it
+        {Dict::array(), "Continue"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MenuScreen::continue_text(c.record), c.text) << c.record.dump();
+}
+
 // ---- Settings ----
 
 TEST_F(ScreensTest, EveryToggleWritesTheFileAtOnceAndTheBoardFollows) {
@@ -112,8 +134,10 @@ TEST_F(ScreensTest, EveryToggleWritesTheFileAtOnceAndTheBoardFollows) {
         {"Toggle_Animations", "animations", [](const BoardView& b) { return b.animations; }},
         {"Toggle_Turn_board_for_each_player_(two_players)", "auto_rotate_local", nullptr},
         {"Toggle_Computer_moves_at_once", "computer_moves_at_once", nullptr},
+        {"Toggle_Moves_ahead_while_the_computer_thinks", "premoves", nullptr},
         {"Toggle_Vibration", "vibration", nullptr},
     };
+    Os::override_device_for_test({false, true, true});  // a browser on Android: it vibrates
     MainHarness h;
     ASSERT_TRUE(h.tap("Settings"));
     ASSERT_EQ(h.screen(), "settings");
@@ -142,6 +166,30 @@ TEST_F(ScreensTest, EveryToggleWritesTheFileAtOnceAndTheBoardFollows) {
     const std::set<std::string> off_by_default = {"auto_rotate_local", "computer_moves_at_once"};
     for (const Case& c : cases)
         EXPECT_EQ(text_of(h, c.toggle), off_by_default.count(c.key) ? "On" : "Off") << c.toggle;
+    Os::clear_device_override();
+}
+
+TEST_F(ScreensTest, TheVibrationToggleShowsOnlyWhereSomethingVibrates) {
+    struct Case {
+        const char* what;
+        Os::DeviceFacts device;
+        bool shown;
+    } cases[] = {
+        {"desktop", {false, false, false}, false},
+        {"desktop browser", {false, true, false}, false},
+        {"Android browser", {false, true, true}, true},
+        {"phone", {true, false, false}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Os::override_device_for_test(c.device);
+        MainHarness h;
+        h.main().show_screen(ScreenKey::SETTINGS);
+        h.main().layer.layout();
+        EXPECT_EQ(h.main().ui->find("Toggle_Vibration") != nullptr, c.shown);
+        EXPECT_NE(h.main().ui->find("Toggle_Animations"), nullptr);
+    }
+    Os::clear_device_override();
 }
 
 TEST_F(ScreensTest, CameraChipsSwitchTheBoardBehindTheScreen) {
@@ -162,6 +210,7 @@ TEST_F(ScreensTest, ControlsStartFromTheStoredSettings) {
     HarnessOptions o;
     o.files["settings.json"] =
         R"({"music_volume": 0.25, "master_volume": 1, "camera": "sideways", "vibration": false, "version": 1})";
+    Os::override_device_for_test({true, false, false});  // a phone: it vibrates
     MainHarness h(o);
     h.main().show_screen(ScreenKey::SETTINGS);
     h.main().layer.layout();
@@ -174,6 +223,7 @@ TEST_F(ScreensTest, ControlsStartFromTheStoredSettings) {
     // A camera text that is no mode: neither chip is on.
     EXPECT_FALSE(h.find("Chip_angled")->pressed);
     EXPECT_FALSE(h.find("Chip_top")->pressed);
+    Os::clear_device_override();
 }
 
 TEST_F(ScreensTest, DraggingAVolumeSliderWritesEachStepItPasses) {
@@ -714,6 +764,122 @@ TEST_F(ScreensTest, BackAndEscapeLeadToTheMenu) {
         }
         EXPECT_EQ(h.quits(), 0);
     }
+}
+
+// Over every screen of the table, Escape and back close a dialog as its Cancel
+// would, and stay on the screen with nothing opened over it.
+TEST_F(ScreensTest, EscapeOverADialogClosesItOnEveryScreen) {
+    MainHarness h;
+    for (const ScreenEntry& e : SCREENS()) {
+        for (EventType back : {EventType::KEY_ESCAPE, EventType::BACK_REQUEST}) {
+            SCOPED_TRACE(std::string(e.text) + (back == EventType::KEY_ESCAPE ? ", Escape" : ", back"));
+            if (e.key == ScreenKey::GAME) {
+                SavedGame::clear();  // else a new game asks first
+                h.main().start_local_game();
+            }
+            if (e.key != ScreenKey::GAME) h.main().show_screen(e.key);
+            h.step(2);
+            bool yes = false;
+            Dialog::confirm(h.main().screen, "Sure?", "", "Yes", [&yes] { yes = true; });
+            h.step(20);
+            ASSERT_EQ(h.dialogs(), std::vector<std::string>{"SureDialog"});
+            h.send(back);
+            h.step(20);
+            EXPECT_TRUE(h.dialogs().empty());
+            EXPECT_FALSE(yes);
+            EXPECT_EQ(h.screen(), e.text);
+            EXPECT_EQ(h.quits(), 0);
+        }
+    }
+}
+
+// ---- The keyboard ----
+
+namespace {
+
+void key(MainHarness& h, EventType type, bool shift = false) {
+    h.window().inject(InputEvent::key(type, shift));
+    h.step();
+}
+
+}  // namespace
+
+// On every screen of the table: the first Tab rests on the primary button, Tab
+// walks every control once round and back to it, Shift+Tab the other way.
+TEST_F(ScreensTest, TheFocusRingWalksEveryControlOfEveryScreen) {
+    MainHarness h;
+    for (const ScreenEntry& e : SCREENS()) {
+        SCOPED_TRACE(e.text);
+        if (e.key == ScreenKey::GAME) {
+            SavedGame::clear();
+            h.main().start_local_game();
+        } else {
+            h.main().show_screen(e.key);
+        }
+        h.step(3);
+        const auto list = h.main().layer.focusables();
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(h.main().layer.focused(), nullptr) << "no ring before a key";
+        key(h, EventType::KEY_TAB);
+        Control* first = h.main().layer.focused();
+        ASSERT_NE(first, nullptr);
+        auto* b = dynamic_cast<Button*>(first);
+        ASSERT_NE(b, nullptr) << first->name();
+        EXPECT_FALSE(b->toggle_mode) << first->name();
+        bool has_ordinary = false;
+        for (Control* c : list)
+            if (auto* o = dynamic_cast<Button*>(c); o && !o->toggle_mode && o->theme_type_variation.empty())
+                has_ordinary = true;
+        if (has_ordinary)
+            EXPECT_TRUE(b->theme_type_variation.empty()) << first->name() << ": the primary button";
+        std::set<Control*> seen{first};
+        for (size_t i = 1; i < list.size(); ++i) {
+            key(h, EventType::KEY_TAB);
+            seen.insert(h.main().layer.focused());
+        }
+        EXPECT_EQ(seen.size(), list.size()) << "each once";
+        key(h, EventType::KEY_TAB);
+        EXPECT_EQ(h.main().layer.focused(), first) << "round again";
+        key(h, EventType::KEY_TAB, true);
+        key(h, EventType::KEY_TAB);
+        EXPECT_EQ(h.main().layer.focused(), first) << "Shift+Tab goes back";
+        // Each focused control shows inside the window, scrolled into view if need be.
+        for (size_t i = 0; i < list.size(); ++i) {
+            key(h, EventType::KEY_TAB);
+            h.main().draw();
+            const Rect2 r = h.main().layer.focused()->rect();
+            EXPECT_GE(r.y, -1.0f) << h.main().layer.focused()->name();
+            EXPECT_LE(r.bottom(), h.main().layer.visible_size().y + 1.0f) << h.main().layer.focused()->name();
+        }
+    }
+}
+
+TEST_F(ScreensTest, EnterPressesTheFocusedButtonAndDialogsKeepTheRing) {
+    MainHarness h;
+    key(h, EventType::KEY_TAB);
+    ASSERT_NE(h.main().layer.focused(), nullptr);
+    EXPECT_EQ(h.main().layer.focused()->name(), "PlayComputer") << "the primary button of the menu";
+    EXPECT_EQ(Os::last_announcement(), "Play the Computer") << "said to a screen reader";
+    key(h, EventType::KEY_DOWN);
+    EXPECT_EQ(h.main().layer.focused()->name(), "TwoPlayers");
+    key(h, EventType::KEY_UP);
+    key(h, EventType::KEY_ENTER);
+    EXPECT_EQ(h.screen(), "new_game");
+    // A dialog holds the ring: Tab never leaves it, Space presses.
+    h.main().show_screen(ScreenKey::MENU);
+    h.step(2);
+    bool yes = false;
+    Dialog::confirm(h.main().screen, "Sure?", "", "Yes", [&yes] { yes = true; });
+    h.step(20);
+    std::set<std::string> names;
+    for (int i = 0; i < 6; ++i) {
+        key(h, EventType::KEY_TAB);
+        names.insert(h.main().layer.focused()->name());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"Dialog_Yes", "Dialog_Cancel"}));
+    while (h.main().layer.focused()->name() != "Dialog_Yes") key(h, EventType::KEY_TAB);
+    key(h, EventType::KEY_SPACE);
+    EXPECT_TRUE(yes);
 }
 
 }  // namespace

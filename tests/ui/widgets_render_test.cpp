@@ -102,7 +102,13 @@ TEST(WidgetsRender, IconsAndStripHaveTheirPixels) {
     auto captured = strip->captured_icons();
     ASSERT_EQ(captured.size(), 3u);
     EXPECT_EQ(captured[0]->piece(), Chess::W_QUEEN);
-    expect_near(at(captured[0], 0.5f, 0.93f), PieceIcon::IVORY_FILL, 8, "captured queen");
+    // Grown onto its plate: the foot where the piece's own square puts it, the
+    // dark plate beside the queen's waist.
+    const Rect2 tile = captured[0]->rect(), piece = captured[0]->piece_rect(tile);
+    const float fx = (piece.x + 0.5f * piece.w - tile.x) / tile.w;
+    const float fy = (piece.y + 0.93f * piece.h - tile.y) / tile.h;
+    expect_near(at(captured[0], fx, fy), PieceIcon::IVORY_FILL, 8, "captured queen");
+    expect_near(at(captured[0], 0.2f, 0.5f), PieceIcon::PLATE_DARK, 8, "its plate");
     EXPECT_EQ(strip->advantage_label()->text(), "+7");
 
     std::string shot = std::string(TORVANE_TEST_OUTPUT) + "/widgets_render_test.png";

@@ -229,22 +229,22 @@ TEST(PlayerStrip, CapturedPiecesAndLead) {
         std::string lead;
     };
     const Case cases[] = {
-        {{}, 0, {}, 34, ""},
+        {{}, 0, {}, PlayerStrip::CAPTURED_SIZE, ""},
         {{C::B_PAWN, C::B_QUEEN, C::B_KNIGHT, C::B_ROOK, C::B_BISHOP},
          3,
          {C::B_QUEEN, C::B_ROOK, C::B_BISHOP, C::B_KNIGHT, C::B_PAWN},
-         34,
+         PlayerStrip::CAPTURED_SIZE,
          "+3"},
-        {{C::W_KNIGHT, C::W_PAWN}, -2, {C::W_KNIGHT, C::W_PAWN}, 34, ""},
+        {{C::W_KNIGHT, C::W_PAWN}, -2, {C::W_KNIGHT, C::W_PAWN}, PlayerStrip::CAPTURED_SIZE, ""},
         {{C::W_PAWN, C::W_PAWN, C::W_PAWN, C::W_PAWN, C::W_PAWN, C::W_PAWN, C::W_PAWN, C::W_ROOK},
          12,
          {C::W_ROOK, C::W_PAWN, C::W_PAWN, C::W_PAWN, C::W_PAWN, C::W_PAWN, C::W_PAWN, C::W_PAWN},
-         34,
+         PlayerStrip::CAPTURED_SIZE,
          "+12"},
         {{C::B_PAWN, C::B_PAWN, C::B_PAWN, C::B_PAWN, C::B_PAWN, C::B_PAWN, C::B_PAWN, C::B_PAWN, C::B_QUEEN},
          17,
          {C::B_QUEEN, C::B_PAWN, C::B_PAWN, C::B_PAWN, C::B_PAWN, C::B_PAWN, C::B_PAWN, C::B_PAWN, C::B_PAWN},
-         26,
+         PlayerStrip::CAPTURED_SIZE_SMALL,
          "+17"},
     };
     PlayerStrip strip;
@@ -258,6 +258,17 @@ TEST(PlayerStrip, CapturedPiecesAndLead) {
         for (size_t i = 0; i < icons.size(); ++i) {
             EXPECT_EQ(icons[i]->piece(), c.shown[i]) << "icon " << i;
             EXPECT_EQ(icons[i]->min_size(), Vec2(c.size, c.size));
+            // On a plate, the silhouette at least 18 px high at 1280 x 720 (UI scale 0.5625).
+            EXPECT_TRUE(icons[i]->plate);
+            const Rect2 tile{0, 0, c.size, c.size};
+            const Rect2 r = icons[i]->piece_rect(tile);
+            float lo = 1e9f, hi = -1e9f;
+            for (const auto& shape : PieceIcon::shape_data(Chess::piece_type(c.shown[i])))
+                for (Vec2 p : shape.points)
+                    lo = std::min(lo, r.y + p.y * r.h), hi = std::max(hi, r.y + p.y * r.h);
+            EXPECT_GE((hi - lo) * 0.5625f, 18.0f) << "icon " << i;
+            EXPECT_GE(lo, 0.0f);
+            EXPECT_LE(hi, c.size);
         }
         EXPECT_EQ(strip.advantage_label()->text(), c.lead);
     }

@@ -135,17 +135,8 @@ TEST_F(CameraFixture, OrientationSwingsByTheHFileSide) {
     EXPECT_FLOAT_EQ(view.yaw(), 0.0f);
 }
 
-TEST(BoardPicking, RayCylinderAndPlane) {
-    const float inf = std::numeric_limits<float>::infinity();
-    // Straight down: no cylinder wall is hit, the square below decides.
-    EXPECT_EQ(BoardView::ray_cylinder({0.5f, 5, -0.5f}, {0, -1, 0}, {0.5f, 0, -0.5f}, 0.3f, 1.0f), inf);
+TEST(BoardPicking, PlaneSquare) {
     EXPECT_EQ(BoardView::plane_square({0.5f, 5, -0.5f}, {0, -1, 0}), 36);  // e5
-    // Horizontal ray at height 0.5 toward the cylinder: hits its near wall.
-    EXPECT_NEAR(BoardView::ray_cylinder({-3, 0.5f, 0}, {1, 0, 0}, {0, 0, 0}, 0.3f, 1.0f), 2.7f, 1e-5f);
-    // Above the cylinder's top, or below its foot: no hit (the caps don't count).
-    EXPECT_EQ(BoardView::ray_cylinder({-3, 1.2f, 0}, {1, 0, 0}, {0, 0, 0}, 0.3f, 1.0f), inf);
-    // Starting inside: the far wall.
-    EXPECT_NEAR(BoardView::ray_cylinder({0, 0.5f, 0}, {1, 0, 0}, {0, 0, 0}, 0.3f, 1.0f), 0.3f, 1e-5f);
     // Parallel to the board or pointing away from it: no square.
     EXPECT_EQ(BoardView::plane_square({0, 1, 0}, {1, 0, 0}), -1);
     EXPECT_EQ(BoardView::plane_square({0, 1, 0}, {0, 1, 0}), -1);
@@ -154,29 +145,242 @@ TEST(BoardPicking, RayCylinderAndPlane) {
     EXPECT_EQ(BoardView::plane_square({3.9f, 1, -3.9f}, {0, -1, 0}), 63);
 }
 
-TEST_F(CameraFixture, PickingPrefersTheSquareUnderThePointer) {
+namespace {
+
+// Whether the ray through `screen` meets a drawn piece before the board: the
+// piece meshes as placed, tested triangle by triangle.
+bool drawn_over(const BoardView& v, Vec2 screen) {
+    const Ray ray = v.camera.pick_ray(screen, v.viewport_size());
+    const float board_t = -ray.origin.y / ray.direction.y;
+    for (int s = 0; s < 64; ++s) {
+        const Node* holder = v.piece_node(s);
+        if (!holder) continue;
+        const auto* mi = static_cast<const MeshInstance*>(holder->children().front().get());
+        const Mat4 inv = mi->global_transform().inverse();
+        const Vec3 o = inv.transform_point(ray.origin);
+        if (mi->mesh->ray_hit(o, inv.transform_point(ray.origin + ray.direction) - o) < board_t) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// Presses at points given on the board (a square and a shift from its centre, in
+// board units, toward White's side for +z) or on a piece (a height above a square).
+TEST(BoardPicking, PressesFollowWhatIsDrawn) {
+    const char* after_e4_e5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2";
+    const char* black_to_move = "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2";
+    const char* king_f1 = "4k3/8/8/8/8/8/8/5K2 w - - 0 1";
+    struct Case {
+        const char* what;
+        Vec2 viewport;
+        const char* mode;
+        bool white;
+        const char* fen;
+        const char* selected;  // "" for none
+        std::vector<const char*> targets;
+        const char* square;
+        Vec3 shift;
+        int covered;  // 1: a piece is drawn over the point, 0: none is, -1: either
+        const char* expect;
+    } cases[] = {
+        // The knight's target behind the king, at its centre and toward its near edge.
+        {"e2 centre, knight selected",
+         {1280, 720},
+         "angled",
+         true,
+         after_e4_e5,
+         "g1",
+         {"e2", "f3", "h3"},
+         "e2",
+         {0, 0, 0},
+         -1,
+         "e2"},
+        {"e2 at 10% of its depth",
+         {1280, 720},
+         "angled",
+         true,
+         after_e4_e5,
+         "g1",
+         {"e2", "f3", "h3"},
+         "e2",
+         {0, 0, 0.4f},
+         1,
+         "e2"},
+        {"e2 at 20% of its depth",
+         {1280, 720},
+         "angled",
+         true,
+         after_e4_e5,
+         "g1",
+         {"e2", "f3", "h3"},
+         "e2",
+         {0, 0, 0.3f},
+         1,
+         "e2"},
+        {"e2 at 30%, portrait",
+         {720, 1280},
+         "angled",
+         true,
+         after_e4_e5,
+         "g1",
+         {"e2", "f3", "h3"},
+         "e2",
+         {0, 0, 0.2f},
+         1,
+         "e2"},
+        {"the same point with nothing selected picks the king",
+         {1280, 720},
+         "angled",
+         true,
+         after_e4_e5,
+         "",
+         {},
+         "e2",
+         {0, 0, 0.4f},
+         1,
+         "e1"},
+        // Seen from Black's side: the knight's e7 behind the black king.
+        {"e7 centre from Black's side",
+         {1280, 720},
+         "angled",
+         false,
+         black_to_move,
+         "g8",
+         {"e7", "f6", "h6"},
+         "e7",
+         {0, 0, 0},
+         -1,
+         "e7"},
+        {"e7 near edge from Black's side",
+         {1280, 720},
+         "angled",
+         false,
+         black_to_move,
+         "g8",
+         {"e7", "f6", "h6"},
+         "e7",
+         {0, 0, -0.4f},
+         1,
+         "e7"},
+        {"same, nothing selected: the black king",
+         {1280, 720},
+         "angled",
+         false,
+         black_to_move,
+         "",
+         {},
+         "e7",
+         {0, 0, -0.4f},
+         1,
+         "e8"},
+        // A king stepping straight forward: its own raised picture covers the square.
+        {"Kf1-f2 at f2's centre",
+         {1280, 720},
+         "angled",
+         true,
+         king_f1,
+         "f1",
+         {"e1", "e2", "f2", "g2", "g1"},
+         "f2",
+         {0, 0, 0},
+         -1,
+         "f2"},
+        {"Kf1-f2 near edge",
+         {1280, 720},
+         "angled",
+         true,
+         king_f1,
+         "f1",
+         {"e1", "e2", "f2", "g2", "g1"},
+         "f2",
+         {0, 0, 0.35f},
+         1,
+         "f2"},
+        {"a square that is no target behind the king",
+         {1280, 720},
+         "angled",
+         true,
+         king_f1,
+         "f1",
+         {"e1", "g1"},
+         "f2",
+         {0, 0, 0.35f},
+         1,
+         "f1"},
+        // Just past the picture: the square behind, not the piece in front.
+        {"beside a pawn's head",
+         {1280, 720},
+         "angled",
+         true,
+         after_e4_e5,
+         "",
+         {},
+         "d3",
+         {0.33f, 0, -0.3f},
+         0,
+         "d3"},
+        {"above a pawn's head",
+         {1280, 720},
+         "angled",
+         true,
+         after_e4_e5,
+         "",
+         {},
+         "d3",
+         {0, 0, 0.3f},
+         0,
+         "d3"},
+        {"top view, square centres", {1280, 720}, "top", true, after_e4_e5, "", {}, "e3", {0, 0, 0}, 0, "e3"},
+        {"top view, an occupied square",
+         {720, 1280},
+         "top",
+         false,
+         after_e4_e5,
+         "",
+         {},
+         "e4",
+         {0.2f, 0, 0},
+         -1,
+         "e4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        BoardView v;
+        v.set_camera_mode(c.mode);
+        v.set_orientation(c.white);
+        v.animations = false;
+        v.attach(scene, c.viewport);
+        v.sync(at(c.fen));
+        std::vector<std::pair<int, bool>> targets;
+        for (const char* t : c.targets) targets.push_back({sq(t), false});
+        v.set_selection(*c.selected ? sq(c.selected) : -1, targets);
+        const Vec2 p = v.camera.project(BoardView::square_center(sq(c.square)) + c.shift, v.viewport_size());
+        if (c.covered >= 0) {
+            ASSERT_EQ(drawn_over(v, p), c.covered == 1) << "the fixture's point";
+        }
+        EXPECT_EQ(Chess::square_name(v.square_at(p)), c.expect);
+    }
+}
+
+TEST_F(CameraFixture, PiecesArePickedWhereTheirPictureIs) {
     attach({720, 1280});
     std::array<int32_t, 64> b{};
     b[sq("e4")] = C::W_KING;
-    b[sq("e5")] = C::W_PAWN;
     view.sync(b);
     // Every square's screen point picks that square back on an empty board region.
     for (int s : {0, 7, 56, 63, sq("c6"), sq("f2")}) EXPECT_EQ(view.square_at(view.square_to_screen(s)), s);
-    // The ray to e5's centre crosses the king's cylinder in front, but e5 holds a piece.
-    Vec2 e5 = view.square_to_screen(sq("e5"));
-    Ray ray = view.camera.pick_ray(e5, view.viewport_size());
-    ASSERT_LT(
-        BoardView::ray_cylinder(ray.origin, ray.direction, BoardView::square_center(sq("e4")), 0.3f, 1.38f),
-        1e9f);
-    EXPECT_EQ(view.square_at(e5), sq("e5"));
-    // The king's crown covers the empty e6 region behind it: the king is picked.
-    b[sq("e5")] = 0;
-    view.sync(b);
-    Vec2 crown =
-        view.camera.project(BoardView::square_center(sq("e4")) + Vec3{0, 1.3f, 0}, view.viewport_size());
-    Ray r2 = view.camera.pick_ray(crown, view.viewport_size());
+    // The king's cross covers the empty region behind it: the king is picked.
+    Vec2 cross =
+        view.camera.project(BoardView::square_center(sq("e4")) + Vec3{0, 1.33f, 0}, view.viewport_size());
+    Ray r2 = view.camera.pick_ray(cross, view.viewport_size());
     ASSERT_NE(BoardView::plane_square(r2.origin, r2.direction), sq("e4"));
-    EXPECT_EQ(view.square_at(crown), sq("e4"));
+    EXPECT_EQ(view.square_at(cross), sq("e4"));
+    // Beside the thin cross at that height: the square behind.
+    Vec2 beside =
+        view.camera.project(BoardView::square_center(sq("e4")) + Vec3{0.2f, 1.2f, 0}, view.viewport_size());
+    EXPECT_NE(view.square_at(beside), sq("e4"));
     // Beyond the board and off every piece: -1.
     EXPECT_EQ(view.square_at({2.0f, 2.0f}), -1);
 }
@@ -279,4 +483,54 @@ TEST_F(CameraFixture, SyncDuringADragDropsTheDraggedPieceSafely) {
     view.pointer_moved(e2 + Vec2{80.0f, 0.0f});
     view.pointer_released(e2);
     EXPECT_EQ(view.piece_node(sq("e2"))->position.x, BoardView::square_center(sq("e2")).x);
+}
+
+TEST_F(CameraFixture, TheSelectedPieceDragsOrDeselectsAtTheRelease) {
+    attach({1280, 720});
+    std::array<int32_t, 64> b{};
+    b[sq("g1")] = C::W_KNIGHT;
+    view.sync(b);
+    std::vector<int> pressed;
+    std::vector<std::pair<int, int>> dropped;
+    // Like the game screen: a press on the selected piece deselects it.
+    Connection c1 = view.square_pressed.connect([&](int s) {
+        pressed.push_back(s);
+        view.set_selection(s == view.selected() ? -1 : s,
+                           s == view.selected() ? std::vector<std::pair<int, bool>>{}
+                                                : std::vector<std::pair<int, bool>>{{sq("f3"), false}});
+    });
+    Connection c2 = view.drag_released.connect([&](int f, int t) { dropped.push_back({f, t}); });
+    view.set_selection(sq("g1"), {{sq("f3"), false}});
+    const Vec2 g1 = view.square_to_screen(sq("g1"));
+
+    // Press, move past the threshold, drop on f3: a drag, no press announced.
+    EXPECT_TRUE(view.pointer_pressed(g1));
+    EXPECT_TRUE(pressed.empty()) << "held until it is known whether it drags";
+    view.pointer_moved(g1 + Vec2{20.0f, -20.0f});
+    EXPECT_TRUE(view.is_dragging());
+    EXPECT_TRUE(view.pointer_released(view.square_to_screen(sq("f3"))));
+    EXPECT_TRUE(pressed.empty());
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0], std::make_pair(sq("g1"), sq("f3")));
+    EXPECT_EQ(view.selected(), sq("g1"));
+
+    // Press and release without moving (a small tremble included): it deselects.
+    view.pointer_pressed(g1);
+    view.pointer_moved(g1 + Vec2{5.0f, 3.0f});
+    EXPECT_TRUE(view.pointer_released(g1 + Vec2{5.0f, 3.0f}));
+    EXPECT_EQ(pressed, std::vector<int>{sq("g1")});
+    EXPECT_EQ(view.selected(), -1);
+    EXPECT_EQ(dropped.size(), 1u);
+
+    // A held press whose input goes off before the release announces nothing.
+    view.set_selection(sq("g1"), {});
+    view.pointer_pressed(g1);
+    view.input_enabled = false;
+    EXPECT_FALSE(view.pointer_released(g1));
+    view.input_enabled = true;
+    EXPECT_EQ(pressed.size(), 1u);
+    // With drags off, a press on the selected piece is announced at once.
+    view.drag_enabled = false;
+    view.pointer_pressed(g1);
+    EXPECT_EQ(pressed.size(), 2u);
 }

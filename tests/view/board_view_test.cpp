@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 
 #include "core/chess.h"
@@ -154,6 +155,20 @@ TEST_F(ViewFixture, CaptureShrinksTheVictimAfterTheMoverArrivesPartWay) {
     EXPECT_EQ(holders, 1);
 }
 
+namespace {
+
+// The four castlings: the king's and the rook's squares.
+struct Castle {
+    const char *king_from, *king_to, *rook_from, *rook_to;
+    int king, rook;
+};
+const Castle CASTLES[] = {{"e1", "g1", "h1", "f1", Chess::W_KING, Chess::W_ROOK},
+                          {"e1", "c1", "a1", "d1", Chess::W_KING, Chess::W_ROOK},
+                          {"e8", "g8", "h8", "f8", Chess::B_KING, Chess::B_ROOK},
+                          {"e8", "c8", "a8", "d8", Chess::B_KING, Chess::B_ROOK}};
+
+}  // namespace
+
 TEST_F(ViewFixture, EnPassantAndCastlingUpdateTheMaps) {
     // White takes en passant e5xd6: the pawn on d5 goes, d6 gets the mover.
     view.animations = false;
@@ -168,14 +183,7 @@ TEST_F(ViewFixture, EnPassantAndCastlingUpdateTheMaps) {
     EXPECT_EQ(view.piece_at(sq("e3")), C::B_PAWN);
     EXPECT_EQ(view.piece_at(sq("e4")), 0);
 
-    struct Castle {
-        const char *king_from, *king_to, *rook_from, *rook_to;
-        int king, rook;
-    } castles[] = {{"e1", "g1", "h1", "f1", C::W_KING, C::W_ROOK},
-                   {"e1", "c1", "a1", "d1", C::W_KING, C::W_ROOK},
-                   {"e8", "g8", "h8", "f8", C::B_KING, C::B_ROOK},
-                   {"e8", "c8", "a8", "d8", C::B_KING, C::B_ROOK}};
-    for (const auto& c : castles) {
+    for (const auto& c : CASTLES) {
         SCOPED_TRACE(c.king_to);
         view.sync(board_of({{sq(c.king_from), c.king}, {sq(c.rook_from), c.rook}}));
         view.animate_move(C::encode_move(sq(c.king_from), sq(c.king_to), 0, C::FLAG_CASTLE), 0, c.king);
@@ -192,19 +200,30 @@ TEST_F(ViewFixture, EnPassantAndCastlingUpdateTheMaps) {
     EXPECT_EQ(view.piece_at(sq("f1")), 0);
 }
 
-TEST_F(ViewFixture, CastlingRookFollowsAfterItsDelay) {
-    view.sync(board_of({{sq("e1"), C::W_KING}, {sq("h1"), C::W_ROOK}}));
-    float dur = view.animate_move(C::encode_move(sq("e1"), sq("g1"), 0, C::FLAG_CASTLE), 0, C::W_KING);
-    EXPECT_NEAR(dur, 0.23f, 1e-5f);
-    Node* rook = view.piece_node(sq("f1"));
-    run(0.08);
-    EXPECT_FLOAT_EQ(rook->position.x, BoardView::square_center(sq("h1")).x) << "waits dur * 0.35";
-    run(0.0005 + 0.115);  // half of the rook's own move
-    EXPECT_NEAR(rook->position.x, 2.5f, 1e-2f);
-    EXPECT_NEAR(rook->position.y, 0.18f, 1e-2f);
-    run(0.2);
-    EXPECT_FALSE(view.is_animating());
-    EXPECT_NEAR(rook->position.x, 1.5f, 1e-5f);
+TEST_F(ViewFixture, CastlingRookGoesRoundTheKingAfterItLands) {
+    for (const auto& c : CASTLES) {
+        SCOPED_TRACE(c.king_to);
+        finished = 0;
+        view.sync(board_of({{sq(c.king_from), c.king}, {sq(c.rook_from), c.rook}}));
+        const float dur =
+            view.animate_move(C::encode_move(sq(c.king_from), sq(c.king_to), 0, C::FLAG_CASTLE), 0, c.king);
+        Node* king = view.piece_node(sq(c.king_to));
+        Node* rook = view.piece_node(sq(c.rook_to));
+        // The bases (king 0.33, rook 0.3 across) never overlap on the way.
+        float closest = 1e9f;
+        for (float t = 0.0f; t < dur + 0.1f; t += 0.005f) {
+            run(0.005);
+            const Vec3 d = king->position - rook->position;
+            closest = std::min(closest, std::sqrt(d.x * d.x + d.z * d.z));
+            if (t + 0.005f < dur - 0.01f) EXPECT_EQ(finished, 0) << "at " << t;
+        }
+        EXPECT_GT(closest, 0.64f);
+        EXPECT_EQ(finished, 1) << "announced once the rook is home";
+        EXPECT_FALSE(view.is_animating());
+        EXPECT_NEAR(rook->position.x, BoardView::square_center(sq(c.rook_to)).x, 1e-5f);
+        EXPECT_NEAR(rook->position.z, BoardView::square_center(sq(c.rook_to)).z, 1e-5f);
+        EXPECT_NEAR(rook->position.y, 0.0f, 1e-5f);
+    }
 }
 
 TEST_F(ViewFixture, WithoutAnimationsTheMoveIsShownAtOnceAndAnnounced) {
@@ -416,10 +435,56 @@ TEST_F(ViewFixture, CoordinateLabelsTurnWithTheBoard) {
     view.set_orientation(false);
     EXPECT_NEAR(labels[5]->rotation_y, 3.14159265f, 1e-5f);
     EXPECT_FLOAT_EQ(view.yaw(), 180.0f);
+    // The far edge's letters hide behind the back rank from the angled camera: they
+    // are shown from the top only; the numbers and the near letters always.
+    for (bool white : {true, false}) {
+        for (const char* mode : {"angled", "top"}) {
+            SCOPED_TRACE(std::string(mode) + (white ? ", White below" : ", Black below"));
+            view.set_orientation(white);
+            view.set_camera_mode(mode);
+            int shown_far = 0, shown = 0;
+            for (auto* l : labels) {
+                const bool far = std::isalpha(l->text[0]) && (white ? l->position.z < 0 : l->position.z > 0);
+                shown += l->visible;
+                shown_far += far && l->visible;
+            }
+            EXPECT_EQ(shown_far, std::string(mode) == "top" ? 8 : 0);
+            EXPECT_EQ(shown, std::string(mode) == "top" ? 32 : 24);
+        }
+    }
+    view.set_camera_mode("angled");
+    view.set_orientation(false);
     view.set_show_coordinates(false);
     EXPECT_FALSE(labels[0]->is_visible_in_tree());
     view.set_show_coordinates(true);
     EXPECT_TRUE(labels[0]->is_visible_in_tree());
+}
+
+TEST_F(ViewFixture, BothSidesSeeTheLightsAlike) {
+    Scene scene;
+    view.attach(scene, {1280, 720});
+    const DirectionalLight* key = nullptr;
+    const DirectionalLight* fill = nullptr;
+    for (const auto& ch : view.children()) {
+        if (ch->name == "KeyLight") key = static_cast<const DirectionalLight*>(ch.get());
+        if (ch->name == "FillLight") fill = static_cast<const DirectionalLight*>(ch.get());
+    }
+    ASSERT_TRUE(key && fill);
+    // Each light's direction in the camera's own axes.
+    auto seen = [&](const DirectionalLight* l) {
+        const Vec3 f = view.camera.forward(), up{0, 1, 0};
+        const Vec3 r = normalized(cross(f, up));
+        return Vec3{dot(l->direction, r), dot(l->direction, cross(r, f)), dot(l->direction, f)};
+    };
+    const Vec3 key_white = seen(key), fill_white = seen(fill);
+    view.set_orientation(false, true);
+    view.process(0.3);  // mid-swing too
+    view.process(1.0);
+    for (auto [now, then] : {std::pair{seen(key), key_white}, std::pair{seen(fill), fill_white}}) {
+        EXPECT_NEAR(now.x, then.x, 1e-4f);
+        EXPECT_NEAR(now.y, then.y, 1e-4f);
+        EXPECT_NEAR(now.z, then.z, 1e-4f);
+    }
 }
 
 TEST_F(ViewFixture, OutOfRangeInputsChangeNothingHarmful) {

@@ -293,6 +293,95 @@ TEST_F(WebBridgeTest, ListsShownEnabledButtonsInInterfaceOrder) {
     EXPECT_EQ((*find_button(s, "T_ToggleOn"))["pressed"], false);
 }
 
+TEST_F(WebBridgeTest, ButtonsInAScrolledListArePublishedByWhatShows) {
+    start();
+    auto* scroll = main->ui->add<ScrollContainer>("T_Scroll");
+    scroll->set_position({40, 300});
+    scroll->set_size({300, 200});
+    auto* list = scroll->add<VBoxContainer>("T_List", 0);
+    for (int i = 0; i < 6; ++i)
+        list->add<Button>("Row", "T_Row" + std::to_string(i))->set_min_size({200, 100});
+    state();  // sizes the content
+    scroll->set_scroll(150);
+    const Dict s = state();
+    const float k = main->layer.scale();
+    // Rows at 0..600 in the list, 150 scrolled off: rows 1 and 3 half showing, 0, 4
+    // and 5 not at all (no rectangle where a press would hit something else).
+    struct Case {
+        const char* name;
+        float y, h;  // UI units; h 0: left out
+    } cases[] = {{"T_Row0", 0, 0},    {"T_Row1", 300, 50}, {"T_Row2", 350, 100},
+                 {"T_Row3", 450, 50}, {"T_Row4", 0, 0},    {"T_Row5", 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Dict* b = find_button(s, c.name);
+        if (c.h == 0) {
+            EXPECT_EQ(b, nullptr);
+            continue;
+        }
+        ASSERT_NE(b, nullptr);
+        EXPECT_NEAR((*b)["rect"][1].get<double>(), c.y * k, 1.0);
+        EXPECT_NEAR((*b)["rect"][3].get<double>(), c.h * k, 1.0);
+    }
+}
+
+TEST_F(WebBridgeTest, TheSettingsListScrolledPublishesOnlyWhatCanBePressed) {
+    start(390, 844);
+    main->show_screen(ScreenKey::SETTINGS);
+    for (int i = 0; i < 10; ++i) frame();
+    auto* scroll = dynamic_cast<ScrollContainer*>(main->ui->find("SettingsScroll"));
+    ASSERT_NE(scroll, nullptr);
+    state();
+    ASSERT_GT(scroll->max_scroll(), 0.0f) << "the list must be longer than its page here";
+    for (float at : {0.0f, scroll->max_scroll() * 0.5f, scroll->max_scroll()}) {
+        scroll->set_scroll(at);
+        const Dict s = state();
+        const float k = main->layer.scale();
+        const Rect2 page = scroll->rect();
+        int inside = 0;
+        for (const Dict& b : s["buttons"]) {
+            const Control* c = main->ui->find(b["name"].get<std::string>());
+            bool in_list = false;
+            for (const Control* p = c ? c->parent() : nullptr; p; p = p->parent()) in_list |= p == scroll;
+            if (!in_list) continue;
+            ++inside;
+            const double y = b["rect"][1].get<double>(), h = b["rect"][3].get<double>();
+            EXPECT_GT(h, 0.0) << b["name"];
+            EXPECT_GE(y, page.y * k - 1.0) << b["name"] << " at scroll " << at;
+            EXPECT_LE(y + h, page.bottom() * k + 1.0) << b["name"] << " at scroll " << at;
+        }
+        EXPECT_GT(inside, 0);
+    }
+}
+
+TEST_F(WebBridgeTest, WordsForAScreenReaderGoIntoThePageAtOnce) {
+    start();
+    bridge->start();
+    std::vector<std::string> lines;
+    bridge->set_script_sink([&](const std::string& l) {
+        if (l.find("torvaneAnnounce") != std::string::npos) lines.push_back(l);
+    });
+    bridge->update(0.01);
+    EXPECT_TRUE(lines.empty()) << "nothing new said";
+    Os::announce("Knight takes e5, check");
+    bridge->update(0.01);  // well before the next state
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "window.torvaneAnnounce && torvaneAnnounce(\"Knight takes e5, check\");");
+    Os::announce("Knight takes e5, check");  // the same words said again are said again
+    Os::announce("Quote \" back\\slash </script>");
+    bridge->update(0.01);
+    ASSERT_EQ(lines.size(), 2u) << "the newest words only";
+    EXPECT_NE(lines[1].find("\\\""), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[1].find("\n"), std::string::npos);
+    // A move played on the game screen is said in words.
+    main->start_local_game();
+    frame();
+    ASSERT_TRUE(play("g1f3"));
+    bridge->update(0.01);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[2].find("Knight to f3"), std::string::npos) << lines[2];
+}
+
 TEST_F(WebBridgeTest, TextThatIsNoUtf8IsReplacedInThePublishedLine) {
     start();
     ButtonFixture f(*main->ui);

@@ -257,6 +257,75 @@ std::vector<UiTour::Step> make_plan() {
         why = "the typed-move line shows no refusal";
         return false;
     });
+
+    // ---- The keyboard, moves ahead, looking back, a notched screen ----
+    auto key = [](T& t, EventType type, bool shift = false) {
+        t.main.handle_event(InputEvent::key(type, shift));
+        t.main.layer.layout();
+    };
+    add("30_focus_ring_menu", false, [key](T& t, std::string& why) {
+        t.main.show_screen(ScreenKey::MENU);
+        key(t, EventType::KEY_TAB);
+        key(t, EventType::KEY_DOWN);
+        if (t.main.layer.focused()) return true;
+        why = "Tab put the ring on nothing";
+        return false;
+    });
+    add("31_focus_ring_game_menu", false, [key, opening](T& t, std::string& why) {
+        if (!t.local_game(opening) || !t.game_screen_ready()) {
+            why = "the game screen shows nothing yet";
+            return false;
+        }
+        t.main.handle_event(InputEvent::of(EventType::KEY_ESCAPE));
+        t.settle(0.3);
+        key(t, EventType::KEY_TAB);
+        key(t, EventType::KEY_TAB);
+        if (t.main.layer.focused()) return true;
+        why = "Tab put the ring on nothing";
+        return false;
+    });
+    add(
+        "32_premove", false,
+        [](T& t, std::string& why) {
+            if (!t.ai_game({"e2e4", "e7e5"}) || !t.game_screen_ready()) {
+                why = "the game screen shows nothing yet";
+                return false;
+            }
+            // A move ahead while the computer thinks about its answer to d4.
+            t.main.session.submit_human_move(t.main.session.game.pos.move_from_uci("d2d4"));
+            t.main.board->square_pressed.emit(Chess::parse_square("g1"));
+            t.main.board->square_pressed.emit(Chess::parse_square("f3"));
+            auto* game = dynamic_cast<GameScreen*>(t.main.screen);
+            if (game && game->has_premove()) return true;
+            why = "no move ahead was queued";
+            return false;
+        },
+        0.3);
+    add("33_look_back", false, [key, opening](T& t, std::string& why) {
+        if (!t.local_game(opening) || !t.game_screen_ready()) {
+            why = "the game screen shows nothing yet";
+            return false;
+        }
+        for (int i = 0; i < 3; ++i) key(t, EventType::KEY_LEFT);
+        auto* game = dynamic_cast<GameScreen*>(t.main.screen);
+        if (game && game->look_back() >= 0) return true;
+        why = "the arrows did not look back";
+        return false;
+    });
+    add("34_game_with_insets", false, [opening](T& t, std::string& why) {
+        // A phone's notch and home indicator (47 and 34 CSS px at 3 pixels each),
+        // scaled to this window.
+        const int w = t.main.window().width(), h = t.main.window().height();
+        const int top = h * 141 / 2532, bottom = h * 102 / 2532;
+        Os::set_window_size(w, h);
+        Os::set_screen_size(w, h);
+        Os::set_safe_area({0, top, w, h - top - bottom});
+        if (!t.local_game(opening) || !t.game_screen_ready()) {
+            why = "the game screen shows nothing yet";
+            return false;
+        }
+        return true;
+    });
     return p;
 }
 
@@ -366,6 +435,8 @@ void UiTour::_finish() {
         return all;
     }();
     std::printf("ui tour: %d pictures, %d skipped, %d failed\n", _shots, _skipped, _failed);
+    const Os::Size window = Os::window_size();
+    Os::set_safe_area({0, 0, window.width, window.height});
     std::fflush(stdout);
     main.show_screen(ScreenKey::MENU);
     if (!_temp_data.empty()) {

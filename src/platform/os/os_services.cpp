@@ -129,6 +129,10 @@ bool is_android_browser() {
     return facts().android_browser;
 }
 
+bool can_vibrate() {
+    return is_mobile() || is_android_browser();
+}
+
 // ---- Command line ----
 
 void set_user_args(const std::vector<std::string>& args) {
@@ -151,6 +155,24 @@ void vibrate(int ms) {
     if (!g_override) torvane_vibrate(ms);
 #endif
     // Natively there is no vibrator on a desktop; a phone port hooks in here.
+}
+
+namespace {
+std::string g_announcement;
+uint64_t g_announcements = 0;
+}  // namespace
+
+void announce(const std::string& text) {
+    g_announcement = text;
+    ++g_announcements;
+}
+
+const std::string& last_announcement() {
+    return g_announcement;
+}
+
+uint64_t announcement_count() {
+    return g_announcements;
 }
 
 #if defined(__EMSCRIPTEN__)

@@ -13,6 +13,7 @@ namespace Os {
 bool is_mobile();           // a phone or a tablet running the app natively
 bool is_web();              // a web build running in a browser
 bool is_android_browser();  // a browser on an Android device (from its user agent)
+bool can_vibrate();         // the device has a vibrator the app can reach
 
 // ---- Command line ----
 // The arguments meant for the app (the program name left out).
@@ -39,6 +40,12 @@ const std::string& last_clipboard_text();
 void fetch_file(const std::string& url, const std::string& path, std::function<void(bool ok)> done);
 // Runs one line of script in the hosting page's global scope; nothing natively.
 void run_script(const std::string& script);
+// Words for a screen reader (a move, a result, the focused button). Kept here for
+// whoever passes them on (the page bridge writes them into the page's polite live
+// region); the count tells a new text from the same one said again.
+void announce(const std::string& text);
+const std::string& last_announcement();
+uint64_t announcement_count();
 
 // ---- Quit signals ----
 // With `on`, SIGTERM, SIGHUP and SIGINT no longer end the process at once: each is

@@ -2,6 +2,8 @@
 #include "platform/scene/mesh.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 int Mesh::triangle_count() const {
     int n = 0;
@@ -25,6 +27,47 @@ void Mesh::update_bounds() {
                     std::max(_max.z, v.position.z)};
         }
     }
+}
+
+float Mesh::ray_hit(Vec3 o, Vec3 d) const {
+    const float inf = std::numeric_limits<float>::infinity();
+    // The bounding box first: most rays pass most meshes by.
+    float t0 = 0.0f, t1 = inf;
+    const float os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z};
+    const float lo[3] = {_min.x, _min.y, _min.z}, hi[3] = {_max.x, _max.y, _max.z};
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(ds[i]) < 1e-12f) {
+            if (os[i] < lo[i] || os[i] > hi[i]) return inf;
+            continue;
+        }
+        float a = (lo[i] - os[i]) / ds[i], b = (hi[i] - os[i]) / ds[i];
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        if (t0 > t1) return inf;
+    }
+    // Moller-Trumbore on every triangle, both faces.
+    float best = inf;
+    for (const Surface& s : surfaces) {
+        const size_t n = s.vertices.size() / 3 * 3;
+        for (size_t i = 0; i < n; i += 3) {
+            const Vec3 a = s.vertices[i].position;
+            const Vec3 e1 = s.vertices[i + 1].position - a, e2 = s.vertices[i + 2].position - a;
+            const Vec3 p = cross(d, e2);
+            const float det = dot(e1, p);
+            if (std::fabs(det) < 1e-12f) continue;
+            const float inv = 1.0f / det;
+            const Vec3 q = o - a;
+            const float u = dot(q, p) * inv;
+            if (u < 0.0f || u > 1.0f) continue;
+            const Vec3 r = cross(q, e1);
+            const float v = dot(d, r) * inv;
+            if (v < 0.0f || u + v > 1.0f) continue;
+            const float t = dot(e2, r) * inv;
+            if (t > 0.0f && t < best) best = t;
+        }
+    }
+    return best;
 }
 
 void MeshBuilder::begin_surface() {

@@ -33,6 +33,10 @@ public:
     Vec3 bounds_min() const { return _min; }
     Vec3 bounds_max() const { return _max; }
     void update_bounds();
+    // Ray parameter t of the nearest triangle that o + t * d meets with t > 0 (either
+    // face, as a press sees what is drawn), +infinity for none. In the mesh's own
+    // space, as of the last update_bounds(); d need not be of unit length.
+    float ray_hit(Vec3 o, Vec3 d) const;
 
     // Renderer-private: GPU buffers, made once on first draw. Change `surfaces`
     // after drawing only together with mark_changed().

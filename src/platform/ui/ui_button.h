@@ -1,6 +1,7 @@
 // Push and toggle buttons: text with an optional icon, a style box and a text
-// colour per state, activated by a press released over the button. Buttons never
-// take keyboard focus. Buttons in one ButtonGroup act as radio buttons.
+// colour per state, activated by a press released over the button, or by Enter or
+// Space while the UI root's keyboard focus ring is on it. Buttons in one
+// ButtonGroup act as radio buttons.
 #pragma once
 
 #include <memory>
@@ -57,6 +58,11 @@ public:
     // The state whose look is drawn now.
     State draw_state() const;
     void set_group(std::shared_ptr<ButtonGroup> group);
+    // Activates the button as a press released over it does (a key, a dialog's
+    // Escape); nothing when it is disabled. The button may be gone afterwards.
+    void activate() {
+        if (!_disabled) _activate();
+    }
     const std::shared_ptr<ButtonGroup>& group() const { return _group; }
 
     // ---- Events ----

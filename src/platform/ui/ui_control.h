@@ -143,7 +143,9 @@ public:
     float scale = 1.0f;
     Vec2 pivot{};
     bool pivot_at_center = false;  // true: scale about the middle, whatever the size
-    bool clip_contents = false;    // children drawn and hit only inside this control
+    // The keyboard focus keeps within the topmost shown modal control (a dialog).
+    bool modal = false;
+    bool clip_contents = false;  // children drawn and hit only inside this control
     // Called after the control's own look, before its children.
     std::function<void(Canvas&, const Rect2&)> custom_draw;
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/ui_button.h"
+#include "platform/ui/ui_containers.h"
+#include "platform/ui/ui_slider.h"
+
 UiRoot::UiRoot() : _top("UiRoot") {
     _top._root = this;
     _top.mouse_filter = MouseFilter::IGNORE;
@@ -24,6 +28,10 @@ void UiRoot::set_window_size(int w, int h) {
 // ---------------------------------------------------------------- input
 
 bool UiRoot::feed(const InputEvent& e) {
+    if (e.is_navigation_key() || (e.type == EventType::KEY_ENTER && focused())) {
+        if (key_filter && key_filter(e)) return true;
+        if (_navigate(e)) return true;
+    }
     if (e.is_key()) {
         key_input.emit(e);
         return false;
@@ -192,6 +200,127 @@ void UiRoot::draw(Canvas& canvas) {
     layout();
     canvas.begin(_width, _height, _scale);
     _top.draw_tree(canvas);
+    // The focus ring over everything, while its control is still one to focus.
+    Control* f = focused();
+    if (f && f->is_visible_in_tree()) {
+        const auto list = focusables();
+        if (std::find(list.begin(), list.end(), f) != list.end()) {
+            BoxPaint ring;
+            ring.border = FOCUS_RING;
+            ring.border_width = {4, 4, 4, 4};
+            ring.radius = {14, 14, 14, 14};
+            const Rect2 r = f->rect();
+            canvas.draw_box({r.x - 6, r.y - 6, r.w + 12, r.h + 12}, ring);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- keyboard focus
+
+namespace {
+
+bool can_focus(const Control& c) {
+    if (auto* b = dynamic_cast<const Button*>(&c)) return !b->disabled();
+    return dynamic_cast<const HSlider*>(&c) != nullptr;
+}
+
+void collect_focusables(Control& c, Rect2 clip, std::vector<Control*>& out) {
+    for (auto& child : c.children()) {
+        if (child->is_queued_for_deletion() || !child->visible()) continue;
+        const Rect2 r = child->rect().intersection(clip);
+        if (can_focus(*child) && r.w > 1.0f && r.h > 1.0f) out.push_back(child.get());
+        collect_focusables(*child, child->clip_contents ? clip.intersection(child->rect()) : clip, out);
+    }
+}
+
+Control* last_modal(Control& c) {
+    Control* found = nullptr;
+    for (auto& child : c.children()) {
+        if (child->is_queued_for_deletion() || !child->visible()) continue;
+        if (child->modal) found = child.get();
+        if (Control* inner = last_modal(*child)) found = inner;
+    }
+    return found;
+}
+
+}  // namespace
+
+Control* UiRoot::_focus_scope() {
+    Control* m = last_modal(_top);
+    return m ? m : &_top;
+}
+
+std::vector<Control*> UiRoot::focusables() {
+    std::vector<Control*> out;
+    Control* scope = _focus_scope();
+    collect_focusables(*scope, {0.0f, 0.0f, _visible.x, _visible.y}, out);
+    return out;
+}
+
+void UiRoot::set_focus(Control* c) {
+    if (c == focused()) return;
+    _focused = c ? Guarded<Control>(c, c->lifetime()) : Guarded<Control>();
+    if (c) {
+        // Into view inside the scroll containers it is in.
+        for (Control* p = c->parent(); p; p = p->parent())
+            if (auto* s = dynamic_cast<ScrollContainer*>(p)) s->ensure_visible(c);
+        focus_changed.emit(c);
+    }
+}
+
+bool UiRoot::_navigate(const InputEvent& e) {
+    const auto list = focusables();
+    if (list.empty()) return false;
+    Control* f = focused();
+    auto at = std::find(list.begin(), list.end(), f);
+    if (at == list.end()) {
+        // Not on anything here yet: the first key finds the primary button.
+        if (e.type == EventType::KEY_ENTER || e.type == EventType::KEY_SPACE) return false;
+        // The first push button of the ordinary look, else the first push button.
+        Control* primary = nullptr;
+        for (bool ordinary_only : {true, false}) {
+            for (Control* c : list)
+                if (auto* b = dynamic_cast<Button*>(c);
+                    b && !b->toggle_mode && (!ordinary_only || b->theme_type_variation.empty())) {
+                    primary = c;
+                    break;
+                }
+            if (primary) break;
+        }
+        if (!primary) primary = list.front();
+        set_focus(primary);
+        return true;
+    }
+    const size_t i = size_t(at - list.begin());
+    auto* slider = dynamic_cast<HSlider*>(f);
+    switch (e.type) {
+        case EventType::KEY_ENTER:
+        case EventType::KEY_SPACE:
+            if (auto* b = dynamic_cast<Button*>(f)) {
+                b->activate();
+                return true;
+            }
+            return false;
+        case EventType::KEY_LEFT:
+        case EventType::KEY_RIGHT:
+            if (slider) {
+                const double step =
+                    slider->step > 0.0 ? slider->step : (slider->max_value - slider->min_value) / 20.0;
+                slider->set_value(slider->value() + (e.type == EventType::KEY_RIGHT ? step : -step));
+                return true;
+            }
+            [[fallthrough]];
+        case EventType::KEY_UP:
+        case EventType::KEY_DOWN:
+        case EventType::KEY_TAB: {
+            const bool back = e.type == EventType::KEY_LEFT || e.type == EventType::KEY_UP ||
+                              (e.type == EventType::KEY_TAB && e.pressed);
+            set_focus(list[(back ? i + list.size() - 1 : i + 1) % list.size()]);
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
 // ---------------------------------------------------------------- introspection

@@ -4,6 +4,7 @@
 // drawing into a Canvas, and introspection of the tree for tests and the page.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ class UiRoot {
 public:
     static constexpr float BASE_WIDTH = 720.0f;
     static constexpr float BASE_HEIGHT = 1280.0f;
+    static constexpr Color FOCUS_RING{0.45f, 0.75f, 1.0f, 0.95f};
 
     UiRoot();
     ~UiRoot();
@@ -69,6 +71,20 @@ public:
     // Typed characters, backspace and enter (InputEvent::is_key) given to feed(),
     // announced as they are; controls never take them.
     Signal<const InputEvent&> key_input;
+    // ---- Keyboard focus ----
+    // A ring over one button or slider of the topmost modal control (else of the
+    // whole tree): Tab / Shift+Tab and the arrows move it, Enter and Space press
+    // the button, Left and Right step a slider. The first such key puts it on the
+    // primary button (the first of the ordinary look). `key_filter` may take a
+    // navigation key first (a screen's own use of the arrows): true ends it there.
+    std::function<bool(const InputEvent&)> key_filter;
+    Control* focused() const { return _focused.get(); }
+    void set_focus(Control* c);
+    // The controls the ring walks, in interface order.
+    std::vector<Control*> focusables();
+    // Announced with the newly focused control (never null).
+    Signal<Control*> focus_changed;
+
     // The top-most control under `ui_point` that takes part in hit testing, or null.
     Control* hit_test(Vec2 ui_point);
     Control* hovered() const { return _hovered.get(); }
@@ -100,7 +116,9 @@ private:
     int _width = 720, _height = 1280;
     float _scale = 1.0f;
     Vec2 _visible{BASE_WIDTH, BASE_HEIGHT};
-    Guarded<Control> _hovered, _captured;
+    Guarded<Control> _hovered, _captured, _focused;
+    bool _navigate(const InputEvent& e);
+    Control* _focus_scope();
     bool _unhandled_press = false;
     Vec2 _press_position{};
     Timers _timers;

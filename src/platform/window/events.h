@@ -21,6 +21,15 @@ enum class EventType : uint8_t {
     TEXT_INPUT,     // a character was typed: its Unicode code point in `codepoint`
     KEY_BACKSPACE,  // the keyboard's backspace key (also sent again while held)
     KEY_ENTER,      // the keyboard's enter or return key
+    // Keys that move the keyboard focus; `pressed` holds whether Shift was down.
+    KEY_TAB,
+    KEY_SPACE,  // sent besides the space character it types
+    KEY_LEFT,
+    KEY_RIGHT,
+    KEY_UP,
+    KEY_DOWN,
+    KEY_HOME,
+    KEY_END,
 };
 
 // Pointer positions and sizes are in framebuffer pixels: x to the right, y down,
@@ -45,9 +54,19 @@ struct InputEvent {
         e.codepoint = codepoint;
         return e;
     }
+    static InputEvent key(EventType t, bool shift = false) {
+        InputEvent e{t};
+        e.pressed = shift;
+        return e;
+    }
     bool is_key() const {
         return type == EventType::TEXT_INPUT || type == EventType::KEY_BACKSPACE ||
-               type == EventType::KEY_ENTER;
+               type == EventType::KEY_ENTER || is_navigation_key();
+    }
+    bool is_navigation_key() const {
+        return type == EventType::KEY_TAB || type == EventType::KEY_SPACE || type == EventType::KEY_LEFT ||
+               type == EventType::KEY_RIGHT || type == EventType::KEY_UP || type == EventType::KEY_DOWN ||
+               type == EventType::KEY_HOME || type == EventType::KEY_END;
     }
     bool is_pointer() const {
         return type == EventType::POINTER_PRESS || type == EventType::POINTER_RELEASE ||

@@ -13,6 +13,7 @@
 #include <GLFW/glfw3.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -137,7 +138,24 @@ std::unique_ptr<GlfwWindow> GlfwWindow::open(const WindowConfig& config) {
     glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
     glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
 #endif
-    GLFWwindow* win = glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
+    WindowSize size{config.width, config.height};
+    int area_x = 0, area_y = 0;
+    WindowSize area{};
+#ifndef __EMSCRIPTEN__
+    if (config.fit_to_screen) {
+        if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+            glfwGetMonitorWorkarea(monitor, &area_x, &area_y, &area.width, &area.height);
+            // The window's size is scaled by the monitor's content scale (see the hint
+            // above): fit in unscaled units.
+            float sx = 1.0f, sy = 1.0f;
+            glfwGetMonitorContentScale(monitor, &sx, &sy);
+            WindowSize unscaled{int(float(area.width) / std::max(sx, 0.1f)),
+                                int(float(area.height) / std::max(sy, 0.1f))};
+            size = fit_window(size, unscaled, true);
+        }
+    }
+#endif
+    GLFWwindow* win = glfwCreateWindow(size.width, size.height, config.title.c_str(), nullptr, nullptr);
 #ifndef __EMSCRIPTEN__
     if (!win) {
         // No ES through EGL: a desktop core context also runs "#version 300 es" shaders.
@@ -147,7 +165,22 @@ std::unique_ptr<GlfwWindow> GlfwWindow::open(const WindowConfig& config) {
         glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
         glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
         glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-        win = glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
+        win = glfwCreateWindow(size.width, size.height, config.title.c_str(), nullptr, nullptr);
+    }
+    if (win && area.width > 0 && area.height > 0) {
+        // Centred in the work area, its frame included where the system tells it.
+        int w = 0, h = 0, left = 0, top = 0, right = 0, bottom = 0;
+        glfwGetWindowSize(win, &w, &h);
+        glfwGetWindowFrameSize(win, &left, &top, &right, &bottom);
+        const WindowSize inner{area.width - left - right, area.height - top - bottom};
+        if (w > inner.width || h > inner.height) {
+            const WindowSize fitted = fit_window({w, h}, inner, false);
+            glfwSetWindowSize(win, fitted.width, fitted.height);
+            w = fitted.width, h = fitted.height;
+        }
+        const int x = area_x + std::max(0, (area.width - w - left - right) / 2) + left;
+        const int y = area_y + std::max(0, (area.height - h - top - bottom) / 2) + top;
+        glfwSetWindowPos(win, x, y);
     }
 #endif
     if (!win) {
@@ -331,7 +364,42 @@ void GlfwWindow::_on_scroll(GLFWwindow* w, double dx, double dy) {
     self->_push(e);
 }
 
-void GlfwWindow::_on_key(GLFWwindow* w, int key, int, int action, int) {
+void GlfwWindow::_on_key(GLFWwindow* w, int key, int, int action, int mods) {
+    const bool down = action == GLFW_PRESS || action == GLFW_REPEAT;
+    const bool shift = (mods & GLFW_MOD_SHIFT) != 0;
+    EventType nav = EventType::POINTER_MOTION;  // none
+    switch (key) {
+        case GLFW_KEY_TAB:
+            nav = EventType::KEY_TAB;
+            break;
+        case GLFW_KEY_SPACE:
+            nav = EventType::KEY_SPACE;
+            break;
+        case GLFW_KEY_LEFT:
+            nav = EventType::KEY_LEFT;
+            break;
+        case GLFW_KEY_RIGHT:
+            nav = EventType::KEY_RIGHT;
+            break;
+        case GLFW_KEY_UP:
+            nav = EventType::KEY_UP;
+            break;
+        case GLFW_KEY_DOWN:
+            nav = EventType::KEY_DOWN;
+            break;
+        case GLFW_KEY_HOME:
+            nav = EventType::KEY_HOME;
+            break;
+        case GLFW_KEY_END:
+            nav = EventType::KEY_END;
+            break;
+        default:
+            break;
+    }
+    if (nav != EventType::POINTER_MOTION) {
+        if (down) self_of(w)->_push(InputEvent::key(nav, shift));
+        return;
+    }
     if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS)
         self_of(w)->_push(InputEvent::of(EventType::KEY_ESCAPE));
     else if (key == GLFW_KEY_BACKSPACE && (action == GLFW_PRESS || action == GLFW_REPEAT))

@@ -16,7 +16,18 @@ struct WindowConfig {
     int samples = 4;  // multisampling of the default framebuffer
     bool vsync = true;
     bool visible = true;  // false: an off-screen window (still has a context)
+    // The size is only a wish: the window takes the screen's orientation and opens
+    // within its work area (native; a size asked for on the command line is kept).
+    bool fit_to_screen = false;
 };
+
+// The size a window of `want` opens at on a work area of `area` (both in window
+// units): turned to the area's orientation when `follow_orientation`, then scaled
+// down, aspect kept, to fit the area. An area with no size leaves `want` as it is.
+struct WindowSize {
+    int width = 0, height = 0;
+};
+WindowSize fit_window(WindowSize want, WindowSize area, bool follow_orientation);
 
 class Window {
 public:

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 Vec3 geometric_normal(const Surface& s, int tri) {
@@ -109,6 +112,39 @@ TEST(MeshBuilderTest, SurfacesBoundsAndRestart) {
     // The builder starts afresh after build().
     EXPECT_EQ(mb.peek().surface_count(), 0);
     EXPECT_EQ(mb.build()->triangle_count(), 0);
+}
+
+TEST(MeshBuilderTest, RayHitFindsTheNearestTriangleOfEitherFace) {
+    MeshBuilder mb;
+    mb.add_box({0, 0, 0}, {2, 2, 2});  // surface 0: the cube -1..1
+    mb.begin_surface();
+    mb.add_flat_triangle({-1, 3, 0}, {1, 3, 0}, {0, 5, 0});  // surface 1: a sail above it
+    auto mesh = mb.build();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        Vec3 o, d;
+        float t;
+    } cases[] = {
+        {"front face", {0, 0, 5}, {0, 0, -1}, 4.0f},
+        {"direction not of unit length", {0, 0, 5}, {0, 0, -2}, 2.0f},
+        {"from inside: the far wall (a back face)", {0, 0, 0}, {1, 0, 0}, 1.0f},
+        {"the second surface counts too", {0, 4, 5}, {0, 0, -1}, 5.0f},
+        {"slanted, through a side wall", {3, 0.5f, 2}, {-1, 0, -1}, 2.0f},
+        {"pointing away", {0, 0, 5}, {0, 0, 1}, inf},
+        {"beside the box", {1.5f, 0, 5}, {0, 0, -1}, inf},
+        {"within the bounds, between the parts", {0, 2, 5}, {0, 0, -1}, inf},
+        {"parallel outside the bounds", {0, 9, 0}, {1, 0, 0}, inf},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float t = mesh->ray_hit(c.o, c.d);
+        if (std::isinf(c.t))
+            EXPECT_TRUE(std::isinf(t)) << t;
+        else
+            EXPECT_NEAR(t, c.t, 1e-5f);
+    }
+    EXPECT_TRUE(std::isinf(Mesh{}.ray_hit({0, 0, 0}, {1, 0, 0}))) << "an empty mesh";
 }
 
 }  // namespace

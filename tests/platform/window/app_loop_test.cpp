@@ -154,6 +154,30 @@ TEST(AppLoopTest, ParsesLoopOptionsAndLeavesTheRest) {
     }
 }
 
+TEST(WindowFitTest, TheFirstSizeTakesTheScreensOrientationAndFitsItsWorkArea) {
+    struct Case {
+        WindowSize want, area;
+        bool follow;
+        WindowSize got;
+    } cases[] = {
+        {{1280, 720}, {1920, 1040}, true, {1280, 720}},  // room enough: as asked
+        {{1280, 720}, {720, 1280}, true, {720, 1280}},   // portrait screen: turned
+        {{1280, 720}, {720, 1240}, true, {697, 1240}},   // turned, then scaled, aspect kept
+        {{1280, 720}, {1024, 600}, true, {1024, 576}},
+        {{1280, 720}, {720, 1280}, false, {720, 405}},  // not turned: only scaled
+        {{800, 800}, {600, 1000}, true, {600, 600}},    // a square window has no orientation
+        {{1280, 720}, {0, 0}, true, {1280, 720}},       // no work area known
+        {{1280, 720}, {-5, 900}, true, {1280, 720}},
+        {{4000, 10}, {100, 100}, true, {100, 1}},  // never below one unit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.area.width) + "x" + std::to_string(c.area.height));
+        const WindowSize got = fit_window(c.want, c.area, c.follow);
+        EXPECT_EQ(got.width, c.got.width);
+        EXPECT_EQ(got.height, c.got.height);
+    }
+}
+
 // A window whose picture the window system throws away on demand.
 class ExposingWindow : public HeadlessWindow {
 public:
