@@ -1,6 +1,8 @@
 #include "review/game_analyser.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -107,6 +109,21 @@ void GameAnalyser::_fill_forced(int index) {
     }
 }
 
+std::vector<int64_t> GameAnalyser::_history_before(int index) const {
+    // The search takes any return to a position of the game as a draw, which suits
+    // play but not judging: a mating attack that passes a position once more is no
+    // draw. Positions seen only once are hidden behind keys no position has, so that
+    // only a third occurrence counts (and returns within the search, as ever).
+    std::unordered_map<int64_t, int> seen;
+    for (int j = 0; j < index; ++j) ++seen[_game.rep_keys[static_cast<size_t>(j)]];
+    std::vector<int64_t> keys(static_cast<size_t>(index));
+    for (int j = 0; j < index; ++j) {
+        const int64_t key = _game.rep_keys[static_cast<size_t>(j)];
+        keys[static_cast<size_t>(j)] = seen[key] >= 2 ? key : j + 1;
+    }
+    return keys;
+}
+
 void GameAnalyser::_begin(int from) {
     _searching = false;
     const int n = static_cast<int>(_analysis.positions.size());
@@ -121,8 +138,7 @@ void GameAnalyser::_begin(int from) {
             if (e.known) _fill_forced(i);
             continue;
         }
-        std::vector<int64_t> keys(_game.rep_keys.begin(), _game.rep_keys.begin() + i);
-        _search.start(_pos, keys);
+        _search.start(_pos, _history_before(i));
         _searching = true;
         _next = i;
         return;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "ai/search.h"
 #include "core/game.h"
@@ -50,6 +51,8 @@ private:
     bool _settle_without_search(int index);
     void _store_search_result();
     void _fill_forced(int index);
+    // The repetition keys the search is given for position `index`.
+    std::vector<int64_t> _history_before(int index) const;
 
     int64_t _nodes;
     ChessSearch _search;

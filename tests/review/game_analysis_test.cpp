@@ -104,6 +104,18 @@ TEST(GameAnalyser, EndPositionsAndForcedMovesNeedNoSearch) {
     EXPECT_EQ(s.moves[0].label, WinModel::BLUNDER);  // a won queen ending thrown away
 }
 
+// Regression: the search took a return to any earlier position of the game as a
+// draw, so a won ending whose moves passed a position a second time read as 0.00.
+TEST(GameAnalyser, APositionSeenOnceBeforeIsNoDraw) {
+    const GameAnalysis a =
+        analyse(game_of({"g1g2", "h8h7", "g2g1", "h7h8", "g1g2", "h8h7"}, "7k/8/5K2/8/8/8/8/6Q1 w - - 0 1"));
+    for (size_t i = 0; i < a.positions.size(); ++i) {
+        const PositionEval& p = a.positions[i];
+        EXPECT_TRUE(p.is_mate || p.cp > 500) << "position " << i << ": " << p.pgn_text();
+    }
+    for (const MoveReview& m : a.moves) EXPECT_EQ(m.label, WinModel::GOOD);
+}
+
 TEST(GameAnalyser, SlicesGiveTheBlockingResultAndCanBeSteppedMeanwhile) {
     const ChessGame g = game_of({"e2e4", "e7e5", "g1f3", "d8g5", "f3g5", "f8c5"});
     const GameAnalysis whole = analyse(g);
