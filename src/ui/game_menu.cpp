@@ -8,8 +8,10 @@
 #include "common/rng.h"
 #include "game/game_session.h"
 #include "main/main.h"
+#include "persist/archive_store.h"
 #include "persist/saved_game.h"
 #include "platform/os/os_services.h"
+#include "review/openings.h"
 #include "ui/dialog.h"
 #include "ui/game_screen.h"
 #include "ui/ui_kit.h"
@@ -144,14 +146,15 @@ void GameScreen::_confirm_resign() {
                     [this] { session.resign(); });
 }
 
+std::pair<std::string, std::string> GameScreen::_player_names() const {
+    if (session.mode == GameSession::MODE_LOCAL) return {"White", "Black"};
+    const std::string computer = "Computer (" + Difficulty::label(session.difficulty) + ")";
+    const bool human_white = session.human_color == Chess::WHITE;
+    return {human_white ? "Player" : computer, human_white ? computer : "Player"};
+}
+
 void GameScreen::_copy_pgn() {
-    std::string white = "White", black = "Black";
-    if (session.mode != GameSession::MODE_LOCAL) {
-        const std::string computer = "Computer (" + Difficulty::label(session.difficulty) + ")";
-        const bool human_white = session.human_color == Chess::WHITE;
-        white = human_white ? "Player" : computer;
-        black = human_white ? computer : "Player";
-    }
+    const auto [white, black] = _player_names();
     Dict tags = Dict::object();
     tags["White"] = white;
     tags["Black"] = black;
@@ -180,7 +183,18 @@ void GameScreen::_play_again() {
 // ---------------------------------------------------------------- end of the game
 
 void GameScreen::_on_game_ended(const Dict& summary) {
-    if (App* app = App::get()) app->record_game(summary);
+    if (App* app = App::get()) {
+        app->record_game(summary);
+        const auto [white, black] = _player_names();
+        Dict entry = ArchiveStore::make_entry(summary, session.game, white, black);
+        const OpeningName opening = Openings::shared().name_game(session.game);
+        if (opening.known()) {
+            entry["eco"] = opening.eco;
+            entry["opening"] = opening.name;
+        }
+        // Told in the results: the game itself is over and counted.
+        _archive_failed = !app->archive_game(std::move(entry));
+    }
     SavedGame::clear();
     // A promotion still being chosen (the menu's Resign opened over it) has no game left.
     if (Dialog* chooser = _promo_dialog.get()) chooser->close();
@@ -232,6 +246,10 @@ void GameScreen::_show_results(const Dict& summary) {
     if (assisted != summary.end() && assisted->is_boolean() && assisted->get<bool>()) {
         cell("Undo", true);
         cell("Used (assisted game)", false);
+    }
+    if (_archive_failed) {
+        cell("Games", true);
+        cell("Not kept: the storage can't be written", false);
     }
 
     Dialog* dlg = Dialog::open(this, result_title(summary), body,

@@ -16,6 +16,7 @@
 #include "persist/saved_game.h"
 #include "platform/canvas/font.h"
 #include "platform/ui/ui_root.h"
+#include "review/openings.h"
 #include "ui/dialog.h"
 #include "ui/move_list.h"
 #include "ui/piece_icon.h"
@@ -274,6 +275,8 @@ void GameScreen::_refresh() {
 
     undo_button->set_disabled(!session.can_undo());
     history->show_moves(game.san, game.start_fen);
+    const OpeningName opening = Openings::shared().name_game(game);
+    history->set_opening(opening.known() ? opening.eco + " " + opening.name : "");
     board.set_check(check ? game.pos.king_sq[side] : -1);
     board.show_legal_moves = _setting_on("show_legal_moves");
     board.show_last_move = _setting_on("show_last_move");

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/dict.h"
@@ -133,6 +134,10 @@ private:
     void _show_results(const Dict& summary);
     void _confirm_resign();
     void _copy_pgn();
+    // White's and Black's names as the PGN and the archive give them.
+    std::pair<std::string, std::string> _player_names() const;
+    // The last finished game could not be written to the archive.
+    bool _archive_failed = false;
     void _play_again();
     void _turn_board();
 

@@ -8,7 +8,14 @@
 #include "ui/ui_theme.h"
 
 MoveList::MoveList(std::string name) : ScrollContainer(std::move(name)) {
-    _grid = add<GridContainer>("Moves", 3);
+    auto* column = add<VBoxContainer>("Column", ROW_GAP * 3);
+    column->h_flags = SizeFlags::EXPAND_FILL;
+    _opening = column->add<Label>("", "Opening");
+    _opening->add_font_size_override("font_size", OPENING_SIZE);
+    _opening->add_color_override("font_color", UiTheme::GOLD_LIGHT);
+    _opening->autowrap = true;
+    _opening->set_visible(false);
+    _grid = column->add<GridContainer>("Moves", 3);
     _grid->h_separation = COLUMN_GAP;
     _grid->v_separation = ROW_GAP;
     _grid->h_flags = SizeFlags::EXPAND_FILL;
@@ -67,6 +74,11 @@ void MoveList::show_moves(const std::vector<std::string>& sans, std::string_view
     } else {
         scroll_to_bottom();
     }
+}
+
+void MoveList::set_opening(const std::string& text) {
+    _opening->set_text(text);
+    _opening->set_visible(!text.empty());
 }
 
 std::vector<std::array<std::string, 3>> MoveList::rows() const {

@@ -1,6 +1,7 @@
 // The scrolling record of a game's moves in numbered pairs: move number, White's
-// move, Black's move, with the newest move in gold. Rebuilt from scratch on every
-// show_moves; after a rebuild it scrolls to the newest move once laid out.
+// move, Black's move, with the newest move in gold, under the name of the opening
+// reached. Rebuilt from scratch on every show_moves; after a rebuild it scrolls to
+// the newest move once laid out.
 #pragma once
 
 #include <array>
@@ -26,6 +27,8 @@ public:
     // position, which gives the first move number and the side that moved first
     // (an unreadable FEN counts as the standard start).
     void show_moves(const std::vector<std::string>& sans, std::string_view start_fen = Chess::START_FEN);
+    // The line above the moves ("C60 Ruy Lopez"); hidden while empty.
+    void set_opening(const std::string& text);
 
     // ---- What is shown ----
     GridContainer* grid() const { return _grid; }
@@ -33,8 +36,12 @@ public:
     std::vector<std::array<std::string, 3>> rows() const;
     // The label of the newest move (in gold), or null when the list is empty.
     Label* newest() const { return _newest; }
+    Label* opening() const { return _opening; }
+
+    static constexpr float OPENING_SIZE = 24.0f;
 
 private:
+    Label* _opening = nullptr;
     GridContainer* _grid = nullptr;
     Label* _newest = nullptr;
 };
