@@ -11,8 +11,10 @@
 #include "ui/about_screen.h"
 #include "ui/dialog.h"
 #include "ui/game_screen.h"
+#include "ui/games_screen.h"
 #include "ui/main_menu.h"
 #include "ui/new_game_screen.h"
+#include "ui/review_screen.h"
 #include "ui/screen.h"
 #include "ui/settings_screen.h"
 #include "ui/stats_screen.h"
@@ -49,6 +51,8 @@ const std::vector<Main::ScreenEntry>& Main::SCREENS() {
         {"stats", "Stats", &make_screen<StatsScreen>},
         {"settings", "Settings", &make_screen<SettingsScreen>},
         {"about", "About", &make_screen<AboutScreen>},
+        {"games", "Games", &make_screen<GamesScreen>},
+        {"review", "Review", &make_screen<ReviewScreen>},
     };
     return table;
 }

@@ -36,7 +36,7 @@ public:
 
     // ---- The screen table ----
     struct ScreenEntry {
-        const char* key;   // "menu", "new_game", "game", "stats", "settings", "about"
+        const char* key;   // "menu", "new_game", "game", "stats", "settings", "about", "games", "review"
         const char* name;  // the screen's node name: "Menu", "NewGame", "Game", ...
         std::function<std::unique_ptr<Screen>(Main&)> make;
     };

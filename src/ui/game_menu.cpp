@@ -14,6 +14,7 @@
 #include "review/openings.h"
 #include "ui/dialog.h"
 #include "ui/game_screen.h"
+#include "ui/review_screen.h"
 #include "ui/ui_kit.h"
 #include "ui/ui_theme.h"
 #include "view/board_view.h"
@@ -214,6 +215,11 @@ void GameScreen::_on_game_ended(const Dict& summary) {
     });
 }
 
+void GameScreen::_review(const std::string& id) {
+    ReviewScreen::open_next(id);
+    main.show_screen("review");
+}
+
 void GameScreen::_show_results(const Dict& summary) {
     if (Dialog* menu = _menu_dialog.get()) menu->close();
     const bool local = text_of(summary, "mode") == GameSession::MODE_LOCAL;
@@ -252,11 +258,13 @@ void GameScreen::_show_results(const Dict& summary) {
         cell("Not kept: the storage can't be written", false);
     }
 
-    Dialog* dlg = Dialog::open(this, result_title(summary), body,
-                               {{"Play Again", [this] { _play_again(); }, ""},
-                                {"View Board", nullptr, "QuietButton"},
-                                {"Main Menu", [this] { main.show_screen("menu"); }, "QuietButton"}},
-                               std::move(center));
+    Dialog* dlg =
+        Dialog::open(this, result_title(summary), body,
+                     {{"Play Again", [this] { _play_again(); }, ""},
+                      {"Review", [this, id = text_of(summary, "id")] { _review(id); }, "QuietButton"},
+                      {"View Board", nullptr, "QuietButton"},
+                      {"Main Menu", [this] { main.show_screen("menu"); }, "QuietButton"}},
+                     std::move(center));
     dlg->set_name("ResultsDialog");
     _result_dialog = Guarded<Dialog>(dlg, dlg->lifetime());
     links += dlg->closed.connect([this] { _result_dialog.reset(); });

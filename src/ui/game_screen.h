@@ -134,6 +134,8 @@ private:
     void _show_results(const Dict& summary);
     void _confirm_resign();
     void _copy_pgn();
+    // Opens the review of the archived game `id`.
+    void _review(const std::string& id);
     // White's and Black's names as the PGN and the archive give them.
     std::pair<std::string, std::string> _player_names() const;
     // The last finished game could not be written to the archive.

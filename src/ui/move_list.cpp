@@ -24,6 +24,7 @@ MoveList::MoveList(std::string name) : ScrollContainer(std::move(name)) {
 void MoveList::show_moves(const std::vector<std::string>& sans, std::string_view start_fen) {
     _grid->clear_children();
     _newest = nullptr;
+    _cells.clear();
 
     int64_t n = 1;
     bool black_first = false;
@@ -44,20 +45,35 @@ void MoveList::show_moves(const std::vector<std::string>& sans, std::string_view
         l->h_flags = SizeFlags::EXPAND_FILL;
         return l;
     };
+    // A played move's cell: tappable when someone listens.
+    auto played = [&](const std::string& text) {
+        Label* l = move(text);
+        const int index = static_cast<int>(_cells.size());
+        _cells.push_back(l);
+        if (on_move_pressed) {
+            l->mouse_filter = MouseFilter::STOP;
+            l->on_gui_input = [this, index](const PointerEvent& e) {
+                if (e.kind != PointerEvent::RELEASE) return false;
+                if (on_move_pressed) on_move_pressed(index);
+                return true;
+            };
+        }
+        return l;
+    };
 
     Label* last_move = nullptr;
     size_t i = 0;
     if (black_first && !sans.empty()) {
         number(n++);
         move("\u2026");
-        last_move = move(sans[0]);
+        last_move = played(sans[0]);
         i = 1;
     }
     for (; i < sans.size(); i += 2) {
         number(n++);
-        last_move = move(sans[i]);
+        last_move = played(sans[i]);
         if (i + 1 < sans.size())
-            last_move = move(sans[i + 1]);
+            last_move = played(sans[i + 1]);
         else
             move("");
     }
@@ -67,6 +83,7 @@ void MoveList::show_moves(const std::vector<std::string>& sans, std::string_view
     }
 
     // Once the next layout has sized the rows, and only if still shown, scroll to the end.
+    if (!follow_newest) return;
     if (UiRoot* r = root()) {
         r->timers().after(0.0, lifetime(), [this] {
             if (is_visible_in_tree()) scroll_to_bottom();
@@ -74,6 +91,14 @@ void MoveList::show_moves(const std::vector<std::string>& sans, std::string_view
     } else {
         scroll_to_bottom();
     }
+}
+
+void MoveList::set_current(int index) {
+    for (size_t i = 0; i < _cells.size(); ++i)
+        _cells[i]->add_color_override(
+            "font_color", static_cast<int>(i) == index ? UiTheme::GOLD_LIGHT : UiTheme::TEXT_ON_DARK);
+    _newest =
+        index >= 0 && index < static_cast<int>(_cells.size()) ? _cells[static_cast<size_t>(index)] : nullptr;
 }
 
 void MoveList::set_opening(const std::string& text) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,12 @@ public:
     void show_moves(const std::vector<std::string>& sans, std::string_view start_fen = Chess::START_FEN);
     // The line above the moves ("C60 Ruy Lopez"); hidden while empty.
     void set_opening(const std::string& text);
+    // Shows move `index` (0: the first) in gold instead of the newest; -1 none.
+    void set_current(int index);
+    // Called with a move's index when it is tapped; the moves take taps only while set.
+    std::function<void(int index)> on_move_pressed;
+    // Whether a rebuild scrolls to the newest move (the game) or keeps its place.
+    bool follow_newest = true;
 
     // ---- What is shown ----
     GridContainer* grid() const { return _grid; }
@@ -43,5 +50,6 @@ public:
 private:
     Label* _opening = nullptr;
     GridContainer* _grid = nullptr;
+    std::vector<Label*> _cells;  // the moves' labels in order
     Label* _newest = nullptr;
 };

@@ -65,13 +65,13 @@ TEST(MainStart, ShowsTheMenuOverTheIdleBoard) {
     EXPECT_EQ(kids[2].get(), m.screen);
     EXPECT_NEAR(m.dim->color.a, Main::DIM_ALPHA, 1e-6);
     EXPECT_FALSE(m.session.controllers[0]);
-    EXPECT_EQ(h.button_names(), (Names{"PlayComputer", "TwoPlayers", "Stats", "Settings", "About"}));
+    EXPECT_EQ(h.button_names(), (Names{"PlayComputer", "TwoPlayers", "Games", "Stats", "Settings", "About"}));
 }
 
 TEST(MainStart, ScreenTableNamesEveryScreen) {
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"menu", "Menu"},   {"new_game", "NewGame"},  {"game", "Game"},
-        {"stats", "Stats"}, {"settings", "Settings"}, {"about", "About"}};
+        {"menu", "Menu"},         {"new_game", "NewGame"}, {"game", "Game"},     {"stats", "Stats"},
+        {"settings", "Settings"}, {"games", "Games"},      {"review", "Review"}, {"about", "About"}};
     ASSERT_EQ(Main::SCREENS().size(), expected.size());
     MainHarness h;
     for (const auto& [key, name] : expected) {

@@ -21,6 +21,10 @@ enum class EventType : uint8_t {
     TEXT_INPUT,     // a character was typed: its Unicode code point in `codepoint`
     KEY_BACKSPACE,  // the keyboard's backspace key (also sent again while held)
     KEY_ENTER,      // the keyboard's enter or return key
+    KEY_LEFT,       // the arrow keys, Home and End (also sent again while held)
+    KEY_RIGHT,
+    KEY_HOME,
+    KEY_END,
 };
 
 // Pointer positions and sizes are in framebuffer pixels: x to the right, y down,
@@ -47,7 +51,8 @@ struct InputEvent {
     }
     bool is_key() const {
         return type == EventType::TEXT_INPUT || type == EventType::KEY_BACKSPACE ||
-               type == EventType::KEY_ENTER;
+               type == EventType::KEY_ENTER || type == EventType::KEY_LEFT || type == EventType::KEY_RIGHT ||
+               type == EventType::KEY_HOME || type == EventType::KEY_END;
     }
     bool is_pointer() const {
         return type == EventType::POINTER_PRESS || type == EventType::POINTER_RELEASE ||

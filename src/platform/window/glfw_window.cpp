@@ -314,6 +314,12 @@ void GlfwWindow::_on_key(GLFWwindow* w, int key, int, int action, int) {
         self_of(w)->_push(InputEvent::of(EventType::KEY_BACKSPACE));
     else if ((key == GLFW_KEY_ENTER || key == GLFW_KEY_KP_ENTER) && action == GLFW_PRESS)
         self_of(w)->_push(InputEvent::of(EventType::KEY_ENTER));
+    else if (action == GLFW_PRESS || action == GLFW_REPEAT) {
+        if (key == GLFW_KEY_LEFT) self_of(w)->_push(InputEvent::of(EventType::KEY_LEFT));
+        if (key == GLFW_KEY_RIGHT) self_of(w)->_push(InputEvent::of(EventType::KEY_RIGHT));
+        if (key == GLFW_KEY_HOME) self_of(w)->_push(InputEvent::of(EventType::KEY_HOME));
+        if (key == GLFW_KEY_END) self_of(w)->_push(InputEvent::of(EventType::KEY_END));
+    }
 }
 
 void GlfwWindow::_on_char(GLFWwindow* w, unsigned int codepoint) {

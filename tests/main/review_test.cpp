@@ -1,0 +1,162 @@
+// The archive and the review through the real Main: a finished game is kept with its
+// opening, listed on the Games screen, opened into the review, stepped, analysed over
+// frames, exported, and deleted after a confirmation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/app.h"
+#include "main/main.h"
+#include "main_harness.h"
+#include "ui/eval_graph.h"
+#include "ui/games_screen.h"
+#include "ui/move_list.h"
+#include "ui/review_screen.h"
+#include "view/board_view.h"
+
+namespace {
+
+void play(Main& main, std::initializer_list<const char*> moves) {
+    for (const char* uci : moves) {
+        const int32_t m = main.session.game.pos.move_from_uci(uci);
+        ASSERT_NE(m, 0) << uci;
+        ASSERT_TRUE(main.session.submit_human_move(m)) << uci;
+    }
+}
+
+ReviewScreen* review_of(MainHarness& h) {
+    return dynamic_cast<ReviewScreen*>(h.main().screen);
+}
+
+TEST(Review, AFinishedGameIsKeptListedReviewedAndExported) {
+    MainHarness h;
+    ASSERT_TRUE(h.tap("Games"));
+    EXPECT_TRUE(h.has("EmptyHint"));
+    h.main().show_screen("menu");
+    ASSERT_TRUE(h.tap("TwoPlayers"));
+    play(h.main(), {"e2e4", "e7e5", "g1f3", "d8g5", "f3g5", "f8c5", "g5f7", "e8f8", "f7h8", "c5f2", "e1f2",
+                    "b8c6", "d1h5", "g8f6", "h5f7"});  // mate
+    ASSERT_TRUE(h.main().session.game.is_over());
+    h.run_for(1.5);
+    // The results dialog offers the review; the game is in the archive already.
+    ASSERT_EQ(h.app().archive().size(), 1u);
+    const Dict entry = h.app().archive().newest(0);
+    EXPECT_EQ(entry["reason"], "checkmate");
+    EXPECT_EQ(entry["mode"], "local");
+    EXPECT_FALSE(entry["opening"].get<std::string>().empty());
+    ASSERT_TRUE(h.tap("Dialog_Review"));
+    ASSERT_EQ(h.screen(), "review");
+    ReviewScreen* r = review_of(h);
+    ASSERT_TRUE(r && r->has_game());
+    EXPECT_EQ(r->ply(), 15);  // it opens on the last move
+
+    // Stepping: buttons, keys, the graph, a move in the list; all held within the game.
+    ASSERT_TRUE(h.tap("FirstButton"));
+    EXPECT_EQ(r->ply(), 0);
+    ASSERT_TRUE(h.tap("BackButton"));
+    EXPECT_EQ(r->ply(), 0);
+    ASSERT_TRUE(h.tap("NextButton"));
+    EXPECT_EQ(r->ply(), 1);
+    h.send(EventType::KEY_RIGHT);
+    h.send(EventType::KEY_RIGHT);
+    EXPECT_EQ(r->ply(), 3);
+    h.send(EventType::KEY_LEFT);
+    EXPECT_EQ(r->ply(), 2);
+    h.send(EventType::KEY_END);
+    EXPECT_EQ(r->ply(), 15);
+    EXPECT_EQ(h.main().board->piece_at(Chess::parse_square("f7")), Chess::W_QUEEN);
+    const Rect2 g = r->graph()->rect();
+    h.tap_ui({g.x + 1.0f, g.y + g.h / 2});
+    EXPECT_EQ(r->ply(), 0);
+    r->move_list()->on_move_pressed(3);
+    EXPECT_EQ(r->ply(), 4);
+    EXPECT_EQ(h.main().board->piece_at(Chess::parse_square("g5")), Chess::B_QUEEN);
+
+    // The analysis runs across frames and can be stepped through meanwhile.
+    EXPECT_FALSE(r->progress_text().empty());
+    for (int i = 0; i < 4000 && !r->analyser().done(); ++i) h.step();
+    ASSERT_TRUE(r->analyser().done());
+    EXPECT_TRUE(r->progress_text().empty());
+    r->show_ply(4);  // 2...Qg5??
+    EXPECT_NE(r->move_text().find("2... Qg5 · Blunder"), std::string::npos) << r->move_text();
+    EXPECT_NE(r->move_text().find("Best: "), std::string::npos);
+    EXPECT_GE(h.main().board->selected(), 0);  // the better move's square is marked
+    EXPECT_NE(r->accuracy_text().find("Black · accuracy"), std::string::npos) << r->accuracy_text();
+    std::string pgn = r->annotated_pgn();
+    std::replace(pgn.begin(), pgn.end(), '\n', ' ');
+    EXPECT_NE(pgn.find("Qg5 $4 { [%eval"), std::string::npos) << pgn;
+    ASSERT_TRUE(h.tap("CopyAnnotatedButton"));
+
+    // Stored with the game: reopened, the review is complete at once.
+    ASSERT_TRUE(h.tap("GamesButton"));
+    EXPECT_EQ(h.screen(), "games");
+    EXPECT_TRUE(h.app().archive().newest(0).contains("analysis"));
+    ASSERT_TRUE(h.tap("GameRow0"));
+    ASSERT_TRUE(h.tap("Dialog_Review"));
+    ASSERT_TRUE(review_of(h));
+    EXPECT_TRUE(review_of(h)->analyser().done());
+
+    // Deleting asks first; cancelling keeps the game.
+    h.main().show_screen("games");
+    ASSERT_TRUE(h.tap("GameRow0"));
+    ASSERT_TRUE(h.tap("Dialog_Delete"));
+    h.step(20);
+    ASSERT_TRUE(h.tap("Dialog_Cancel"));
+    EXPECT_EQ(h.app().archive().size(), 1u);
+    h.step(20);
+    ASSERT_TRUE(h.tap("GameRow0"));
+    ASSERT_TRUE(h.tap("Dialog_Delete"));
+    h.step(20);
+    ASSERT_TRUE(h.tap("Dialog_Delete"));
+    EXPECT_EQ(h.app().archive().size(), 0u);
+    EXPECT_TRUE(h.has("EmptyHint"));
+
+    // Kept on disk: a restart finds the archive as left.
+    h.restart();
+    EXPECT_EQ(h.app().archive().size(), 0u);
+}
+
+TEST(Review, AGameThatCannotBeReadSaysSo) {
+    MainHarness h({.files = {{"archive.json",
+                              R"({"version": 1, "games": [{"id": "x", "start_fen": "bad", "moves": "e2e4",
+                                  "white": "A", "black": "B", "result": "1-0", "reason": "resignation"}]})"}}});
+    ASSERT_TRUE(h.tap("Games"));
+    ASSERT_TRUE(h.tap("GameRow0"));
+    ASSERT_TRUE(h.tap("Dialog_Review"));
+    ASSERT_TRUE(review_of(h));
+    EXPECT_FALSE(review_of(h)->has_game());
+    auto title = h.find("Title");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text, "This game can't be opened.");
+    h.step(5);  // no analysis, no crash
+    ASSERT_TRUE(h.tap("GamesButton"));
+    EXPECT_EQ(h.screen(), "games");
+}
+
+TEST(Review, TheGamesListPagesThroughAThousandGames) {
+    MainHarness h;
+    for (int i = 0; i < 1000; ++i) {
+        Dict e{{"id", "g" + std::to_string(i)}, {"mode", "ai"},      {"level", "easy"},
+               {"human_color", "white"},        {"white", "Player"}, {"black", "Computer (Easy)"},
+               {"start_fen", Chess::START_FEN}, {"moves", "e2e4"},   {"result", "1-0"},
+               {"reason", "resignation"},       {"plies", 1},        {"ended_at", 1767052800 + i}};
+        ASSERT_TRUE(h.app().archive().add(e));
+    }
+    ASSERT_TRUE(h.tap("Games"));
+    auto* games = dynamic_cast<GamesScreen*>(h.main().screen);
+    ASSERT_TRUE(games);
+    ASSERT_EQ(games->shown_ids().size(), GamesScreen::PAGE);
+    EXPECT_EQ(games->shown_ids()[0], "g999");  // newest first
+    EXPECT_EQ(h.find("GameRow0")->text.rfind("Won · vs Computer (Easy)\nResignation · 1 move · ", 0), 0u)
+        << h.find("GameRow0")->text;
+    EXPECT_EQ(h.find("Subtitle")->text, "Games 1–50 of 1000, newest first");
+    ASSERT_TRUE(h.tap("OlderButton"));
+    EXPECT_EQ(games->shown_ids()[0], "g949");
+    for (int i = 0; i < 30; ++i) h.tap("OlderButton");
+    EXPECT_EQ(games->page(), 19u);
+    EXPECT_EQ(games->shown_ids().back(), "g0");
+    h.tap("OlderButton");  // the last page: disabled
+    EXPECT_EQ(games->page(), 19u);
+}
+
+}  // namespace
