@@ -107,7 +107,7 @@ void GamesScreen::build() {
 }
 
 void GamesScreen::resized(Vec2 visible) {
-    if (_scroll) _scroll->set_min_size({0.0f, std::max(240.0f, visible.y - 520.0f)});
+    if (_scroll) _scroll->set_min_size({0.0f, std::max(240.0f, visible.y - 640.0f)});
 }
 
 bool GamesScreen::go_back() {
@@ -143,15 +143,33 @@ void GamesScreen::_refresh() {
             const Dict& e = app->archive().newest(i);
             const size_t row = _ids.size();
             _ids.push_back(text_field(e, "id"));
-            Button* b = _list->add_child(UiKit::button(
-                row_title(e) + "\n" + row_details(e), [this, row] { open_row(row); }, "QuietButton"));
-            b->set_name("GameRow" + std::to_string(row));
-            b->set_min_size({0, ROW_H});
-            b->add_font_size_override("font_size", 24);
+            auto* panel = _list->add<PanelContainer>("GameRow" + std::to_string(row));
+            panel->theme_type_variation = "DarkPanel";
+            panel->h_flags = SizeFlags::EXPAND_FILL;
+            panel->set_min_size({0, ROW_H});
+            // A tap opens the row; a drag scrolls the list instead (the press is taken).
+            panel->on_gui_input = [this, row](const PointerEvent& pe) {
+                if (pe.kind == PointerEvent::RELEASE) open_row(row);
+                return pe.kind == PointerEvent::PRESS || pe.kind == PointerEvent::RELEASE;
+            };
+            auto* lines = panel->add<VBoxContainer>("Lines", 2.0f);
+            lines->mouse_filter = MouseFilter::IGNORE;
+            Label* title = lines->add<Label>(row_title(e), "RowTitle");
+            title->add_font_size_override("font_size", 28);
+            title->add_color_override("font_color", UiTheme::GOLD_LIGHT);
+            Label* details = lines->add<Label>(row_details(e), "RowDetails");
+            details->add_font_size_override("font_size", 22);
+            details->add_color_override("font_color", UiTheme::with_alpha(UiTheme::TEXT_ON_DARK, 0.85f));
+            for (Label* l : {title, details}) {
+                l->autowrap = true;
+                l->mouse_filter = MouseFilter::IGNORE;
+            }
         }
     }
     _newer->set_disabled(_page == 0);
     _older->set_disabled(_page + 1 >= pages);
+    // One page needs no pager.
+    if (Control* pager = _newer->parent()) pager->set_visible(pages > 1);
     _scroll->set_scroll(0.0f);
 }
 

@@ -25,6 +25,8 @@ void MoveList::show_moves(const std::vector<std::string>& sans, std::string_view
     _grid->clear_children();
     _newest = nullptr;
     _cells.clear();
+    _colors.clear();
+    _current = -1;
 
     int64_t n = 1;
     bool black_first = false;
@@ -50,6 +52,7 @@ void MoveList::show_moves(const std::vector<std::string>& sans, std::string_view
         Label* l = move(text);
         const int index = static_cast<int>(_cells.size());
         _cells.push_back(l);
+        _colors.push_back(UiTheme::TEXT_ON_DARK);
         if (on_move_pressed) {
             l->mouse_filter = MouseFilter::STOP;
             l->on_gui_input = [this, index](const PointerEvent& e) {
@@ -93,10 +96,17 @@ void MoveList::show_moves(const std::vector<std::string>& sans, std::string_view
     }
 }
 
+void MoveList::set_move_color(int index, Color color) {
+    if (index < 0 || index >= static_cast<int>(_cells.size())) return;
+    _colors[static_cast<size_t>(index)] = color;
+    if (index != _current) _cells[static_cast<size_t>(index)]->add_color_override("font_color", color);
+}
+
 void MoveList::set_current(int index) {
+    _current = index;
     for (size_t i = 0; i < _cells.size(); ++i)
-        _cells[i]->add_color_override(
-            "font_color", static_cast<int>(i) == index ? UiTheme::GOLD_LIGHT : UiTheme::TEXT_ON_DARK);
+        _cells[i]->add_color_override("font_color",
+                                      static_cast<int>(i) == index ? UiTheme::GOLD_LIGHT : _colors[i]);
     _newest =
         index >= 0 && index < static_cast<int>(_cells.size()) ? _cells[static_cast<size_t>(index)] : nullptr;
 }

@@ -32,6 +32,9 @@ public:
     void set_opening(const std::string& text);
     // Shows move `index` (0: the first) in gold instead of the newest; -1 none.
     void set_current(int index);
+    // The colour of move `index` while it is not the current one (until the next
+    // show_moves).
+    void set_move_color(int index, Color color);
     // Called with a move's index when it is tapped; the moves take taps only while set.
     std::function<void(int index)> on_move_pressed;
     // Whether a rebuild scrolls to the newest move (the game) or keeps its place.
@@ -51,5 +54,7 @@ private:
     Label* _opening = nullptr;
     GridContainer* _grid = nullptr;
     std::vector<Label*> _cells;  // the moves' labels in order
+    std::vector<Color> _colors;  // their colours when not current
+    int _current = -1;
     Label* _newest = nullptr;
 };

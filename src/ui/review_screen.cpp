@@ -40,6 +40,10 @@ const char* label_name(WinModel::Label l) {
     }
 }
 
+// Inaccuracy, mistake, blunder in the move list (the graph uses the same).
+constexpr Color MARK_COLORS[4] = {UiTheme::TEXT_ON_DARK, Color::hex(0xe8c34a), Color::hex(0xe08a3a),
+                                  Color::hex(0xe0574a)};
+
 const char* label_suffix(WinModel::Label l) {
     switch (l) {
         case WinModel::INACCURACY:
@@ -313,6 +317,8 @@ void ReviewScreen::_refresh_analysis() {
     _graph->set_ply(_ply);
     if (_game) {
         _moves->show_moves(sans, _game->start_fen);
+        for (size_t i = 0; i < labels.size(); ++i)
+            if (labels[i] > 0) _moves->set_move_color(static_cast<int>(i), MARK_COLORS[labels[i]]);
         _moves->set_current(_ply - 1);
     }
     const double p = _analyser.progress();
@@ -343,8 +349,11 @@ std::string ReviewScreen::accuracy_text() const {
             std::snprintf(buf, sizeof buf, " %.1f%%", s.accuracy);
             out += std::string(" · accuracy") + buf;
         }
-        out += " · " + std::to_string(s.counts[1]) + " inaccuracies, " + std::to_string(s.counts[2]) +
-               " mistakes, " + std::to_string(s.counts[3]) + " blunders";
+        auto count = [](int n, const char* one, const char* many) {
+            return std::to_string(n) + " " + (n == 1 ? one : many);
+        };
+        out += " · " + count(s.counts[1], "inaccuracy", "inaccuracies") + ", " +
+               count(s.counts[2], "mistake", "mistakes") + ", " + count(s.counts[3], "blunder", "blunders");
     }
     return out;
 }
@@ -360,7 +369,7 @@ std::string ReviewScreen::move_text() const {
     std::string out = std::to_string(number) + (mover == 0 ? ". " : "... ") + _game->san[i];
     const MoveReview& r = a.moves[i];
     if (!r.known) return out + " · analysing\u2026";
-    out += std::string(" · ") + label_name(r.label) + " · " + shown_eval(a.positions[i]) + " \u2192 " +
+    out += std::string(" · ") + label_name(r.label) + " · " + shown_eval(a.positions[i]) + " to " +
            shown_eval(a.positions[i + 1]);
     if (r.label != WinModel::GOOD && r.best_move) {
         ChessPosition before = start ? *start : ChessPosition::start();

@@ -147,8 +147,9 @@ TEST(Review, TheGamesListPagesThroughAThousandGames) {
     ASSERT_TRUE(games);
     ASSERT_EQ(games->shown_ids().size(), GamesScreen::PAGE);
     EXPECT_EQ(games->shown_ids()[0], "g999");  // newest first
-    EXPECT_EQ(h.find("GameRow0")->text.rfind("Won · vs Computer (Easy)\nResignation · 1 move · ", 0), 0u)
-        << h.find("GameRow0")->text;
+    EXPECT_EQ(h.find("RowTitle")->text, "Won · vs Computer (Easy)");
+    EXPECT_EQ(h.find("RowDetails")->text.rfind("Resignation · 1 move · ", 0), 0u)
+        << h.find("RowDetails")->text;
     EXPECT_EQ(h.find("Subtitle")->text, "Games 1–50 of 1000, newest first");
     ASSERT_TRUE(h.tap("OlderButton"));
     EXPECT_EQ(games->shown_ids()[0], "g949");
