@@ -171,12 +171,12 @@ Figures play(const std::string& level, int moves, uint64_t seed) {
         int guard = 0;
         while (f.computer_moves < moves && guard++ < 200000) {
             if (s.game.is_over()) {  // the person lost quickly: the next game
-                main.show_screen("menu");
+                main.show_screen(ScreenKey::MENU);
                 main.start_ai_game(level, Chess::WHITE);
                 main.frame(FRAME);
                 continue;
             }
-            if (main.screen_name != "game") break;  // nothing to measure off the game screen
+            if (main.screen_name() != "game") break;  // nothing to measure off the game screen
             if (s.is_human_turn()) {
                 auto legal = s.game.legal_moves();
                 s.submit_human_move(legal[size_t(rng.range(0, int64_t(legal.size()) - 1))]);

@@ -78,7 +78,7 @@ struct World {
         }
         SavedGame::save(s);
         s.stop();
-        main->show_screen("menu");
+        main->show_screen(ScreenKey::MENU);
         main->frame(1.0 / 60.0);
     }
     ~World() {

@@ -1,6 +1,7 @@
 #include "main/main.h"
 
 #include "app/app.h"
+#include "common/log.h"
 #include "core/position.h"
 #include "persist/saved_game.h"
 #include "platform/gl/gl_canvas.h"
@@ -8,26 +9,13 @@
 #include "platform/scene/renderer.h"
 #include "platform/scene/texture.h"
 #include "platform/window/window.h"
-#include "ui/about_screen.h"
 #include "ui/dialog.h"
-#include "ui/game_screen.h"
-#include "ui/games_screen.h"
-#include "ui/main_menu.h"
-#include "ui/new_game_screen.h"
-#include "ui/review_screen.h"
 #include "ui/screen.h"
-#include "ui/settings_screen.h"
-#include "ui/stats_screen.h"
 #include "ui/ui_theme.h"
 #include "view/board_view.h"
 #include "web_bridge/web_bridge.h"
 
 namespace {
-
-template <class S>
-std::unique_ptr<Screen> make_screen(Main& main) {
-    return std::make_unique<S>(main);
-}
 
 bool setting_bool(const char* key, bool fallback) {
     const Dict v = App::get()->setting(key);
@@ -40,28 +28,6 @@ std::string setting_text(const char* key, const std::string& fallback) {
 }
 
 }  // namespace
-
-// ---- The screen table ----
-
-const std::vector<Main::ScreenEntry>& Main::SCREENS() {
-    static const std::vector<ScreenEntry> table = {
-        {"menu", "Menu", &make_screen<MainMenu>},
-        {"new_game", "NewGame", &make_screen<NewGameScreen>},
-        {"game", "Game", &make_screen<GameScreen>},
-        {"stats", "Stats", &make_screen<StatsScreen>},
-        {"settings", "Settings", &make_screen<SettingsScreen>},
-        {"about", "About", &make_screen<AboutScreen>},
-        {"games", "Games", &make_screen<GamesScreen>},
-        {"review", "Review", &make_screen<ReviewScreen>},
-    };
-    return table;
-}
-
-const Main::ScreenEntry* Main::screen_entry(const std::string& key) {
-    for (const auto& e : SCREENS())
-        if (key == e.key) return &e;
-    return nullptr;
-}
 
 // ---- Start ----
 
@@ -123,7 +89,7 @@ Main::Main(Window& window) : _window(window) {
 #endif
 
     // 9. The main menu.
-    show_screen("menu");
+    show_screen(ScreenKey::MENU);
 }
 
 Main::~Main() {
@@ -137,7 +103,7 @@ void Main::_set_window_size(int width, int height) {
     layer.set_window_size(width, height);
     Os::set_window_size(width, height);
     if (board) board->set_viewport_size(layer.visible_size());
-    if (board && screen_name != "game") _fit_board_to_window();
+    if (board && screen_key() != ScreenKey::GAME) _fit_board_to_window();
 }
 
 void Main::_fit_board_to_window() {
@@ -153,21 +119,28 @@ void Main::_apply_view_settings(const std::string&) {
     board->animations = setting_bool("animations", true);
     board->show_legal_moves = setting_bool("show_legal_moves", true);
     board->show_last_move = setting_bool("show_last_move", true);
-    board->set_last_move(screen_name == "game" ? session.game.last_move() : 0);
+    board->set_last_move(screen_key() == ScreenKey::GAME ? session.game.last_move() : 0);
 }
 
 // ---- Navigation ----
 
-void Main::show_screen(const std::string& name) {
+std::string Main::screen_name() const {
+    return _screen_entry ? _screen_entry->text : "";
+}
+
+void Main::show_screen(ScreenKey key) {
     // 1. Not a screen: the saved game.
-    if (name == "game_resume") {
+    if (key == ScreenKey::GAME_RESUME) {
         continue_game();
         return;
     }
-    const ScreenEntry* entry = screen_entry(name);
-    if (!entry) return;
+    const ScreenEntry* entry = screen_entry(key);
+    if (!entry) {
+        warn("screens", "no screen is registered for key " + std::to_string(int(key)));
+        return;
+    }
     // 2. Off with the old screen (its own leaving steps run here).
-    const std::string previous = screen_name;
+    const bool was_game = screen_key() == ScreenKey::GAME;
     if (screen) {
         screen->leaving();
         std::unique_ptr<Control> old = ui->remove_child(screen);
@@ -175,17 +148,17 @@ void Main::show_screen(const std::string& name) {
         old.reset();
     }
     // 3. Leaving the game for another screen.
-    if (previous == "game" && name != "game") _leave_game();
+    if (was_game && key != ScreenKey::GAME) _leave_game();
     // 4. The main menu is where the settings lead back to by default.
-    if (name == "menu") settings_return = "menu";
+    if (key == ScreenKey::MENU) _settings_return = ScreenKey::MENU;
     // 5. The new screen, on top of the UI root.
-    screen_name = name;
-    std::unique_ptr<Screen> made = entry->make(*this);
-    made->set_name(entry->name);
+    _screen_entry = entry;
+    std::unique_ptr<Screen> made = entry->make({*this, session, *board});
+    made->set_name(entry->node);
     screen = ui->add_child(std::move(made));
     screen->build();
     // 6. The dimmer: clear over the game, dark elsewhere.
-    const float target = name == "game" ? 0.0f : DIM_ALPHA;
+    const float target = key == ScreenKey::GAME ? 0.0f : DIM_ALPHA;
     const uint64_t gen = ++_dim_generation;
     layer.tweens()
         .create(dim->lifetime())
@@ -195,15 +168,15 @@ void Main::show_screen(const std::string& name) {
             },
             dim->color.a, target, DIM_SECONDS);
     // 7. The game screen fits the board itself.
-    if (name != "game") _fit_board_to_window();
+    if (key != ScreenKey::GAME) _fit_board_to_window();
     layer.layout();
 }
 
 void Main::show_settings_from_game() {
     SavedGame::save(session);
     // A finished game leaves nothing to resume: the way back then leads to the menu.
-    settings_return = SavedGame::exists() ? "game_resume" : "menu";
-    show_screen("settings");
+    _settings_return = SavedGame::exists() ? ScreenKey::GAME_RESUME : ScreenKey::MENU;
+    show_screen(ScreenKey::SETTINGS);
 }
 
 void Main::_leave_game() {
@@ -254,9 +227,9 @@ void Main::continue_game() {
         SavedGame::clear();
         // The settings' way back led here: from now on it leads to the menu, so the
         // player is never held on the settings screen by a game that can't return.
-        if (settings_return == "game_resume") settings_return = "menu";
+        if (_settings_return == ScreenKey::GAME_RESUME) _settings_return = ScreenKey::MENU;
         // The main menu offered the game: shown anew, it no longer does.
-        if (screen_name == "menu") show_screen("menu");
+        if (_screen_entry && screen_key() == ScreenKey::MENU) show_screen(ScreenKey::MENU);
         if (screen)
             Dialog::open(screen, "No Saved Game", "The saved game couldn't be restored.",
                          {{"OK", nullptr, ""}});
@@ -266,19 +239,19 @@ void Main::continue_game() {
 }
 
 void Main::_enter_game() {
-    settings_return = "menu";
+    _settings_return = ScreenKey::MENU;
     if (App::get()->audio) App::get()->audio->start_music();
     SavedGame::save(session);
-    show_screen("game");
+    show_screen(ScreenKey::GAME);
 }
 
 void Main::_go_back() {
     if (screen && screen->go_back()) return;
-    if (screen_name == "menu") _save_and_quit();
+    if (screen_key() == ScreenKey::MENU) _save_and_quit();
 }
 
 void Main::_save_now() {
-    if (screen_name != "game" || session.game.is_over()) return;
+    if (screen_key() != ScreenKey::GAME || session.game.is_over()) return;
     if (!session.controllers[0] || !session.controllers[1]) return;
     SavedGame::save(session);
 }

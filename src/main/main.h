@@ -1,7 +1,8 @@
 // The root of the running app, made once after App is up: it owns the 3D board
 // view, the one game session and the UI root on which exactly one screen is shown
-// at a time. It is the only place that switches screens, starts, continues and
-// leaves games, answers the back request and Escape, and saves the game in
+// at a time, made from its row in the screen table (ui/screens.h). It is the
+// screens' Navigator and the only place that switches screens, starts, continues
+// and leaves games, answers the back request and Escape, and saves the game in
 // progress when the app is paused, loses focus or is closed. It also drives the
 // frame: input, process, layout, the 3D scene, the UI.
 #pragma once
@@ -9,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "common/signal.h"
 #include "game/game_session.h"
@@ -18,6 +18,8 @@
 #include "platform/ui/ui_rects.h"
 #include "platform/ui/ui_root.h"
 #include "platform/window/events.h"
+#include "ui/navigator.h"
+#include "ui/screens.h"
 
 class BoardView;
 class GlCanvas;
@@ -26,7 +28,7 @@ class Screen;
 class WebBridge;
 class Window;
 
-class Main {
+class Main : public Navigator {
 public:
     // Alpha of the dimmer over every screen but the game screen.
     static constexpr float DIM_ALPHA = 0.72f;
@@ -34,51 +36,39 @@ public:
     static constexpr Color DIM_COLOR{0.04f, 0.025f, 0.015f, 1.0f};
     static constexpr float VIGNETTE_OPACITY = 0.75f;
 
-    // ---- The screen table ----
-    struct ScreenEntry {
-        const char* key;   // "menu", "new_game", "game", "stats", "settings", "about", "games", "review"
-        const char* name;  // the screen's node name: "Menu", "NewGame", "Game", ...
-        std::function<std::unique_ptr<Screen>(Main&)> make;
-    };
-    static const std::vector<ScreenEntry>& SCREENS();
-    // The table's entry for `key`, or null.
-    static const ScreenEntry* screen_entry(const std::string& key);
-
     // Runs the start sequence: the board (starting position, input off), the
     // session, the UI root with the theme, the vignette and the dimmer, the view
     // settings, the page bridge (web builds), then the main menu. App must be
     // started. `window` gives the size, the GL context (or none, headless) and
     // stays alive as long as Main.
     explicit Main(Window& window);
-    ~Main();
+    ~Main() override;
     Main(const Main&) = delete;
     Main& operator=(const Main&) = delete;
 
-    // ---- Fields (read by the screens and the page bridge) ----
-    Scene scene;                  // holds the board; its camera is the board's
-    BoardView* board = nullptr;   // "Board": lives as long as Main
-    GameSession session;          // "Session": reused by every game
-    UiRoot layer;                 // the UI layer over the 3D view: input, units, tweens, timers
-    Control* ui = nullptr;        // "UI": the theme's holder; vignette, dimmer, then the screen
-    Control* vignette = nullptr;  // null when its image is missing
-    ColorRect* dim = nullptr;     // "Dimmer"
-    Screen* screen = nullptr;     // the current screen, owned by `ui`
-    std::string screen_name;      // its key; "" before the first screen
-    std::string settings_return = "menu";
+    // ---- Fields (read by the page bridge, the tour and tests) ----
+    Scene scene;                     // holds the board; its camera is the board's
+    BoardView* board = nullptr;      // "Board": lives as long as Main
+    GameSession session;             // "Session": reused by every game
+    UiRoot layer;                    // the UI layer over the 3D view: input, units, tweens, timers
+    Control* ui = nullptr;           // "UI": the theme's holder; vignette, dimmer, then the screen
+    Control* vignette = nullptr;     // null when its image is missing
+    ColorRect* dim = nullptr;        // "Dimmer"
+    Screen* screen = nullptr;        // the current screen, owned by `ui`
     std::unique_ptr<WebBridge> web;  // web builds only
 
-    // ---- Operations the screens call ----
-    // Switches to the screen with key `name`; "game_resume" continues the saved game.
-    // An unknown key changes nothing.
-    void show_screen(const std::string& name);
-    // The game menu's Settings: saves the game, opens settings with the way back
-    // leading into the game again.
-    void show_settings_from_game();
-    // New games; each first asks before setting a saved game aside.
-    void start_ai_game(const std::string& level, int color);
-    void start_local_game();
-    // Restores the saved game and enters it; the "No Saved Game" dialog when it can't.
-    void continue_game();
+    // The current screen's key text ("menu", "new_game", ...); "" before the first.
+    std::string screen_name() const;
+    // The current screen's key; MENU before the first.
+    ScreenKey screen_key() const { return _screen_entry ? _screen_entry->key : ScreenKey::MENU; }
+
+    // ---- Navigator (what the screens call) ----
+    void show_screen(ScreenKey key) override;
+    void start_ai_game(const std::string& level, int color) override;
+    void start_local_game() override;
+    void continue_game() override;
+    void show_settings_from_game() override;
+    ScreenKey settings_return() const override { return _settings_return; }
 
     // ---- The frame (AppLoop's on_event and on_frame) ----
     void handle_event(const InputEvent& event);
@@ -101,7 +91,7 @@ public:
     Vec2 visible_size() const { return layer.visible_size(); }
     Window& window() { return _window; }
 
-    // ---- Internal steps (public for the screens' and tests' sake) ----
+private:
     void _apply_view_settings(const std::string& key);
     void _leave_game();
     void _confirm_replace(std::function<void()> then);
@@ -109,8 +99,6 @@ public:
     void _go_back();
     void _save_now();
     void _save_and_quit();
-
-private:
     void _set_window_size(int width, int height);
     void _on_unhandled_pointer(const PointerEvent& event);
     void _fit_board_to_window();
@@ -120,6 +108,8 @@ private:
     std::unique_ptr<GlCanvas> _gl_canvas;
     Canvas _canvas;
     Connections _links;
+    const ScreenEntry* _screen_entry = nullptr;  // the current screen's row; null before the first
+    ScreenKey _settings_return = ScreenKey::MENU;
     uint64_t _dim_generation = 0;  // the dimmer follows only its newest fade
     bool _quit = false;
 };

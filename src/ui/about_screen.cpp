@@ -4,10 +4,10 @@
 #include <sstream>
 
 #include "app/app.h"
-#include "main/main.h"
 #include "platform/canvas/font.h"
 #include "platform/ui/ui_containers.h"
 #include "ui/dialog.h"
+#include "ui/navigator.h"
 #include "ui/ui_kit.h"
 #include "ui/ui_theme.h"
 
@@ -92,7 +92,7 @@ std::string indented_for_display(std::string text) {
 
 }  // namespace
 
-AboutScreen::AboutScreen(Main& main) : Screen(main) {}
+AboutScreen::AboutScreen(Navigator& nav) : Screen(nav) {}
 
 // ---- The texts ----
 
@@ -181,18 +181,13 @@ void AboutScreen::build() {
 
     column
         ->add_child(UiKit::button(
-            "Back", [this] { main.show_screen("menu"); }, "QuietButton"))
+            "Back", [this] { nav.show_screen(ScreenKey::MENU); }, "QuietButton"))
         ->set_name("Back");
 }
 
 void AboutScreen::resized(Vec2 visible) {
     if (ScrollContainer* scroll = _licenses_scroll.get())
         scroll->set_min_size({0.0f, LICENSES_HEIGHT_SHARE * visible.y});
-}
-
-bool AboutScreen::go_back() {
-    main.show_screen("menu");
-    return true;
 }
 
 Dialog* AboutScreen::open_licenses() {

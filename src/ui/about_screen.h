@@ -30,13 +30,11 @@ public:
         "lost if the site's data is cleared.";
     static constexpr const char* COMPONENTS_HEADING = "The platform is built from these components:";
 
-    explicit AboutScreen(Main& main);
+    explicit AboutScreen(Navigator& nav);
 
     void build() override;
     // Keeps an open licences dialog's text area at its share of the window's height.
     void resized(Vec2 visible_size) override;
-    // Shows the main menu.
-    bool go_back() override;
 
     // ---- The texts ----
     // The licence records packaged with the app (assets/licenses/components.json),

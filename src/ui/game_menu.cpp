@@ -7,13 +7,13 @@
 #include "app/app.h"
 #include "common/rng.h"
 #include "game/game_session.h"
-#include "main/main.h"
 #include "persist/archive_store.h"
 #include "persist/saved_game.h"
 #include "platform/os/os_services.h"
 #include "review/openings.h"
 #include "ui/dialog.h"
 #include "ui/game_screen.h"
+#include "ui/navigator.h"
 #include "ui/review_screen.h"
 #include "ui/ui_kit.h"
 #include "ui/ui_theme.h"
@@ -120,9 +120,9 @@ void GameScreen::_open_menu() {
                            "QuietButton"});
     if (local && !_setting_on("auto_rotate_local"))
         entries.push_back({"Turn Board", [this] { _turn_board(); }, "QuietButton"});
-    entries.push_back({"Settings", [this] { main.show_settings_from_game(); }, "QuietButton"});
+    entries.push_back({"Settings", [this] { nav.show_settings_from_game(); }, "QuietButton"});
     entries.push_back({"Copy Game (PGN)", [this] { _copy_pgn(); }, "QuietButton"});
-    entries.push_back({"Main Menu", [this] { main.show_screen("menu"); }, "QuietButton"});
+    entries.push_back({"Main Menu", [this] { nav.show_screen(ScreenKey::MENU); }, "QuietButton"});
 
     Dialog* dlg = Dialog::open(this, "Game Menu", "", std::move(entries));
     dlg->set_name("GameMenu");
@@ -166,7 +166,7 @@ void GameScreen::_copy_pgn() {
 
 void GameScreen::_play_again() {
     if (session.mode == GameSession::MODE_LOCAL) {
-        main.start_local_game();
+        nav.start_local_game();
         return;
     }
     const std::string level = session.difficulty;
@@ -178,7 +178,7 @@ void GameScreen::_play_again() {
             color = static_cast<int>(rng.range(0, 1));
         }
     }
-    main.start_ai_game(level, color);
+    nav.start_ai_game(level, color);
 }
 
 // ---------------------------------------------------------------- end of the game
@@ -217,7 +217,7 @@ void GameScreen::_on_game_ended(const Dict& summary) {
 
 void GameScreen::_review(const std::string& id) {
     ReviewScreen::open_next(id);
-    main.show_screen("review");
+    nav.show_screen(ScreenKey::REVIEW);
 }
 
 void GameScreen::_show_results(const Dict& summary) {
@@ -263,7 +263,7 @@ void GameScreen::_show_results(const Dict& summary) {
                      {{"Play Again", [this] { _play_again(); }, ""},
                       {"Review", [this, id = text_of(summary, "id")] { _review(id); }, "QuietButton"},
                       {"View Board", nullptr, "QuietButton"},
-                      {"Main Menu", [this] { main.show_screen("menu"); }, "QuietButton"}},
+                      {"Main Menu", [this] { nav.show_screen(ScreenKey::MENU); }, "QuietButton"}},
                      std::move(center));
     dlg->set_name("ResultsDialog");
     _result_dialog = Guarded<Dialog>(dlg, dlg->lifetime());

@@ -12,7 +12,6 @@
 #include "core/chess.h"
 #include "core/notation.h"
 #include "game/game_session.h"
-#include "main/main.h"
 #include "persist/saved_game.h"
 #include "platform/canvas/font.h"
 #include "platform/ui/ui_root.h"
@@ -38,7 +37,8 @@ constexpr float BUTTON_TEXT_MARGIN = 26.0f;
 
 }  // namespace
 
-GameScreen::GameScreen(Main& m) : Screen(m), session(m.session), board(*m.board) {}
+GameScreen::GameScreen(Navigator& nav, GameSession& game_session, BoardView& board_view)
+    : Screen(nav), session(game_session), board(board_view) {}
 
 GameScreen::~GameScreen() {
     _board_links.clear();

@@ -38,7 +38,7 @@ public:
     static constexpr size_t TYPED_MAX = 12;
     static constexpr double TYPED_ERROR_SECONDS = 1.2;
 
-    explicit GameScreen(Main& main);
+    GameScreen(Navigator& nav, GameSession& session, BoardView& board);
     ~GameScreen() override;
 
     void build() override;

@@ -4,7 +4,6 @@
 #include <ctime>
 
 #include "app/app.h"
-#include "main/main.h"
 #include "persist/archive_store.h"
 #include "persist/doc_fields.h"
 #include "platform/os/os_services.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/ui_label.h"
 #include "ui/dialog.h"
 #include "ui/game_screen.h"
+#include "ui/navigator.h"
 #include "ui/review_screen.h"
 #include "ui/ui_kit.h"
 #include "ui/ui_theme.h"
@@ -73,7 +73,7 @@ std::string GamesScreen::row_details(const Dict& e) {
 
 // ---- The page ----
 
-GamesScreen::GamesScreen(Main& main) : Screen(main) {}
+GamesScreen::GamesScreen(Navigator& nav) : Screen(nav) {}
 
 void GamesScreen::build() {
     VBoxContainer* column = centered_column(MAX_WIDTH, 12.0f);
@@ -102,7 +102,7 @@ void GamesScreen::build() {
     column
         ->add_child(UiKit::button(
             "Back", [this] { go_back(); }, "QuietButton"))
-        ->set_name("BackButton");
+        ->set_name("Back");
     _refresh();
 }
 
@@ -111,7 +111,7 @@ void GamesScreen::resized(Vec2 visible) {
 }
 
 bool GamesScreen::go_back() {
-    main.show_screen("menu");
+    nav.show_screen(ScreenKey::MENU);
     return true;
 }
 
@@ -196,7 +196,7 @@ void GamesScreen::open_row(size_t i) {
 
 void GamesScreen::review(const std::string& id) {
     ReviewScreen::open_next(id);
-    main.show_screen("review");
+    nav.show_screen(ScreenKey::REVIEW);
 }
 
 void GamesScreen::copy_pgn(const std::string& id) {

@@ -27,7 +27,7 @@ public:
     static std::string row_title(const Dict& entry);
     static std::string row_details(const Dict& entry);
 
-    explicit GamesScreen(Main& main);
+    explicit GamesScreen(Navigator& nav);
 
     void build() override;
     void resized(Vec2 visible_size) override;

@@ -5,7 +5,7 @@
 #include "ai/difficulty.h"
 #include "app/app.h"
 #include "core/chess.h"
-#include "main/main.h"
+#include "ui/navigator.h"
 #include "ui/ui_kit.h"
 #include "ui/ui_theme.h"
 
@@ -23,7 +23,7 @@ bool is_level(const std::string& key) {
 
 }  // namespace
 
-NewGameScreen::NewGameScreen(Main& main) : Screen(main) {
+NewGameScreen::NewGameScreen(Navigator& nav) : Screen(nav) {
     _level = text_setting("last_difficulty");
     if (!is_level(_level)) _level = "medium";
     _color = text_setting("last_color");
@@ -53,15 +53,10 @@ void NewGameScreen::build() {
     box->add_child(UiKit::button("Begin", [this] { _start(); }))->set_name("Begin");
     UiKit::add_frame(panel);
 
-    Main& m = main;
+    Navigator& n = nav;
     col->add_child(UiKit::button(
-                       "Back", [&m] { m.show_screen("menu"); }, "QuietButton"))
+                       "Back", [&n] { n.show_screen(ScreenKey::MENU); }, "QuietButton"))
         ->set_name("Back");
-}
-
-bool NewGameScreen::go_back() {
-    main.show_screen("menu");
-    return true;
 }
 
 void NewGameScreen::_select_level(const std::string& key) {
@@ -79,5 +74,5 @@ void NewGameScreen::_start() {
         side = Chess::BLACK;
     else if (color == "random")
         side = _rng.range(0, 1) == 0 ? Chess::WHITE : Chess::BLACK;
-    main.start_ai_game(level, side);
+    nav.start_ai_game(level, side);
 }

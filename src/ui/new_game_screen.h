@@ -14,10 +14,8 @@ class NewGameScreen : public Screen {
 public:
     static constexpr float WIDTH = 640.0f;
 
-    explicit NewGameScreen(Main& main);
+    explicit NewGameScreen(Navigator& nav);
     void build() override;
-    // Back shows the main menu (storing nothing).
-    bool go_back() override;
 
     // ---- The choice being made ----
     const std::string& level() const { return _level; }

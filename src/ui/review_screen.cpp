@@ -5,7 +5,6 @@
 
 #include "app/app.h"
 #include "core/notation.h"
-#include "main/main.h"
 #include "persist/archive_store.h"
 #include "platform/os/os_services.h"
 #include "platform/ui/ui_button.h"
@@ -16,6 +15,7 @@
 #include "review/openings.h"
 #include "ui/eval_graph.h"
 #include "ui/move_list.h"
+#include "ui/navigator.h"
 #include "ui/ui_kit.h"
 #include "ui/ui_theme.h"
 #include "view/board_view.h"
@@ -79,7 +79,7 @@ const std::string& ReviewScreen::next_game_id() {
     return pending_id();
 }
 
-ReviewScreen::ReviewScreen(Main& m) : Screen(m), _board(*m.board) {}
+ReviewScreen::ReviewScreen(Navigator& nav, BoardView& board) : Screen(nav), _board(board) {}
 
 ReviewScreen::~ReviewScreen() {
     links.clear();
@@ -206,7 +206,7 @@ void ReviewScreen::leaving() {
 }
 
 bool ReviewScreen::go_back() {
-    main.show_screen("games");
+    nav.show_screen(ScreenKey::GAMES);
     return true;
 }
 

@@ -37,7 +37,7 @@ public:
     static void open_next(std::string game_id);
     static const std::string& next_game_id();
 
-    explicit ReviewScreen(Main& main);
+    explicit ReviewScreen(Navigator& nav, BoardView& board);
     ~ReviewScreen() override;
 
     void build() override;

@@ -4,13 +4,19 @@
 
 #include "platform/os/os_services.h"
 #include "platform/ui/ui_root.h"
+#include "ui/navigator.h"
 
-Screen::Screen(Main& main_node, std::string name) : Control(std::move(name)), main(main_node) {
+Screen::Screen(Navigator& navigator, std::string name) : Control(std::move(name)), nav(navigator) {
     set_full_rect();
     mouse_filter = MouseFilter::IGNORE;
 }
 
 Screen::~Screen() = default;
+
+bool Screen::go_back() {
+    nav.show_screen(ScreenKey::MENU);
+    return true;
+}
 
 Vec2 Screen::visible_size() const {
     if (UiRoot* r = root()) return r->visible_size();

@@ -1,11 +1,11 @@
-// The base of the full-window pages. A screen holds the root node (`main`),
-// answers the back request, and offers the safe margins and a centred column.
+// The base of the full-window pages. A screen holds the way to other screens
+// (`nav`), answers the back request, and offers the safe margins and a centred column.
 // It fills the window and lets presses through its empty areas (to the board).
 //
 // How a screen is built (every screen follows this pattern):
-//  1. Main constructs it (`explicit X(Main& main)`): the constructor only stores
-//     what it is given; it builds no widgets (it is not in the tree yet, so it has
-//     no window size).
+//  1. Main makes it from its row in the screen table (ui/screens.h), usually as
+//     `explicit X(Navigator& nav)`: the constructor only stores what it is given;
+//     it builds no widgets (it is not in the tree yet, so it has no window size).
 //  2. Main names it, adds it on top of the UI root and then calls build(). build()
 //     makes the widgets from the current settings and data, usually into
 //     centered_column(...) or directly under the screen; root() and the window's
@@ -14,8 +14,9 @@
 //     centred column's width and the safe margins are recomputed by layout. A
 //     screen that arranges itself differently by shape (portrait, landscape)
 //     overrides resized(visible_size), which runs once after build() and again
-//     whenever the visible size changes; change flags or rebuild parts there,
-//     never in draw.
+//     whenever the visible size changes. It runs inside layout, so it sets sizes,
+//     positions, flags and what is shown, but adds or removes no controls: build
+//     every shape's parts in build() and show the ones that fit.
 //  4. Signals: keep every Connection in `links` (or a member Connections of your
 //     own): they end with the screen, so a late event never reaches it. Timers and
 //     tweens take lifetime() of the screen (or of the widget they animate). Kit
@@ -35,15 +36,15 @@
 #include "platform/ui/ui_containers.h"
 #include "platform/ui/ui_control.h"
 
-class Main;
+class Navigator;
 
 class Screen : public Control {
 public:
-    explicit Screen(Main& main, std::string name = "");
+    explicit Screen(Navigator& nav, std::string name = "");
     ~Screen() override;
 
-    // The root node: switches screens, starts and leaves games.
-    Main& main;
+    // Shows other screens, starts and continues games.
+    Navigator& nav;
 
     // ---- Life ----
     // Makes the widgets; called by Main once the screen is in the tree.
@@ -57,8 +58,9 @@ public:
     virtual void process(double /*delta*/) {}
 
     // ---- Back ----
-    // The answer to the back request and Escape; true when handled. The base: false.
-    virtual bool go_back() { return false; }
+    // The answer to the back request and Escape; true when handled. The base shows
+    // the main menu; a screen whose way back leads elsewhere overrides it.
+    virtual bool go_back();
 
     // ---- Layout helpers ----
     // Left, top, right, bottom margins clear of the display's cut-outs, each >= 16.

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/app.h"
-#include "main/main.h"
 #include "persist/saved_game.h"
+#include "ui/navigator.h"
 #include "ui/ui_kit.h"
 #include "ui/ui_theme.h"
 
@@ -39,7 +39,7 @@ std::unique_ptr<Label> section_heading(const std::string& text) {
 
 }  // namespace
 
-SettingsScreen::SettingsScreen(Main& main) : Screen(main) {}
+SettingsScreen::SettingsScreen(Navigator& nav) : Screen(nav) {}
 
 void SettingsScreen::build() {
     VBoxContainer* column = centered_column(MAX_WIDTH);
@@ -108,10 +108,9 @@ bool SettingsScreen::go_back() {
 }
 
 void SettingsScreen::_back() {
-    // A copy: showing another screen discards this one and may change the field.
-    std::string to = main.settings_return;
+    ScreenKey to = nav.settings_return();
     // Opened from the menu of a game that has ended: there is nothing to resume,
     // and trying would only show "No Saved Game" again on every press.
-    if (to == "game_resume" && !SavedGame::exists()) to = "menu";
-    main.show_screen(to);
+    if (to == ScreenKey::GAME_RESUME && !SavedGame::exists()) to = ScreenKey::MENU;
+    nav.show_screen(to);
 }

@@ -2,7 +2,7 @@
 // Every control takes effect the moment it is used (App::set_setting saves the
 // file, re-applies the audio and announces the change, so the board behind the
 // screen follows at once); there is no confirm or cancel. The way back leads to
-// where the screen was opened from (Main::settings_return).
+// where the screen was opened from (Navigator::settings_return).
 #pragma once
 
 #include "ui/screen.h"
@@ -21,7 +21,7 @@ public:
         "In a browser, settings, statistics and saved games are stored by this browser on this "
         "device. Clearing the site's data removes them.";
 
-    explicit SettingsScreen(Main& main);
+    explicit SettingsScreen(Navigator& nav);
 
     void build() override;
     void resized(Vec2 visible_size) override;

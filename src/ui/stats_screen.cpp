@@ -6,9 +6,9 @@
 
 #include "ai/difficulty.h"
 #include "app/app.h"
-#include "main/main.h"
 #include "platform/ui/theme.h"
 #include "ui/dialog.h"
+#include "ui/navigator.h"
 #include "ui/ui_kit.h"
 #include "ui/ui_theme.h"
 
@@ -139,7 +139,7 @@ std::string StatsScreen::reset_body_for(const std::string& category) {
 
 // ---- The page ----
 
-StatsScreen::StatsScreen(Main& main) : Screen(main) {}
+StatsScreen::StatsScreen(Navigator& nav) : Screen(nav) {}
 
 void StatsScreen::build() {
     VBoxContainer* column = centered_column(MAX_WIDTH);
@@ -173,7 +173,7 @@ void StatsScreen::build() {
     UiKit::add_frame(panel);
 
     auto* back = column->add_child(UiKit::button(
-        "Back", [this] { main.show_screen("menu"); }, "QuietButton"));
+        "Back", [this] { nav.show_screen(ScreenKey::MENU); }, "QuietButton"));
     back->set_name("Back");
 
     _refresh();
@@ -184,11 +184,6 @@ void StatsScreen::resized(Vec2 visible) {
         _scroll->set_min_size(
             {0.0f, std::clamp(visible.y - SCROLL_HEIGHT_MARGIN, SCROLL_MIN_HEIGHT, SCROLL_MAX_HEIGHT)});
     if (_grid) _grid->columns = visible.x > visible.y ? 3 : 2;
-}
-
-bool StatsScreen::go_back() {
-    main.show_screen("menu");
-    return true;
 }
 
 void StatsScreen::select(const std::string& category) {

@@ -42,12 +42,10 @@ public:
     // The body of the reset confirmation.
     static std::string reset_body_for(const std::string& category);
 
-    explicit StatsScreen(Main& main);
+    explicit StatsScreen(Navigator& nav);
 
     void build() override;
     void resized(Vec2 visible_size) override;
-    // Shows the main menu.
-    bool go_back() override;
 
     // ---- State (for tests and the tour) ----
     const std::string& category() const { return _category; }

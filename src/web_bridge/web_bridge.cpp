@@ -83,7 +83,7 @@ struct WebBridge::SavedCache {
 };
 
 WebBridge::WebBridge(Main& main)
-    : WebBridge(main.session, *main.board, main.layer, [&main] { return main.screen_name; }) {
+    : WebBridge(main.session, *main.board, main.layer, [&main] { return main.screen_name(); }) {
     _main = &main;
 }
 

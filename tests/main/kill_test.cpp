@@ -38,8 +38,8 @@
 #include "core/chess.h"
 #include "core/game.h"
 #include "main/main.h"
-#include "main_harness.h"
 #include "platform/window/headless_window.h"
+#include "support/main_harness.h"
 #include "view/board_view.h"
 
 namespace fs = std::filesystem;
@@ -61,7 +61,7 @@ public:
         say("MENU " + std::to_string(offered ? 1 : 0));
         if (offered) {
             _h.tap("Continue");
-            if (main.screen_name == "game") {
+            if (main.screen_name() == "game") {
                 std::string line = "GAME " + main.session.game_id;
                 for (const auto& u : main.session.game.uci_moves()) line += " " + u;
                 say(line);
@@ -78,7 +78,7 @@ public:
             if (s.game.is_over()) {
                 say("END");
                 _h.step(3);
-                main.show_screen("menu");
+                main.show_screen(ScreenKey::MENU);
                 new_game();
                 continue;
             }

@@ -7,9 +7,10 @@
 #include <set>
 
 #include "ai/difficulty.h"
-#include "main_harness.h"
+#include "common/log.h"
 #include "persist/saved_game.h"
 #include "platform/ui/ui_rects.h"
+#include "support/main_harness.h"
 #include "ui/dialog.h"
 #include "ui/new_game_screen.h"
 #include "view/board_view.h"
@@ -48,8 +49,8 @@ bool contains(const Names& names, const std::string& n) {
 TEST(MainStart, ShowsTheMenuOverTheIdleBoard) {
     MainHarness h;
     Main& m = h.main();
-    EXPECT_EQ(m.screen_name, "menu");
-    EXPECT_EQ(m.settings_return, "menu");
+    EXPECT_EQ(m.screen_name(), "menu");
+    EXPECT_EQ(m.settings_return(), ScreenKey::MENU);
     ASSERT_NE(m.screen, nullptr);
     EXPECT_EQ(m.screen->name(), "Menu");
     EXPECT_EQ(m.ui->name(), "UI");
@@ -72,22 +73,37 @@ TEST(MainStart, ScreenTableNamesEveryScreen) {
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"menu", "Menu"},         {"new_game", "NewGame"}, {"game", "Game"},     {"stats", "Stats"},
         {"settings", "Settings"}, {"games", "Games"},      {"review", "Review"}, {"about", "About"}};
-    ASSERT_EQ(Main::SCREENS().size(), expected.size());
-    MainHarness h;
     for (const auto& [key, name] : expected) {
-        ASSERT_NE(Main::screen_entry(key), nullptr) << key;
-        h.main().show_screen(key);
+        const ScreenEntry* entry = screen_entry(key);
+        ASSERT_NE(entry, nullptr) << key;
+        EXPECT_EQ(entry->node, name);
+    }
+    // Every row, these and any added since: its key and text lead to it alone, and
+    // showing it puts exactly one screen, named by the row, under the UI root.
+    ASSERT_GE(SCREENS().size(), expected.size());
+    EXPECT_EQ(SCREENS()[0].key, ScreenKey::MENU);
+    MainHarness h;
+    for (const ScreenEntry& e : SCREENS()) {
+        SCOPED_TRACE(e.text);
+        EXPECT_EQ(screen_entry(e.key), &e);
+        EXPECT_EQ(screen_entry(e.text), &e);
+        h.main().show_screen(e.key);
         h.step();
-        EXPECT_EQ(h.screen(), key);
-        EXPECT_EQ(h.main().screen->name(), name);
-        // Exactly one screen under the UI root at a time.
+        EXPECT_EQ(h.screen(), e.text);
+        EXPECT_EQ(h.main().screen_key(), e.key);
+        EXPECT_EQ(h.main().screen->name(), e.node);
         int screens = 0;
         for (auto& c : h.main().ui->children()) screens += dynamic_cast<Screen*>(c.get()) != nullptr;
-        EXPECT_EQ(screens, 1) << key;
+        EXPECT_EQ(screens, 1);
     }
-    // An unknown key changes nothing.
-    h.main().show_screen("nowhere");
-    EXPECT_EQ(h.screen(), "about");
+    // A key without a row changes nothing, and says so.
+    EXPECT_EQ(screen_entry("nowhere"), nullptr);
+    const std::string last = h.screen();
+    WarningSink warnings;
+    h.main().show_screen(static_cast<ScreenKey>(99));
+    EXPECT_EQ(h.screen(), last);
+    ASSERT_EQ(warnings.lines().size(), 1u);
+    EXPECT_EQ(warnings.lines()[0], "screens: no screen is registered for key 99");
 }
 
 // ---- Navigation ----
@@ -145,7 +161,7 @@ TEST(MainNavigation, EnteringAndLeavingAGame) {
     m.board->set_last_move(m.session.game.last_move());
 
     // Leaving an unfinished game keeps it and resets the board.
-    m.show_screen("menu");
+    m.show_screen(ScreenKey::MENU);
     EXPECT_FALSE(m.session.controllers[0]);
     EXPECT_FALSE(m.board->input_enabled);
     EXPECT_TRUE(m.board->marks().empty());
@@ -168,7 +184,7 @@ TEST(MainNavigation, LeavingAFinishedGameSavesNothing) {
     play(h.main(), {"f2f3", "e7e5", "g2g4", "d8h4"});  // checkmate
     ASSERT_TRUE(h.main().session.game.is_over());
     SavedGame::clear();  // as the game screen does when the game ends
-    h.main().show_screen("menu");
+    h.main().show_screen(ScreenKey::MENU);
     EXPECT_FALSE(h.file_exists("active_game.json"));
     EXPECT_FALSE(h.has("Continue"));
 }
@@ -195,12 +211,12 @@ TEST(MainSettingsReturn, FromARunningGameTheWayBackResumesIt) {
     const std::string fen = m.session.game.fen();
     m.show_settings_from_game();
     EXPECT_EQ(h.screen(), "settings");
-    EXPECT_EQ(m.settings_return, "game_resume");
+    EXPECT_EQ(m.settings_return(), ScreenKey::GAME_RESUME);
     EXPECT_FALSE(m.session.controllers[0]);  // stopped in between
-    m.show_screen(m.settings_return);
+    m.show_screen(m.settings_return());
     EXPECT_EQ(h.screen(), "game");
     EXPECT_EQ(m.session.game.fen(), fen);
-    EXPECT_EQ(m.settings_return, "menu");
+    EXPECT_EQ(m.settings_return(), ScreenKey::MENU);
 }
 
 TEST(MainSettingsReturn, FromAFinishedGameTheWayBackLeadsToTheMenu) {
@@ -211,7 +227,7 @@ TEST(MainSettingsReturn, FromAFinishedGameTheWayBackLeadsToTheMenu) {
     SavedGame::clear();
     m.show_settings_from_game();
     EXPECT_EQ(h.screen(), "settings");
-    m.show_screen(m.settings_return);
+    m.show_screen(m.settings_return());
     EXPECT_EQ(h.screen(), "menu");
     EXPECT_TRUE(h.dialogs().empty());
 }
@@ -222,12 +238,12 @@ TEST(MainSettingsReturn, ASavedGameLostOnTheWayBackNeverHoldsThePlayer) {
     Main& m = h.main();
     play(m, {"e2e4"});
     m.show_settings_from_game();
-    SavedGame::clear();                // lost on the way (another copy of the app, a full disk)
-    m.show_screen(m.settings_return);  // the way back: the game can't be restored
+    SavedGame::clear();                  // lost on the way (another copy of the app, a full disk)
+    m.show_screen(m.settings_return());  // the way back: the game can't be restored
     EXPECT_EQ(h.screen(), "settings");
     EXPECT_EQ(h.dialogs(), (Names{"NoSavedGameDialog"}));
     ASSERT_TRUE(h.tap("Dialog_OK"));
-    m.show_screen(m.settings_return);  // the second try leads out
+    m.show_screen(m.settings_return());  // the second try leads out
     EXPECT_EQ(h.screen(), "menu");
 }
 
@@ -344,7 +360,7 @@ TEST(MainDialogs, ClosedIsAnnouncedOnceAndNotWhenTheScreenGoes) {
 
     Dialog* d2 = Dialog::open(h.main().screen, "Left Open", "", {{"OK", nullptr, ""}});
     auto c2 = d2->closed.connect([&] { ++closed; });
-    h.main().show_screen("about");
+    h.main().show_screen(ScreenKey::ABOUT);
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(h.dialogs().empty());
 }
@@ -472,7 +488,7 @@ TEST(MainHostileFiles, AMenuThatWorksWhateverTheDataDirectoryHolds) {
         if (c.continue_offered)
             ASSERT_TRUE(h.tap("Continue"));
         else
-            m.show_screen("game_resume");
+            m.show_screen(ScreenKey::GAME_RESUME);
         EXPECT_EQ(h.screen(), "menu");
         EXPECT_EQ(h.dialogs(), (Names{"NoSavedGameDialog"}));
         EXPECT_FALSE(SavedGame::exists());
@@ -561,7 +577,7 @@ TEST(NewGame, RandomIsStoredAsRandomAndDrawnAtEveryBegin) {
         ASSERT_EQ(h.screen(), "game");
         colours.insert(h.main().session.human_color);
         EXPECT_EQ(h.app().setting("last_color"), "random");
-        h.main().show_screen("menu");
+        h.main().show_screen(ScreenKey::MENU);
     }
     EXPECT_EQ(colours, (std::set<int>{0, 1}));
 }
@@ -573,7 +589,7 @@ TEST(MainLayout, MenuAndNewGameFitPortraitAndLandscape) {
          {std::pair{720, 1280}, std::pair{1280, 720}, std::pair{2560, 1440}, std::pair{600, 600}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(hgt));
         MainHarness h({.width = w, .height = hgt});
-        for (const char* screen : {"menu", "new_game"}) {
+        for (ScreenKey screen : {ScreenKey::MENU, ScreenKey::NEW_GAME}) {
             h.main().show_screen(screen);
             h.step();
             const Vec2 v = h.main().visible_size();
@@ -621,7 +637,7 @@ TEST(MainViewSettings, AChangeShowsOnTheBoardAtOnce) {
     bool marked = false;
     for (auto& mark : m.board->marks()) marked = marked || mark.square == 28;  // e4
     EXPECT_TRUE(marked);
-    m.show_screen("menu");
+    m.show_screen(ScreenKey::MENU);
     h.app().set_setting("show_last_move", true);
     EXPECT_TRUE(m.board->marks().empty());
 }

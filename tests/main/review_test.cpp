@@ -7,7 +7,7 @@
 
 #include "app/app.h"
 #include "main/main.h"
-#include "main_harness.h"
+#include "support/main_harness.h"
 #include "ui/eval_graph.h"
 #include "ui/games_screen.h"
 #include "ui/move_list.h"
@@ -32,7 +32,7 @@ TEST(Review, AFinishedGameIsKeptListedReviewedAndExported) {
     MainHarness h;
     ASSERT_TRUE(h.tap("Games"));
     EXPECT_TRUE(h.has("EmptyHint"));
-    h.main().show_screen("menu");
+    h.main().show_screen(ScreenKey::MENU);
     ASSERT_TRUE(h.tap("TwoPlayers"));
     play(h.main(), {"e2e4", "e7e5", "g1f3", "d8g5", "f3g5", "f8c5", "g5f7", "e8f8", "f7h8", "c5f2", "e1f2",
                     "b8c6", "d1h5", "g8f6", "h5f7"});  // mate
@@ -97,7 +97,7 @@ TEST(Review, AFinishedGameIsKeptListedReviewedAndExported) {
     EXPECT_TRUE(review_of(h)->analyser().done());
 
     // Deleting asks first; cancelling keeps the game.
-    h.main().show_screen("games");
+    h.main().show_screen(ScreenKey::GAMES);
     ASSERT_TRUE(h.tap("GameRow0"));
     ASSERT_TRUE(h.tap("Dialog_Delete"));
     h.step(20);
@@ -129,6 +129,12 @@ TEST(Review, AGameThatCannotBeReadSaysSo) {
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text, "This game can't be opened.");
     h.step(5);  // no analysis, no crash
+    for (EventType back : {EventType::KEY_ESCAPE, EventType::BACK_REQUEST}) {
+        h.main().show_screen(ScreenKey::REVIEW);
+        h.send(back);
+        EXPECT_EQ(h.screen(), "games");
+    }
+    h.main().show_screen(ScreenKey::REVIEW);
     ASSERT_TRUE(h.tap("GamesButton"));
     EXPECT_EQ(h.screen(), "games");
 }

@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "main_harness.h"
 #include "platform/canvas/font.h"
 #include "platform/os/os_services.h"
 #include "platform/scene/texture.h"
 #include "platform/ui/theme.h"
+#include "support/main_harness.h"
 #include "ui/dialog.h"
 #include "ui/ui_kit.h"
 #include "ui/ui_theme.h"
@@ -229,7 +229,7 @@ TEST(ScreenLayout, SafeMarginsFollowTheNotchButNotInABrowser) {
     EXPECT_FLOAT_EQ(m[2], 16.0f);
     EXPECT_FLOAT_EQ(m[3], 30.0f);
     // The menu's column keeps below the notch.
-    h.main().show_screen("menu");
+    h.main().show_screen(ScreenKey::MENU);
     h.step();
     for (auto& b : h.buttons()) EXPECT_GE(b.rect.y, 90.0f) << b.name;
 

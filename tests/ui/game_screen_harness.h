@@ -13,9 +13,9 @@
 #include "core/chess.h"
 #include "core/game.h"
 #include "game/game_session.h"
-#include "main_harness.h"
 #include "persist/saved_game.h"
 #include "platform/ui/ui_label.h"
+#include "support/main_harness.h"
 #include "ui/dialog.h"
 #include "ui/game_screen.h"
 #include "ui/player_strip.h"
@@ -91,7 +91,7 @@ public:
     void start_from(const std::string& fen, const std::string& mode = "local",
                     int human_color = Chess::WHITE) {
         write_file(SavedGame::DOC_NAME, saved_game_text(fen, mode, human_color));
-        main().show_screen("game_resume");
+        main().show_screen(ScreenKey::GAME_RESUME);
         step();
     }
     void set(const char* key, Dict value) { app().set_setting(key, std::move(value)); }

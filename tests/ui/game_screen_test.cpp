@@ -423,7 +423,7 @@ TEST(GameScreenTest, LeftAndContinuedGameComesBackTheSame) {
     EXPECT_EQ(h.screen(), "menu");
 
     h.restart();  // a new run of the app on the same data
-    h.main().show_screen("game_resume");
+    h.main().show_screen(ScreenKey::GAME_RESUME);
     h.step();
     ASSERT_EQ(h.screen(), "game");
     EXPECT_EQ(h.game().fen(), fen);
@@ -564,7 +564,7 @@ TEST(GameScreenTest, GameEndingWhileTheMenuIsOpenReplacesIt) {
     // The computer (Black) mates at once: Qh4#. Losing and regaining focus lifts the
     // menu's pause, so the game ends under the open menu.
     h.write_file(SavedGame::DOC_NAME, saved_game_text(START, "ai", Chess::WHITE, {"f2f3", "e7e5", "g2g4"}));
-    h.main().show_screen("game_resume");
+    h.main().show_screen(ScreenKey::GAME_RESUME);
     h.step();
     ASSERT_EQ(h.screen(), "game");
     ASSERT_TRUE(h.tap("MenuButton"));

@@ -4,10 +4,10 @@
 // from each screen.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
-#include "main_harness.h"
 #include "persist/saved_game.h"
 #include "platform/canvas/font.h"
 #include "platform/os/os_services.h"
@@ -15,6 +15,7 @@
 #include "platform/ui/ui_containers.h"
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_slider.h"
+#include "support/main_harness.h"
 #include "ui/about_screen.h"
 #include "ui/dialog.h"
 #include "ui/settings_screen.h"
@@ -140,7 +141,7 @@ TEST_F(ScreensTest, EveryToggleWritesTheFileAtOnceAndTheBoardFollows) {
 
 TEST_F(ScreensTest, CameraChipsSwitchTheBoardBehindTheScreen) {
     MainHarness h;
-    h.main().show_screen("settings");
+    h.main().show_screen(ScreenKey::SETTINGS);
     ASSERT_TRUE(h.find("Chip_angled")->pressed);
     ASSERT_TRUE(tap_in_view(h, "Chip_top"));
     EXPECT_EQ(h.main().board->camera_mode, "top");
@@ -157,7 +158,7 @@ TEST_F(ScreensTest, ControlsStartFromTheStoredSettings) {
     o.files["settings.json"] =
         R"({"music_volume": 0.25, "master_volume": 1, "camera": "sideways", "vibration": false, "version": 1})";
     MainHarness h(o);
-    h.main().show_screen("settings");
+    h.main().show_screen(ScreenKey::SETTINGS);
     h.main().layer.layout();
     auto* music = dynamic_cast<HSlider*>(h.main().ui->find("Slider_Music_volume"));
     auto* master = dynamic_cast<HSlider*>(h.main().ui->find("Slider_Master_volume"));
@@ -172,7 +173,7 @@ TEST_F(ScreensTest, ControlsStartFromTheStoredSettings) {
 
 TEST_F(ScreensTest, DraggingAVolumeSliderWritesEachStepItPasses) {
     MainHarness h;
-    h.main().show_screen("settings");
+    h.main().show_screen(ScreenKey::SETTINGS);
     h.main().layer.layout();
     auto* slider = dynamic_cast<HSlider*>(h.main().ui->find("Slider_Effects_volume"));
     ASSERT_NE(slider, nullptr);
@@ -198,10 +199,10 @@ TEST_F(ScreensTest, DraggingAVolumeSliderWritesEachStepItPasses) {
 TEST_F(ScreensTest, BrowserStorageNoteOnlyInWebBuilds) {
     Os::override_device_for_test({});  // a desktop, also when the tests run in the browser build
     MainHarness h;
-    h.main().show_screen("settings");
+    h.main().show_screen(ScreenKey::SETTINGS);
     EXPECT_FALSE(h.main().ui->find("WebNote"));
     Os::override_device_for_test({.mobile = false, .web = true, .android_browser = false});
-    h.main().show_screen("settings");
+    h.main().show_screen(ScreenKey::SETTINGS);
     auto* note = dynamic_cast<Label*>(h.main().ui->find("WebNote"));
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text(), SettingsScreen::WEB_NOTE);
@@ -225,7 +226,7 @@ TEST_F(ScreensTest, SettingsWayBackLeadsToWhereItWasOpenedFrom) {
     const std::string fen = h.main().session.game.pos.to_fen();
     h.main().show_settings_from_game();
     ASSERT_EQ(h.screen(), "settings");
-    EXPECT_EQ(h.main().settings_return, "game_resume");
+    EXPECT_EQ(h.main().settings_return(), ScreenKey::GAME_RESUME);
     ASSERT_TRUE(h.tap("Back"));
     EXPECT_EQ(h.screen(), "game");
     EXPECT_EQ(h.main().session.game.pos.to_fen(), fen);
@@ -355,14 +356,14 @@ TEST_F(StatsTest, TabsShowEachCategorysFigures) {
                                "Best streak", "Total time", "Average game", "Moves played", "Played as White",
                                "Played as Black", "Wins without undo", "Games with undo"}));
     // Every visit starts on "Overall".
-    h.main().show_screen("stats");
+    h.main().show_screen(ScreenKey::STATS);
     EXPECT_TRUE(h.find("Chip_overall")->pressed);
     EXPECT_EQ(stats_screen(h)->category(), "overall");
 }
 
 TEST_F(StatsTest, WithoutGamesEveryFigureIsZero) {
     MainHarness h;
-    h.main().show_screen("stats");
+    h.main().show_screen(ScreenKey::STATS);
     for (const auto& t : stats_screen(h)->shown_tiles()) {
         SCOPED_TRACE(t.caption);
         if (t.caption == "Win rate")
@@ -389,7 +390,7 @@ TEST_F(StatsTest, ResetDeletesOnlyTheScopeItNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tab);
         MainHarness h(with_games());
-        h.main().show_screen("stats");
+        h.main().show_screen(ScreenKey::STATS);
         ASSERT_TRUE(h.tap(c.tab));
         // Cancel first: nothing goes.
         ASSERT_TRUE(h.tap("Reset"));
@@ -418,7 +419,7 @@ TEST_F(StatsTest, ResetDeletesOnlyTheScopeItNames) {
     }
     // After deleting Easy, "Overall" shows the medium and hard games alone.
     MainHarness h(with_games());
-    h.main().show_screen("stats");
+    h.main().show_screen(ScreenKey::STATS);
     ASSERT_TRUE(h.tap("Chip_easy"));
     ASSERT_TRUE(h.tap("Reset"));
     ASSERT_TRUE(h.tap("Dialog_Delete"));
@@ -432,14 +433,14 @@ TEST_F(StatsTest, ResetDeletesOnlyTheScopeItNames) {
 TEST_F(StatsTest, TwoColumnsUprightThreeLying) {
     {
         MainHarness h(with_games(720, 1280));
-        h.main().show_screen("stats");
+        h.main().show_screen(ScreenKey::STATS);
         h.step();
         EXPECT_EQ(stats_screen(h)->grid()->columns, 2);
         h.resize(1280, 720);
         EXPECT_EQ(stats_screen(h)->grid()->columns, 3);
     }
     MainHarness h(with_games(1280, 720));
-    h.main().show_screen("stats");
+    h.main().show_screen(ScreenKey::STATS);
     h.step();
     EXPECT_EQ(stats_screen(h)->grid()->columns, 3);
     // Tiles of a row share its width.
@@ -452,7 +453,7 @@ TEST_F(StatsTest, TwoColumnsUprightThreeLying) {
 
 TEST_F(StatsTest, AllFiveTabsShowTheirWholeText) {
     MainHarness h;  // a phone-sized window
-    h.main().show_screen("stats");
+    h.main().show_screen(ScreenKey::STATS);
     h.main().layer.layout();
     for (const auto& [key, text] : StatsScreen::TABS) {
         auto* chip = dynamic_cast<Button*>(h.main().ui->find(std::string("Chip_") + key));
@@ -480,7 +481,7 @@ TEST_F(ScreensTest, AboutShowsNameVersionAndCredits) {
 
     // In a browser the storage note stands between the description and "Licenses".
     Os::override_device_for_test({.mobile = false, .web = true, .android_browser = false});
-    h.main().show_screen("about");
+    h.main().show_screen(ScreenKey::ABOUT);
     std::vector<std::string> order;
     for (const auto& n : h.nodes())
         if (n.name == "Description" || n.name == "WebNote" || n.name == "Licenses") order.push_back(n.name);
@@ -490,7 +491,7 @@ TEST_F(ScreensTest, AboutShowsNameVersionAndCredits) {
 
 TEST_F(ScreensTest, LicencesDialogOpensScrollsClosesAndOpensAgain) {
     MainHarness h;
-    h.main().show_screen("about");
+    h.main().show_screen(ScreenKey::ABOUT);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(h.tap("Licenses"));
@@ -582,63 +583,102 @@ void framed_parts(Control* c, std::vector<std::pair<std::string, Rect2>>& out) {
     }
 }
 
-TEST_F(ScreensTest, FramedContentStaysClearOfTheGoldFrame) {
+// The framed panels shown under `c` (those laid out by UiKit::framed_column, whose
+// content sits in a "Pad"); dialogs are left to their own cases.
+void framed_panels(Control* c, std::vector<Control*>& out) {
+    for (const auto& child : c->children()) {
+        Control* k = child.get();
+        if (!k->is_visible_in_tree() || dynamic_cast<Dialog*>(k)) continue;
+        if (dynamic_cast<PanelContainer*>(k))
+            for (const auto& inner : k->children())
+                if (inner->name() == "Pad" && dynamic_cast<MarginContainer*>(inner.get())) out.push_back(k);
+        framed_panels(k, out);
+    }
+}
+
+// Every part that `panel` frames stays inside the gold frame's band; `parts_expected`:
+// the panel is known to hold some.
+void expect_clear_of_the_frame(UiRoot& layer, Control* panel, bool parts_expected) {
     // The frame image's band, laid 6 inside the panel, reaches this far in.
     constexpr float BAND = 28.0f;
-    struct Case {
-        const char* screen;
+    layer.layout();
+    const Rect2 p = panel->rect();
+    std::vector<std::pair<std::string, Rect2>> parts;
+    framed_parts(panel, parts);
+    if (parts_expected) ASSERT_FALSE(parts.empty());
+    for (const auto& [name, r] : parts) {
+        EXPECT_GE(r.x, p.x + BAND) << name;
+        EXPECT_GE(r.y, p.y + BAND) << name;
+        EXPECT_LE(r.right(), p.right() - BAND) << name;
+        EXPECT_LE(r.bottom(), p.bottom() - BAND) << name;
+    }
+}
+
+TEST_F(ScreensTest, FramedContentStaysClearOfTheGoldFrame) {
+    // Panels each screen is known to frame: the table loop below must find them.
+    const std::set<std::pair<std::string, std::string>> known = {{"new_game", "Parchment"},
+                                                                 {"settings", "SettingsPanel"},
+                                                                 {"stats", "StatsPanel"},
+                                                                 {"about", "AboutPanel"}};
+    // Confirmations opened on a screen, their panels checked.
+    struct DialogCase {
+        ScreenKey screen;
         const char* panel;
-        bool dialog;  // a confirmation opened on the screen, its panel checked
     };
-    const Case cases[] = {
-        {"new_game", "Parchment", false}, {"settings", "SettingsPanel", false},
-        {"stats", "StatsPanel", false},   {"about", "AboutPanel", false},
-        {"stats", "Panel", true},         {"about", "LicensesDialog", true},
-    };
+    const DialogCase dialogs[] = {{ScreenKey::STATS, "Panel"}, {ScreenKey::ABOUT, "LicensesDialog"}};
     for (auto [w, hgt] : {std::pair{720, 1280}, std::pair{1280, 720}}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.screen) + " " + c.panel + " " + std::to_string(w) + "x" +
-                         std::to_string(hgt));
-            MainHarness h({.width = w, .height = hgt});
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(hgt));
+        MainHarness h({.width = w, .height = hgt});
+        std::set<std::pair<std::string, std::string>> found;
+        for (const ScreenEntry& e : SCREENS()) {
+            SCOPED_TRACE(e.text);
+            h.main().show_screen(e.key);
+            h.step();
+            std::vector<Control*> panels;
+            framed_panels(h.main().screen, panels);
+            for (Control* panel : panels) {
+                SCOPED_TRACE(panel->name());
+                const bool known_panel = known.count({e.text, panel->name()}) > 0;
+                found.emplace(e.text, panel->name());
+                expect_clear_of_the_frame(h.main().layer, panel, known_panel);
+            }
+        }
+        for (const auto& k : known) EXPECT_TRUE(found.count(k)) << k.first << " " << k.second;
+        for (const DialogCase& c : dialogs) {
+            SCOPED_TRACE(c.panel);
             h.main().show_screen(c.screen);
-            Control* panel = nullptr;
-            if (!c.dialog) {
-                panel = h.main().ui->find(c.panel);
-            } else {
-                Dialog* d = std::string(c.panel) == "LicensesDialog"
-                                ? dynamic_cast<AboutScreen*>(h.main().screen)->open_licenses()
-                                : Dialog::confirm(h.main().screen, "Reset Statistics?", "Body", "Delete", {});
-                ASSERT_NE(d, nullptr);
-                panel = d->panel;
-            }
-            ASSERT_NE(panel, nullptr);
+            Dialog* d = std::string(c.panel) == "LicensesDialog"
+                            ? dynamic_cast<AboutScreen*>(h.main().screen)->open_licenses()
+                            : Dialog::confirm(h.main().screen, "Reset Statistics?", "Body", "Delete", {});
+            ASSERT_NE(d, nullptr);
             h.run_for(0.3);  // a dialog's panel at its full size
-            const Rect2 p = panel->rect();
-            std::vector<std::pair<std::string, Rect2>> parts;
-            framed_parts(panel, parts);
-            ASSERT_FALSE(parts.empty());
-            for (const auto& [name, r] : parts) {
-                EXPECT_GE(r.x, p.x + BAND) << name;
-                EXPECT_GE(r.y, p.y + BAND) << name;
-                EXPECT_LE(r.right(), p.right() - BAND) << name;
-                EXPECT_LE(r.bottom(), p.bottom() - BAND) << name;
-            }
+            expect_clear_of_the_frame(h.main().layer, d->panel, true);
         }
     }
 }
 
 // ---- The way back from every page of the menu ----
 
+// Every page of the table has a "Back" button, and it, Escape and the system's back
+// request lead to the main menu, unless the page is one of these.
 TEST_F(ScreensTest, BackAndEscapeLeadToTheMenu) {
-    for (const char* key : {"stats", "about"}) {
-        SCOPED_TRACE(key);
-        MainHarness h;
-        h.main().show_screen(key);
+    const std::set<ScreenKey> elsewhere = {
+        ScreenKey::MENU,    // back there quits (MainNavigation)
+        ScreenKey::GAME,    // back there opens the game menu (GameScreen tests)
+        ScreenKey::REVIEW,  // back there returns to the Games list (Review tests)
+    };
+    MainHarness h;
+    for (const ScreenEntry& e : SCREENS()) {
+        if (elsewhere.count(e.key)) continue;
+        SCOPED_TRACE(e.text);
+        h.main().show_screen(e.key);
         ASSERT_TRUE(h.tap("Back"));
         EXPECT_EQ(h.screen(), "menu");
-        h.main().show_screen(key);
-        h.escape();
-        EXPECT_EQ(h.screen(), "menu");
+        for (EventType back : {EventType::KEY_ESCAPE, EventType::BACK_REQUEST}) {
+            h.main().show_screen(e.key);
+            h.send(back);
+            EXPECT_EQ(h.screen(), "menu");
+        }
         EXPECT_EQ(h.quits(), 0);
     }
 }

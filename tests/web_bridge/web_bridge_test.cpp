@@ -1,4 +1,4 @@
-// The page bridge, headless through the real root node: the ready flag and the
+// The page bridge, headless through the real root node (MainHarness): the ready flag and the
 // publishing period, the state's keys and their kinds, window pixels at two UI
 // scales, which buttons and dialogs are listed, the game fields before, during and
 // after a game, and the statistics and saved-game answers staying current while
@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,6 +24,7 @@
 #include "platform/ui/ui_button.h"
 #include "platform/ui/ui_containers.h"
 #include "platform/window/headless_window.h"
+#include "support/main_harness.h"
 #include "ui/dialog.h"
 #include "ui/screen.h"
 #include "view/board_view.h"
@@ -35,40 +35,33 @@ namespace {
 
 class WebBridgeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string templ = fs::temp_directory_path().string() + "/torvane_bridge_XXXXXX";
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        root = templ;
-        App::set_make_audio(false);
-    }
     void TearDown() override {
-        bridge.reset();
-        main.reset();
-        window.reset();
-        app.reset();
-        App::set_make_audio(true);
+        stop();
         Storage::set_after_write(nullptr);
         Storage::set_base_dir("");
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 
-    // The app as the program starts it, in a headless window of the given size.
+    // The app as the program starts it, in a headless window of the given size, with
+    // a bridge on it.
     void start(int width = 720, int height = 1280) {
-        app = std::make_unique<App>();
-        app->start({"--data-dir=" + root});
-        window = std::make_unique<HeadlessWindow>(width, height);
-        main = std::make_unique<Main>(*window);
+        stop();
+        harness = std::make_unique<MainHarness>(HarnessOptions{.width = width, .height = height});
+        app = &harness->app();
+        window = &harness->window();
+        main = &harness->main();
+        root = harness->data_dir();
         bridge = std::make_unique<WebBridge>(*main);
         frame();
     }
-    // One frame of the program: the window's events, process, layout.
-    void frame(double delta = 1.0 / 60.0) {
-        std::vector<InputEvent> events;
-        window->poll_events(events);
-        for (const InputEvent& e : events) main->handle_event(e);
-        main->frame(delta);
+    void stop() {
+        bridge.reset();
+        harness.reset();
+        app = nullptr;
+        window = nullptr;
+        main = nullptr;
     }
+    // One frame of the program: the window's events, process, layout.
+    void frame(double delta = MainHarness::FRAME) { harness->step(1, delta); }
     Dict state() {
         main->draw();  // the layout the page would see
         return bridge->state();
@@ -80,10 +73,11 @@ protected:
         return false;
     }
 
-    std::string root;
-    std::unique_ptr<App> app;
-    std::unique_ptr<HeadlessWindow> window;
-    std::unique_ptr<Main> main;
+    std::unique_ptr<MainHarness> harness;
+    std::string root;  // the data directory
+    App* app = nullptr;
+    HeadlessWindow* window = nullptr;
+    Main* main = nullptr;
     std::unique_ptr<WebBridge> bridge;
 };
 
@@ -254,10 +248,7 @@ TEST_F(WebBridgeTest, ScreenPositionsAreWindowPixelsAtAnyScale) {
                       Dict::array({std::lround(p.x * scale), std::lround(p.y * scale)}));
         }
         states.push_back(s);
-        bridge.reset();
-        main.reset();
-        window.reset();
-        app.reset();
+        stop();
     }
     EXPECT_EQ(states[1]["window"], Dict::array({1440, 2560}));
     for (const auto& [name, p] : states[0]["squares"].items()) {
@@ -370,7 +361,7 @@ TEST_F(WebBridgeTest, GameFieldsBeforeDuringAndAfterAGame) {
 
     // Leaving keeps the game: the menu shows it, no one is to move.
     const std::string fen = main->session.game.fen();
-    main->show_screen("menu");
+    main->show_screen(ScreenKey::MENU);
     frame();
     s = state();
     EXPECT_EQ(s["screen"], "menu");
@@ -471,7 +462,7 @@ TEST_F(WebBridgeTest, SavedGameAnswerFollowsTheFiles) {
     main->start_local_game();
     frame();
     ASSERT_TRUE(play("e2e4"));
-    main->show_screen("menu");  // saves the game
+    main->show_screen(ScreenKey::MENU);  // saves the game
     frame();
     EXPECT_EQ(state()["savedGame"], true);
     EXPECT_EQ(state()["savedGame"], true);

@@ -143,8 +143,8 @@ std::vector<UiTour::Step> make_plan() {
 
     // ---- The menu pages ----
     add("01_menu", true, [](T& t, std::string&) {
-        t.main.show_screen("menu");
-        return t.main.screen_name == "menu";
+        t.main.show_screen(ScreenKey::MENU);
+        return t.main.screen_name() == "menu";
     });
     add("02_no_saved_game", true, [](T& t, std::string& why) {
         SavedGame::clear();
@@ -154,18 +154,18 @@ std::vector<UiTour::Step> make_plan() {
         return false;
     });
     add("03_new_game", true, [](T& t, std::string&) {
-        t.main.show_screen("new_game");
-        return t.main.screen_name == "new_game";
+        t.main.show_screen(ScreenKey::NEW_GAME);
+        return t.main.screen_name() == "new_game";
     });
     add("04_settings", true, [](T& t, std::string&) {
-        t.main.show_screen("settings");
-        return t.main.screen_name == "settings";
+        t.main.show_screen(ScreenKey::SETTINGS);
+        return t.main.screen_name() == "settings";
     });
     add("05_settings_end", true, [](T& t, std::string&) { return t.scroll_to_end("SettingsScroll"); });
     add("06_stats_overall", true, [](T& t, std::string&) {
         record_sample_games(t.app);
-        t.main.show_screen("stats");
-        return t.main.screen_name == "stats";
+        t.main.show_screen(ScreenKey::STATS);
+        return t.main.screen_name() == "stats";
     });
     for (const char* tab : {"easy", "medium", "hard", "local"})
         add(std::string("07_stats_") + tab, true,
@@ -175,18 +175,18 @@ std::vector<UiTour::Step> make_plan() {
         return shown(t.main, "Dialog_Delete") != nullptr;
     });
     add("09_about", true, [](T& t, std::string&) {
-        t.main.show_screen("about");
-        return t.main.screen_name == "about";
+        t.main.show_screen(ScreenKey::ABOUT);
+        return t.main.screen_name() == "about";
     });
     add("10_licenses", true, [](T& t, std::string&) { return t.press("Licenses"); });
     add("11_licenses_end", true, [](T& t, std::string&) { return t.scroll_to_end("LicensesScroll"); });
     add("12_menu_continue", true, [](T& t, std::string& why) {
-        t.main.show_screen("menu");
+        t.main.show_screen(ScreenKey::MENU);
         if (!t.local_game({"e2e4", "e7e5", "g1f3"})) {
             why = "the game did not start";
             return false;
         }
-        t.main.show_screen("menu");
+        t.main.show_screen(ScreenKey::MENU);
         if (shown(t.main, "Continue")) return true;
         why = "no saved game after leaving the game";
         return false;
@@ -239,8 +239,8 @@ std::vector<UiTour::Step> make_plan() {
             why = "the game screen shows nothing yet";
             return false;
         }
-        t.main._go_back();
-        if (t.main.screen_name == "game" && t.main.session.paused) return true;
+        t.main.handle_event(InputEvent::of(EventType::KEY_ESCAPE));
+        if (t.main.screen_name() == "game" && t.main.session.paused) return true;
         why = "back on the game screen opened no game menu";
         return false;
     });
@@ -310,20 +310,20 @@ std::vector<UiTour::Step> make_plan() {
     // The archive and the review.
     add("30_games_empty", false, [](T& t, std::string&) {
         while (t.app.archive().size() > 0) t.app.archive().remove(text_of(t.app.archive().newest(0), "id"));
-        t.main.show_screen("games");
-        return t.main.screen_name == "games";
+        t.main.show_screen(ScreenKey::GAMES);
+        return t.main.screen_key() == ScreenKey::GAMES;
     });
     add("31_games_list", false, [](T& t, std::string&) {
         add_archive_samples(t.app);
-        t.main.show_screen("games");
-        return t.main.screen_name == "games";
+        t.main.show_screen(ScreenKey::GAMES);
+        return t.main.screen_key() == ScreenKey::GAMES;
     });
     add("32_games_row", false, [](T& t, std::string&) { return t.press("GameRow0"); });
     add(
         "33_review", false,
         [](T& t, std::string& why) {
             ReviewScreen::open_next("tour-2");
-            t.main.show_screen("review");
+            t.main.show_screen(ScreenKey::REVIEW);
             auto* r = dynamic_cast<ReviewScreen*>(t.main.screen);
             if (!r || !r->has_game()) {
                 why = "the sample game did not open";
@@ -337,7 +337,7 @@ std::vector<UiTour::Step> make_plan() {
         0.5);
     add("34_review_analysing", false, [](T& t, std::string& why) {
         ReviewScreen::open_next("tour-3");
-        t.main.show_screen("review");
+        t.main.show_screen(ScreenKey::REVIEW);
         auto* r = dynamic_cast<ReviewScreen*>(t.main.screen);
         if (!r || !r->has_game()) {
             why = "the sample game did not open";
@@ -395,7 +395,7 @@ UiTour::UiTour(Main& main_node, App& the_app, const std::vector<std::string>& us
             app.settings.data = SettingsStore::defaults();
             app.stats.games = Dict::array();
             if (app.audio) app.audio->apply(app.settings);
-            main._apply_view_settings("");
+            app.settings_changed.emit("");  // the board follows the fresh settings
         }
     }
     if (_out_dir.empty()) _out_dir = data_given ? Storage::path("ui-tour") : std::string("ui-tour");
@@ -453,7 +453,7 @@ void UiTour::_finish() {
     }();
     std::printf("ui tour: %d pictures, %d skipped, %d failed\n", _shots, _skipped, _failed);
     std::fflush(stdout);
-    main.show_screen("menu");
+    main.show_screen(ScreenKey::MENU);
     if (!_temp_data.empty()) {
         std::error_code ec;
         fs::remove_all(_temp_data, ec);
@@ -510,16 +510,16 @@ bool UiTour::play(const std::vector<std::string>& uci) {
 }
 
 bool UiTour::local_game(const std::vector<std::string>& uci) {
-    main.show_screen("menu");
+    main.show_screen(ScreenKey::MENU);
     SavedGame::clear();
     main.start_local_game();
-    if (main.screen_name != "game") return false;
+    if (main.screen_name() != "game") return false;
     return play(uci);
 }
 
 bool UiTour::ai_game(const std::vector<std::string>& uci) {
     // Played as a two-player game, then continued against the computer from there.
-    main.show_screen("menu");
+    main.show_screen(ScreenKey::MENU);
     SavedGame::clear();
     GameSession scratch;
     scratch.start_local_game();
@@ -532,11 +532,11 @@ bool UiTour::ai_game(const std::vector<std::string>& uci) {
     record["mode"] = GameSession::MODE_AI;
     record["difficulty"] = "easy";
     record["human_color"] = Chess::WHITE;
-    if (!main.session.restore(record)) return false;
-    main._enter_game();
-    return main.screen_name == "game";
+    if (!SavedGame::save_record(record, false)) return false;
+    main.continue_game();
+    return main.screen_name() == "game";
 }
 
 bool UiTour::game_screen_ready() const {
-    return main.screen_name == "game" && main.screen && !main.screen->children().empty();
+    return main.screen_name() == "game" && main.screen && !main.screen->children().empty();
 }

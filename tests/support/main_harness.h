@@ -8,7 +8,7 @@
 //     ASSERT_TRUE(h.tap("PlayComputer"));  // press and release at its centre
 //     EXPECT_EQ(h.screen(), "new_game");
 //
-// Header-only; link the target torvane_main_harness (it brings torvane_front).
+// Header-only; link torvane_front.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -31,6 +32,15 @@
 #include "platform/window/app_loop.h"
 #include "platform/window/headless_window.h"
 #include "ui/screen.h"
+#include "ui/screens.h"
+
+// Failing expectations name screen keys by their text.
+inline void PrintTo(ScreenKey key, std::ostream* os) {
+    const ScreenEntry* e = screen_entry(key);
+    *os << (e                               ? e->text
+            : key == ScreenKey::GAME_RESUME ? "game_resume"
+                                            : "ScreenKey(" + std::to_string(int(key)) + ")");
+}
 
 // Stands in for the audio manager: records what the app asked for.
 class RecordingAudio : public AudioPort {
@@ -132,7 +142,7 @@ public:
     }
 
     // ---- The UI tree ----
-    std::string screen() const { return _main->screen_name; }
+    std::string screen() const { return _main->screen_name(); }
     std::vector<UiNodeInfo> nodes() {
         _main->layer.layout();
         return _main->layer.introspect();

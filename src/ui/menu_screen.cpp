@@ -1,16 +1,16 @@
-#include "ui/main_menu.h"
+#include "ui/menu_screen.h"
 
 #include "app/app.h"
-#include "main/main.h"
 #include "persist/saved_game.h"
 #include "platform/scene/texture.h"
 #include "platform/ui/ui_rects.h"
+#include "ui/navigator.h"
 #include "ui/ui_kit.h"
 #include "ui/ui_theme.h"
 
-MainMenu::MainMenu(Main& main) : Screen(main) {}
+MenuScreen::MenuScreen(Navigator& nav) : Screen(nav) {}
 
-void MainMenu::build() {
+void MenuScreen::build() {
     VBoxContainer* col = centered_column(WIDTH, 16);
 
     // The emblem, or the app icon without it; left out when neither exists.
@@ -33,28 +33,28 @@ void MainMenu::build() {
     tagline->add_color_override("font_color", UiTheme::with_alpha(UiTheme::GOLD_LIGHT, 0.75f));
     col->add_child(UiKit::spacer(18));
 
-    Main& m = main;
+    Navigator& m = nav;
     if (SavedGame::exists())
         col->add_child(UiKit::button("Continue Game", [&m] { m.continue_game(); }))->set_name("Continue");
-    col->add_child(UiKit::button("Play the Computer", [&m] { m.show_screen("new_game"); }))
+    col->add_child(UiKit::button("Play the Computer", [&m] { m.show_screen(ScreenKey::NEW_GAME); }))
         ->set_name("PlayComputer");
     col->add_child(UiKit::button("Two Players", [&m] { m.start_local_game(); }))->set_name("TwoPlayers");
 
     col->add_child(UiKit::button(
-                       "Games", [&m] { m.show_screen("games"); }, "QuietButton"))
+                       "Games", [&m] { m.show_screen(ScreenKey::GAMES); }, "QuietButton"))
         ->set_name("Games");
     auto* row = col->add_child(UiKit::hbox(12));
     row->set_name("StatsSettingsRow");
     auto* stats = row->add_child(UiKit::button(
-        "Statistics", [&m] { m.show_screen("stats"); }, "QuietButton"));
+        "Statistics", [&m] { m.show_screen(ScreenKey::STATS); }, "QuietButton"));
     stats->set_name("Stats");
     stats->h_flags = SizeFlags::EXPAND_FILL;
     auto* settings = row->add_child(UiKit::button(
-        "Settings", [&m] { m.show_screen("settings"); }, "QuietButton"));
+        "Settings", [&m] { m.show_screen(ScreenKey::SETTINGS); }, "QuietButton"));
     settings->set_name("Settings");
     settings->h_flags = SizeFlags::EXPAND_FILL;
     col->add_child(UiKit::button(
-                       "About", [&m] { m.show_screen("about"); }, "QuietButton"))
+                       "About", [&m] { m.show_screen(ScreenKey::ABOUT); }, "QuietButton"))
         ->set_name("About");
 
     col->add_child(UiKit::spacer(8));

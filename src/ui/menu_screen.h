@@ -5,13 +5,13 @@
 
 #include "ui/screen.h"
 
-class MainMenu : public Screen {
+class MenuScreen : public Screen {
 public:
     static constexpr float WIDTH = 560.0f;
     static constexpr float EMBLEM_HEIGHT = 170.0f;
     static constexpr const char* TAGLINE = "A game of kings, by candlelight";
 
-    explicit MainMenu(Main& main);
+    explicit MenuScreen(Navigator& nav);
     void build() override;
     // False: the back request on the main menu quits (Main does it).
     bool go_back() override { return false; }
