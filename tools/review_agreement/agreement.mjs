@@ -15,7 +15,10 @@
 //   node tools/review_agreement/agreement.mjs --pgn games.pgn [--pgn more.pgn]
 //        [--engine build/native/src/cli/torvane-engine] [--nodes N]
 //        [--stockfish /usr/games/stockfish] [--depth 14] [--jobs 2] [--tools ~/mtools]
-//        [--json out.json]
+//        [--json out.json] [--cache sf.json]
+//
+// --cache keeps Stockfish's evaluations by position and depth in a file, so that
+// runs with other budgets of Torvane's only search what they have not seen.
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -25,7 +28,7 @@ import { pathToFileURL } from 'node:url';
 
 const cfg = {
   pgn: [], engine: 'build/native/src/cli/torvane-engine', nodes: null, stockfish: '/usr/games/stockfish',
-  depth: 14, jobs: 2, tools: path.join(os.homedir(), 'mtools'), json: null,
+  depth: 14, jobs: 2, tools: path.join(os.homedir(), 'mtools'), json: null, cache: null,
 };
 for (let i = 2; i < process.argv.length; ++i) {
   const a = process.argv[i];
@@ -39,6 +42,7 @@ for (let i = 2; i < process.argv.length; ++i) {
     case '--jobs': cfg.jobs = Number(next()); break;
     case '--tools': cfg.tools = next(); break;
     case '--json': cfg.json = next(); break;
+    case '--cache': cfg.cache = next(); break;
     default: console.error(`unknown argument ${a}`); process.exit(2);
   }
 }
@@ -110,6 +114,7 @@ class Engine {
   quit() { this.send('quit'); }
 }
 
+const cache = cfg.cache && fs.existsSync(cfg.cache) ? JSON.parse(fs.readFileSync(cfg.cache, 'utf8')) : {};
 const jobs = [];
 for (const g of games) {
   const chess = new Chess(g.header.FEN || undefined);
@@ -119,7 +124,10 @@ for (const g of games) {
     m.uci = mv.from + mv.to + (mv.promotion || '');
     g.positions.push({ fen: chess.fen(), over: chess.isCheckmate() ? 'mate' : chess.isStalemate() || chess.isInsufficientMaterial() ? 'draw' : null });
   }
-  g.positions.forEach((p, i) => { if (!p.over) jobs.push({ g, i }); });
+  g.positions.forEach((p, i) => {
+    const hit = cache[`${cfg.depth} ${p.fen}`];
+    if (hit) { p.sf = hit.sf; p.best = hit.best; } else if (!p.over) jobs.push({ g, i });
+  });
 }
 const white = (fen, e) => {
   const black = fen.split(' ')[1] === 'b';
@@ -135,9 +143,11 @@ await Promise.all(engines.map(async (e) => {
     const { score, best } = await e.evaluate(g.positions[i].fen);
     g.positions[i].sf = white(g.positions[i].fen, score);
     g.positions[i].best = best;
+    cache[`${cfg.depth} ${g.positions[i].fen}`] = { sf: g.positions[i].sf, best };
   }
   e.quit();
 }));
+if (cfg.cache) fs.writeFileSync(cfg.cache, JSON.stringify(cache));
 
 // ---- 3. Comparison ----
 for (const g of games) {
