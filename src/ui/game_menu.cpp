@@ -10,6 +10,7 @@
 #include "persist/archive_store.h"
 #include "persist/saved_game.h"
 #include "platform/os/os_services.h"
+#include "review/hint.h"
 #include "review/openings.h"
 #include "ui/dialog.h"
 #include "ui/game_screen.h"
@@ -109,6 +110,9 @@ void GameScreen::_open_menu() {
                                                [this] { session.agree_draw(); });
                            },
                            "QuietButton"});
+    if (!over && !local && session.is_human_turn())
+        entries.push_back(
+            {_hint_stage == 1 ? "Hint: Show the Move" : "Hint", [this] { hint(); }, "QuietButton"});
     if (!over) entries.push_back({"Resign", [this] { _confirm_resign(); }, "QuietButton"});
     if (!over)
         entries.push_back({"Restart",
@@ -131,6 +135,29 @@ void GameScreen::_open_menu() {
         _menu_dialog.reset();
         session.paused = false;
     });
+}
+
+// A first press marks the piece the short search would move, a second its move;
+// either makes the game an assisted one, as an undo does.
+void GameScreen::hint() {
+    if (session.mode == GameSession::MODE_LOCAL || !session.is_human_turn() || session.game.is_over()) return;
+    if (_hint_stage == 0 || _hint_move == 0) {
+        _hint_move = Hint::best_move(session.game);
+        if (_hint_move == 0) return;
+        _hint_stage = 1;
+    } else {
+        _hint_stage = 2;
+    }
+    session.undo_used = true;
+    _deselect();
+    const int from = Chess::move_from(_hint_move), to = Chess::move_to(_hint_move);
+    if (_hint_stage == 1) {
+        board.set_selection(from, {});
+    } else {
+        // The piece stays selected, so that a tap on the marked square plays the move.
+        _select(from);
+        board.set_selection(from, {{to, Chess::is_capture(_hint_move)}});
+    }
 }
 
 void GameScreen::_turn_board() {

@@ -415,6 +415,11 @@ void GameScreen::_on_key(const InputEvent& e) {
         case EventType::TEXT_INPUT: {
             if (!_can_type()) return;
             const uint32_t c = e.codepoint;
+            // Capital H asks for a hint (no move's text starts with it; a small h is a file).
+            if (c == 'H' && _typed.empty()) {
+                hint();
+                return;
+            }
             if (c <= 32 || c >= 127) return;  // moves are plain ASCII; blanks are dropped
             if (_typed_error) _clear_typed();
             if (_typed.size() >= TYPED_MAX) return;
@@ -504,6 +509,8 @@ void GameScreen::_show_typed() {
 // ---------------------------------------------------------------- session events
 
 void GameScreen::_on_move_played(int32_t move, const std::string&, int captured) {
+    _hint_move = 0;
+    _hint_stage = 0;
     _deselect();
     if (!_typed.empty()) _clear_typed();  // a half-typed move was meant for the position before
     const int moving = board.piece_at(Chess::move_from(move));
@@ -540,6 +547,8 @@ void GameScreen::_on_move_played(int32_t move, const std::string&, int captured)
 }
 
 void GameScreen::_on_undone(int) {
+    _hint_move = 0;
+    _hint_stage = 0;
     _deselect();
     if (!_typed.empty()) _clear_typed();
     board.sync(session.game.pos);

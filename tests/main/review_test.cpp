@@ -9,6 +9,7 @@
 #include "main/main.h"
 #include "support/main_harness.h"
 #include "ui/eval_graph.h"
+#include "ui/game_screen.h"
 #include "ui/games_screen.h"
 #include "ui/move_list.h"
 #include "ui/review_screen.h"
@@ -164,6 +165,42 @@ TEST(Review, TheGamesListPagesThroughAThousandGames) {
     EXPECT_EQ(games->shown_ids().back(), "g0");
     h.tap("OlderButton");  // the last page: disabled
     EXPECT_EQ(games->page(), 19u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Hint, FirstThePieceThenTheMoveAndTheGameIsAssisted) {
+    MainHarness h;
+    h.main().start_ai_game("easy", Chess::WHITE);
+    h.step(2);
+    auto* game = dynamic_cast<GameScreen*>(h.main().screen);
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(h.main().session.is_human_turn());
+    EXPECT_FALSE(h.main().session.undo_used);
+    h.main().handle_event(InputEvent::text('H'));
+    ASSERT_EQ(game->hint_stage(), 1);
+    const int32_t m = game->hint_move();
+    ASSERT_NE(m, 0);
+    EXPECT_EQ(h.main().board->selected(), Chess::move_from(m));
+    EXPECT_TRUE(h.main().session.undo_used);  // the game counts as assisted
+    // The menu offers the second step too.
+    ASSERT_TRUE(h.tap("MenuButton"));
+    ASSERT_TRUE(h.tap("Dialog_Hint:_Show_the_Move"));
+    EXPECT_EQ(game->hint_stage(), 2);
+    // A tap on the marked square plays the hinted move; the next turn starts afresh.
+    const Vec2 target = h.main().board->square_to_screen(Chess::move_to(m));
+    h.tap_px(target.x, target.y);
+    h.step(3);
+    ASSERT_FALSE(h.main().session.game.moves.empty());
+    EXPECT_EQ(h.main().session.game.moves[0], m);
+    EXPECT_EQ(game->hint_stage(), 0);
+    EXPECT_EQ(h.main().session.summary()["assisted"], true);
+    // A small h is typed as the start of a move, not a hint.
+    for (int i = 0; i < 600 && !h.main().session.is_human_turn(); ++i) h.step();
+    h.main().handle_event(InputEvent::text('h'));
+    EXPECT_EQ(game->hint_stage(), 0);
 }
 
 }  // namespace

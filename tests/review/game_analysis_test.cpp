@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "core/game.h"
+#include "core/notation.h"
 #include "core/pgn_reader.h"
 #include "review/game_analyser.h"
+#include "review/hint.h"
 
 namespace {
 
@@ -214,6 +216,37 @@ TEST(PositionEval, PgnTextsReadBack) {
     const char* bad[] = {"", "#", "#-", "x", "1.2.3", "#3x", "nan", "inf", "1e300"};
     for (const char* t : bad) EXPECT_FALSE(PositionEval::from_pgn_text(t).known) << t;
     EXPECT_EQ(PositionEval::centipawns(-1).pgn_text(), "-0.01");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Hint, NeverAnIllegalMoveNorOneTheReviewWouldMark) {
+    struct Case {
+        const char* fen;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"r1b1kbnr/pppp1ppp/2n5/4p1q1/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "the queen to take"},
+        {"rnb1kbnr/pppp1ppp/8/4p1q1/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2", "the queen attacked"},
+        {"rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2", "mate in one"},
+        {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", "back-rank mate"},
+        {"r3k2r/ppp2ppp/8/8/8/8/PPP2PPP/R3K2R w KQkq - 0 1", "a quiet position"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChessGame g(c.fen);
+        const int32_t hint = Hint::best_move(g);
+        const std::vector<int32_t> legal = g.legal_moves();
+        ASSERT_NE(std::find(legal.begin(), legal.end(), hint), legal.end());
+        ChessGame after = g;
+        ASSERT_TRUE(after.play(hint));
+        const GameAnalysis a = analyse(after);
+        EXPECT_EQ(a.moves[0].label, WinModel::GOOD) << ChessNotation::to_san(g.pos, hint);
+        EXPECT_LE(a.moves[0].drop, WinModel::HINT_TOLERANCE);
+    }
+    EXPECT_EQ(Hint::best_move(game_of({"f2f3", "e7e5", "g2g4", "d8h4"})), 0);  // over
 }
 
 }  // namespace
