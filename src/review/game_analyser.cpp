@@ -21,14 +21,7 @@ bool drawn_by_rule(const ChessGame& g) {
 }  // namespace
 
 GameAnalyser::GameAnalyser(int64_t nodes_per_position) : _nodes(std::max<int64_t>(1000, nodes_per_position)) {
-    _search.configure(Dict{{"max_depth", ANALYSIS_DEPTH},
-                           {"time_ms", ANALYSIS_TIME_MS},
-                           {"eval_noise", 0},
-                           {"positional", 1.0},
-                           {"quiescence", true},
-                           {"null_move", true},
-                           {"pawn_structure", true}});
-    _search.node_limit = _nodes;
+    configure_search(_search, _nodes);
 }
 
 void GameAnalyser::start(const ChessGame& game, const std::optional<GameAnalysis>& resume) {
@@ -147,19 +140,29 @@ void GameAnalyser::_begin(int from) {
     _next = -1;
 }
 
+PositionEval GameAnalyser::eval_of(const ChessSearch& search, int side) {
+    const int s = search.best_score;
+    const int32_t best = search.best_move;
+    if (s >= ChessSearch::MATE_BOUND)
+        return PositionEval::mate(side == Chess::WHITE, (ChessSearch::MATE - s + 1) / 2, best);
+    if (s <= -ChessSearch::MATE_BOUND)
+        return PositionEval::mate(side == Chess::BLACK, (ChessSearch::MATE + s) / 2, best);
+    return PositionEval::centipawns(side == Chess::WHITE ? s : -s, best);
+}
+
+void GameAnalyser::configure_search(ChessSearch& search, int64_t nodes) {
+    search.configure(Dict{{"max_depth", ANALYSIS_DEPTH},
+                          {"time_ms", ANALYSIS_TIME_MS},
+                          {"eval_noise", 0},
+                          {"positional", 1.0},
+                          {"quiescence", true},
+                          {"null_move", true},
+                          {"pawn_structure", true}});
+    search.node_limit = nodes;
+}
+
 void GameAnalyser::_store_search_result() {
-    const int side = _pos.side;
-    const int s = _search.best_score;
-    const int32_t best = _search.best_move;
-    PositionEval e;
-    if (s >= ChessSearch::MATE_BOUND) {
-        e = PositionEval::mate(side == Chess::WHITE, (ChessSearch::MATE - s + 1) / 2, best);
-    } else if (s <= -ChessSearch::MATE_BOUND) {
-        e = PositionEval::mate(side == Chess::BLACK, (ChessSearch::MATE + s) / 2, best);
-    } else {
-        e = PositionEval::centipawns(side == Chess::WHITE ? s : -s, best);
-    }
-    _analysis.positions[static_cast<size_t>(_next)] = e;
+    _analysis.positions[static_cast<size_t>(_next)] = eval_of(_search, _pos.side);
     _fill_forced(_next);
 }
 

@@ -41,6 +41,13 @@ public:
     const ChessGame& game() const { return _game; }
     int64_t nodes_per_position() const { return _nodes; }
 
+    // ---- The same judgement elsewhere (retrying a mistake) ----
+    // The analysis settings on another search object, stopping at `nodes`.
+    static void configure_search(ChessSearch& search, int64_t nodes);
+    // A finished search's result as an evaluation from White's side; `side` is the
+    // colour to move in the searched position.
+    static PositionEval eval_of(const ChessSearch& search, int side);
+
 private:
     // Moves `_pos` to position `index` of the game (forward only from the start).
     void _seek(int index);

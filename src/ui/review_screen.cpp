@@ -169,11 +169,18 @@ void ReviewScreen::build() {
     copy->set_name("CopyAnnotatedButton");
     copy->h_flags = SizeFlags::EXPAND_FILL;
     copy->set_disabled(!_game);
+    _retry_button = _actions->add_child(UiKit::button("Retry", [this] { retry_next(); }));
+    _retry_button->set_name("RetryButton");
+    _retry_button->h_flags = SizeFlags::EXPAND_FILL;
+    _retry_button->set_min_size({0, BUTTON_H});
     Button* games = _actions->add_child(UiKit::button(
         "Games", [this] { go_back(); }, "QuietButton"));
     games->set_name("GamesButton");
     games->h_flags = SizeFlags::EXPAND_FILL;
-    for (Button* b : {copy, games}) b->set_min_size({0, BUTTON_H});
+    for (Button* b : {copy, _retry_button, games}) {
+        b->set_min_size({0, BUTTON_H});
+        b->add_font_size_override("font_size", 26);
+    }
 
     // A horizontal swipe over the board steps through the game.
     _swipe = add<Control>("SwipeArea");
@@ -198,8 +205,132 @@ void ReviewScreen::build() {
     _refresh_ply();
 }
 
+// ---------------------------------------------------------------- retry
+
+std::vector<int> ReviewScreen::retry_plies() const {
+    std::vector<int> out;
+    if (!_game || !_analyser.done()) return out;
+    const std::string human = text_of(_entry, "human_color");
+    const bool local = text_of(_entry, "mode") == "local";
+    const int side = human == "black" ? Chess::BLACK : Chess::WHITE;
+    const GameAnalysis& a = _analyser.analysis();
+    for (size_t i = 0; i < a.moves.size(); ++i) {
+        const MoveReview& m = a.moves[i];
+        if (m.known && m.label >= WinModel::MISTAKE && m.best_move && (local || m.mover == side))
+            out.push_back(static_cast<int>(i));
+    }
+    return out;
+}
+
+void ReviewScreen::retry_next() {
+    const std::vector<int> plies = retry_plies();
+    _retry_search.cancel();
+    _judging = false;
+    _retry_links.clear();
+    _retry_from = -1;
+    if (plies.empty() || _retry_at + 1 >= static_cast<int>(plies.size())) {
+        // The end of the retry (or nothing to retry): back to the review.
+        const bool was = retrying();
+        _retry_at = -1;
+        _board.input_enabled = false;
+        _swipe->set_visible(true);
+        _retry_button->set_text("Retry");
+        _refresh_ply();
+        if (was) _info->set_text("Every mistake retried.");
+        return;
+    }
+    const int next = _retry_at + 1;
+    _retry_at = -1;  // stepping is held while retrying: free it for this one move
+    show_ply(plies[static_cast<size_t>(next)]);
+    _retry_at = next;
+    _tries = 0;
+    _settled = false;
+    _board.set_selection(-1, {});
+    std::optional<ChessPosition> start = ChessPosition::from_fen(_game->start_fen);
+    _retry_pos = start ? *start : ChessPosition::start();
+    for (int k = 0; k < _ply; ++k) _retry_pos.make_move(_game->moves[static_cast<size_t>(k)]);
+    _board.input_enabled = true;
+    _swipe->set_visible(false);  // the board takes the taps
+    _retry_links += _board.square_pressed.connect([this](int sq) { _on_retry_square(sq); });
+    _retry_text = "Find a better move";
+    _retry_button->set_text("Skip");
+    _show_retry_text();
+}
+
+void ReviewScreen::_on_retry_square(int sq) {
+    if (!retrying() || _settled || _judging) return;
+    const std::vector<int32_t> legal = _retry_pos.legal_moves();
+    if (_retry_from >= 0) {
+        for (int32_t m : legal) {
+            // A promotion is tried as a queen's.
+            if (Chess::move_from(m) == _retry_from && Chess::move_to(m) == sq &&
+                (Chess::move_promo(m) == 0 || Chess::move_promo(m) == Chess::QUEEN)) {
+                try_move(m);
+                return;
+            }
+        }
+    }
+    _retry_from = -1;
+    std::vector<std::pair<int, bool>> targets;
+    for (int32_t m : legal)
+        if (Chess::move_from(m) == sq) targets.emplace_back(Chess::move_to(m), Chess::is_capture(m));
+    if (!targets.empty()) _retry_from = sq;
+    _board.set_selection(_retry_from, _retry_from >= 0 ? targets : std::vector<std::pair<int, bool>>{});
+}
+
+void ReviewScreen::try_move(int32_t m) {
+    if (!retrying() || _settled || _judging) return;
+    const MoveReview& r = _analyser.analysis().moves[static_cast<size_t>(_ply)];
+    _retry_from = -1;
+    _board.set_selection(-1, {});
+    const std::vector<int32_t> legal = _retry_pos.legal_moves();
+    if (std::find(legal.begin(), legal.end(), m) == legal.end()) return;
+    if (m == r.best_move) return _judge_retry(r.chances_before);
+    if (m == _game->moves[static_cast<size_t>(_ply)]) return _judge_retry(r.chances_after);
+    // Judged by the analysis' own search of the position after the move.
+    ChessPosition after = _retry_pos;
+    after.make_move(m);
+    GameAnalyser::configure_search(_retry_search, _analyser.nodes_per_position());
+    _retry_search.start(after);
+    _judging = true;
+    _retry_text = "Thinking\u2026";
+    _show_retry_text();
+}
+
+void ReviewScreen::_judge_retry(double chances_after) {
+    const MoveReview& r = _analyser.analysis().moves[static_cast<size_t>(_ply)];
+    ChessPosition before = _retry_pos;
+    const std::string best = ChessNotation::to_san(before, r.best_move);
+    if (r.chances_before - chances_after <= WinModel::RETRY_TOLERANCE) {
+        _settled = true;
+        _retry_text = "Well found! That keeps your chances.";
+    } else if (++_tries < 3) {
+        _retry_text =
+            "Try again (" + std::to_string(3 - _tries) + (_tries == 2 ? " try left)" : " tries left)");
+    } else {
+        _settled = true;
+        _retry_text = "The best move was " + best + ".";
+        _board.set_selection(Chess::move_from(r.best_move), {{Chess::move_to(r.best_move), false}});
+    }
+    if (_settled) {
+        const bool last = _retry_at + 1 >= static_cast<int>(retry_plies().size());
+        _retry_button->set_text(last ? "Done" : "Next");
+    }
+    _show_retry_text();
+}
+
+void ReviewScreen::_show_retry_text() {
+    const std::vector<int> plies = retry_plies();
+    _info->set_text(_retry_text + "\nMistake " + std::to_string(_retry_at + 1) + " of " +
+                    std::to_string(plies.size()) + " \u00b7 " +
+                    (_retry_pos.side == Chess::WHITE ? "White" : "Black") + " to move");
+}
+
 void ReviewScreen::leaving() {
     _store_analysis();
+    _retry_links.clear();
+    _retry_search.cancel();
+    _board.input_enabled = false;
     _board.set_selection(-1, {});
     _board.set_check(-1);
     links.clear();
@@ -264,8 +395,8 @@ void ReviewScreen::_layout() {
     const float nav_y = bottom_actions - GAP - BUTTON_H;
     place(_nav, x, nav_y, cw, BUTTON_H);
     float lower = nav_y - GAP;
-    place(_info_panel, x, lower - 118.0f, cw, 118.0f);
-    lower -= 118.0f + GAP;
+    place(_info_panel, x, lower - INFO_H, cw, INFO_H);
+    lower -= INFO_H + GAP;
     place(_graph, x, lower - GRAPH_H, cw, GRAPH_H);
     lower -= GRAPH_H + GAP;
     if (_landscape) {
@@ -287,6 +418,14 @@ void ReviewScreen::_layout() {
 // ---------------------------------------------------------------- analysis
 
 void ReviewScreen::process(double) {
+    if (_judging && _retry_search.step(SLICE_USEC)) {
+        _judging = false;
+        const PositionEval after = GameAnalyser::eval_of(_retry_search, _retry_search.pos.side);
+        const int mover = Chess::other(_retry_search.pos.side);
+        _judge_retry(mover == Chess::WHITE ? after.chances() : -after.chances());
+    }
+    if (_retry_button)
+        _retry_button->set_disabled(!_analyser.done() || (!retrying() && retry_plies().empty()));
     if (!_game || _analyser.done()) return;
     _analyser.step(SLICE_USEC);
     if (_analyser.analysis().known_positions() != _known) _refresh_analysis();
@@ -326,7 +465,7 @@ void ReviewScreen::_refresh_analysis() {
     const Vec2 track = _progress_track->size();
     _progress_fill->set_size({track.x * static_cast<float>(p), track.y});
     _accuracy->set_text(accuracy_text());
-    _info->set_text(move_text());
+    if (!retrying()) _info->set_text(move_text());
 }
 
 std::string ReviewScreen::progress_text() const {
@@ -389,6 +528,7 @@ std::string ReviewScreen::annotated_pgn() const {
 // ---------------------------------------------------------------- stepping
 
 void ReviewScreen::show_ply(int ply) {
+    if (retrying()) return;  // the board waits for a move
     _ply = std::clamp(ply, 0, _plies());
     _refresh_ply();
 }
@@ -410,5 +550,5 @@ void ReviewScreen::_refresh_ply() {
         _board.set_selection(-1, {});
     if (_graph) _graph->set_ply(_ply);
     if (_moves) _moves->set_current(_ply - 1);
-    if (_info) _info->set_text(move_text());
+    if (_info && !retrying()) _info->set_text(move_text());
 }

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/game.h"
 #include "platform/window/events.h"
@@ -30,6 +31,8 @@ public:
     static constexpr float GAP = 12.0f;
     static constexpr float BUTTON_H = 84.0f;
     static constexpr float GRAPH_H = 130.0f;
+    // Room for two lines on the move (or the retry) and the two sides' lines.
+    static constexpr float INFO_H = 156.0f;
     // A horizontal drag this long over the board steps one move.
     static constexpr float SWIPE_MIN = 60.0f;
 
@@ -68,6 +71,22 @@ public:
     // The two sides' lines: accuracy and counts.
     std::string accuracy_text() const;
     EvalGraph* graph() const { return _graph; }
+
+    // ---- Retrying the mistakes ----
+    // The plies of the mistakes and blunders to retry: the person's side against
+    // the computer, both sides of a two-player game. Known once analysed.
+    std::vector<int> retry_plies() const;
+    // Starts (or goes on to the next mistake, or ends) the retry: the position
+    // before the mistake, waiting for a move on the board.
+    void retry_next();
+    bool retrying() const { return _retry_at >= 0; }
+    // Tries `m` as the better move of the mistake shown; judged over the next frames.
+    void try_move(int32_t m);
+    // "Find a better move", "Try again", "Well found", ... for the mistake shown.
+    const std::string& retry_text() const { return _retry_text; }
+    int tries() const { return _tries; }
+    // Whether the mistake shown is settled (found, or the best move shown).
+    bool retry_settled() const { return _settled; }
     MoveList* move_list() const { return _moves; }
 
 private:
@@ -77,6 +96,9 @@ private:
     void _refresh_ply();
     void _store_analysis();
     void _on_key(const InputEvent& e);
+    void _on_retry_square(int sq);
+    void _judge_retry(double chances_after);
+    void _show_retry_text();
 
     BoardView& _board;
     std::string _id;
@@ -101,6 +123,16 @@ private:
     PanelContainer* _moves_panel = nullptr;
     HBoxContainer* _actions = nullptr;
     Control* _swipe = nullptr;
+    Button* _retry_button = nullptr;
+    int _retry_at = -1;  // index into retry_plies(), -1 while not retrying
+    int _tries = 0;
+    bool _settled = false;
+    bool _judging = false;
+    int _retry_from = -1;  // the square selected on the board
+    std::string _retry_text;
+    ChessSearch _retry_search;
+    ChessPosition _retry_pos;
+    Connections _retry_links;
     float _swipe_from = 0.0f;
     bool _swiping = false;
 };

@@ -88,6 +88,46 @@ TEST(Review, AFinishedGameIsKeptListedReviewedAndExported) {
     EXPECT_NE(pgn.find("Qg5 $4 { [%eval"), std::string::npos) << pgn;
     ASSERT_TRUE(h.tap("CopyAnnotatedButton"));
 
+    // Retry: the mistakes one by one from the position before each.
+    const std::vector<int> plies = r->retry_plies();
+    ASSERT_FALSE(plies.empty());
+    EXPECT_EQ(plies[0], 3);  // 2...Qg5
+    ASSERT_TRUE(h.tap("RetryButton"));
+    ASSERT_TRUE(r->retrying());
+    EXPECT_EQ(r->ply(), 3);
+    EXPECT_EQ(r->retry_text(), "Find a better move");
+    ASSERT_TRUE(h.tap("NextButton"));  // stepping waits for the move
+    EXPECT_EQ(r->ply(), 3);
+    // The same mistake, tapped on the board, piece then square: not accepted.
+    auto tap_square = [&](const char* name) {
+        const Vec2 p = h.main().board->square_to_screen(Chess::parse_square(name));
+        h.tap_px(p.x, p.y);
+    };
+    tap_square("d8");
+    tap_square("g5");
+    EXPECT_EQ(r->retry_text(), "Try again (2 tries left)");
+    // Another losing move is judged by a search over the next frames.
+    ChessPosition before = ChessPosition::start();
+    for (const char* m : {"e2e4", "e7e5", "g1f3"}) before.make_move(before.move_from_uci(m));
+    r->try_move(before.move_from_uci("d8h4"));
+    for (int i = 0; i < 600 && r->retry_text() == "Thinking\u2026"; ++i) h.step();
+    EXPECT_EQ(r->retry_text(), "Try again (1 try left)");
+    r->try_move(before.move_from_uci("d8g5"));
+    EXPECT_TRUE(r->retry_settled());
+    EXPECT_EQ(r->retry_text().rfind("The best move was ", 0), 0u) << r->retry_text();
+    EXPECT_EQ(r->tries(), 3);
+    // The next one accepts its best move at once.
+    if (plies.size() > 1) {
+        ASSERT_TRUE(h.tap("RetryButton"));
+        EXPECT_EQ(r->ply(), plies[1]);
+        r->try_move(r->analyser().analysis().moves[static_cast<size_t>(plies[1])].best_move);
+        EXPECT_EQ(r->retry_text(), "Well found! That keeps your chances.");
+    }
+    for (size_t i = 0; i < plies.size() + 1 && r->retrying(); ++i) ASSERT_TRUE(h.tap("RetryButton"));
+    EXPECT_FALSE(r->retrying());
+    ASSERT_TRUE(h.tap("FirstButton"));
+    EXPECT_EQ(r->ply(), 0);
+
     // Stored with the game: reopened, the review is complete at once.
     ASSERT_TRUE(h.tap("GamesButton"));
     EXPECT_EQ(h.screen(), "games");

@@ -346,6 +346,22 @@ std::vector<UiTour::Step> make_plan() {
         t.settle(0.3);
         return !r->analyser().done();
     });
+    add("36_retry", false, [](T& t, std::string& why) {
+        ReviewScreen::open_next("tour-2");
+        t.main.show_screen(ScreenKey::REVIEW);
+        auto* r = dynamic_cast<ReviewScreen*>(t.main.screen);
+        if (!r || !r->has_game()) {
+            why = "the sample game did not open";
+            return false;
+        }
+        for (int i = 0; i < 20000 && !r->analyser().done(); ++i) t.settle(1.0 / 60.0);
+        r->retry_next();
+        if (!r->retrying()) {
+            why = "nothing to retry";
+            return false;
+        }
+        return true;
+    });
     add("35_opening_name", false, [](T& t, std::string& why) {
         if (!t.local_game({"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6"}) || !t.game_screen_ready()) {
             why = "the game screen shows nothing yet";
