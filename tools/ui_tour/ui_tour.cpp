@@ -56,6 +56,20 @@ std::string text_of(const Dict& d, const char* key) {
     return it != d.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// The review of archived game `id`, analysed as the screen does (a slice per frame)
+// until complete; null, with `why` set, when it does not open.
+ReviewScreen* analysed_review(UiTour& t, const char* id, std::string& why) {
+    ReviewScreen::open_next(id);
+    t.main.show_screen(ScreenKey::REVIEW);
+    auto* r = dynamic_cast<ReviewScreen*>(t.main.screen);
+    if (!r || !r->has_game()) {
+        why = "the sample game did not open";
+        return nullptr;
+    }
+    for (int i = 0; i < 20000 && !r->analyser().done(); ++i) t.settle(1.0 / 60.0);
+    return r;
+}
+
 // Archived games for the Games list and the review: a few real games, both modes.
 void add_archive_samples(App& app) {
     struct Sample {
@@ -322,15 +336,8 @@ std::vector<UiTour::Step> make_plan() {
     add(
         "33_review", false,
         [](T& t, std::string& why) {
-            ReviewScreen::open_next("tour-2");
-            t.main.show_screen(ScreenKey::REVIEW);
-            auto* r = dynamic_cast<ReviewScreen*>(t.main.screen);
-            if (!r || !r->has_game()) {
-                why = "the sample game did not open";
-                return false;
-            }
-            // Analysed as the screen does, a slice per frame, until complete.
-            for (int i = 0; i < 20000 && !r->analyser().done(); ++i) t.settle(1.0 / 60.0);
+            ReviewScreen* r = analysed_review(t, "tour-2", why);
+            if (!r) return false;
             r->show_ply(4);
             return r->analyser().done();
         },
@@ -347,20 +354,12 @@ std::vector<UiTour::Step> make_plan() {
         return !r->analyser().done();
     });
     add("36_retry", false, [](T& t, std::string& why) {
-        ReviewScreen::open_next("tour-2");
-        t.main.show_screen(ScreenKey::REVIEW);
-        auto* r = dynamic_cast<ReviewScreen*>(t.main.screen);
-        if (!r || !r->has_game()) {
-            why = "the sample game did not open";
-            return false;
-        }
-        for (int i = 0; i < 20000 && !r->analyser().done(); ++i) t.settle(1.0 / 60.0);
+        ReviewScreen* r = analysed_review(t, "tour-2", why);
+        if (!r) return false;
         r->retry_next();
-        if (!r->retrying()) {
-            why = "nothing to retry";
-            return false;
-        }
-        return true;
+        if (r->retrying()) return true;
+        why = "nothing to retry";
+        return false;
     });
     add("35_opening_name", false, [](T& t, std::string& why) {
         if (!t.local_game({"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6"}) || !t.game_screen_ready()) {
