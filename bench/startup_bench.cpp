@@ -27,14 +27,23 @@ double ms(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+// A new data directory of the run's own; "" when it can't be made (never the
+// temporary directory itself: the benchmark removes its data directory afterwards).
 std::string temp_dir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "torvane-bench-XXXXXX").string();
-    return mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+    std::error_code ec;
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+    if (ec) return {};
+    std::string pattern = (tmp / "torvane-bench-XXXXXX").string();
+    return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
 // One start from nothing to the menu's first frame; counters per phase in ms.
 void BM_StartToFirstMenuFrame(benchmark::State& state) {
     const std::string dir = temp_dir();
+    if (dir.empty()) {
+        state.SkipWithError("can't make a temporary data directory");
+        return;
+    }
     for (auto _ : state) {
         HeadlessWindow window(1280, 720);
         const auto t0 = Clock::now();
@@ -67,6 +76,10 @@ BENCHMARK(BM_StartToFirstMenuFrame)->Name("start_warm")->Iterations(5)->Unit(ben
 // The main menu's frame once it stands: layout and the draw list.
 void BM_MenuFrame(benchmark::State& state) {
     const std::string dir = temp_dir();
+    if (dir.empty()) {
+        state.SkipWithError("can't make a temporary data directory");
+        return;
+    }
     HeadlessWindow window(1280, 720);
     App::set_make_audio(false);
     App app;

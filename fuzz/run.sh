@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Runs every fuzz target in BUILD_DIR/fuzz for SECONDS each, with the seed corpus
 # kept beside its source (fuzz/corpus/<name>, when present). Fails on any crash,
-# hang or sanitizer report.
+# hang or sanitizer report, and when no target ran at all (a wrong or unbuilt folder).
 set -euo pipefail
 build=${1:?build dir}
 secs=${2:-30}
+if ! [[ "$secs" =~ ^[1-9][0-9]*$ ]]; then
+  echo "fuzz: not a number of seconds: $secs" >&2
+  exit 2
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 status=0
 ran=0
@@ -24,5 +28,9 @@ for bin in "$build"/fuzz/fuzz_*; do
   fi
   rm -rf "$work"
 done
+if [ "$ran" = 0 ] && [ "$status" = 0 ]; then
+  echo "fuzz: no fuzz targets in $build/fuzz (build them first: cmake --preset fuzz && cmake --build --preset fuzz)" >&2
+  exit 1
+fi
 echo "fuzz: $ran targets ran clean"
 exit $status

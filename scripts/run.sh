@@ -3,7 +3,8 @@
 #   bash scripts/run.sh [game options]     the desktop game (build/native)
 #   bash scripts/run.sh --web [--port N]   the browser version (build/web), served on
 #                                          http://localhost:8080/ (or port N)
-# Game options are passed on (for example --data-dir=DIR).
+# Game options are passed on (for example --data-dir=DIR). The builds are the
+# presets "native" and "web" of CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,9 +29,8 @@ fi
 if [ "$web" = 1 ]; then
   bash scripts/install-deps.sh web
   export NODE_PATH=/usr/share/nodejs
-  emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch" >/dev/null
-  cmake --build build/web --target torvane
+  cmake --preset web >/dev/null
+  cmake --build --preset web --target torvane
   echo "Torvane in the browser: open http://localhost:$port/ (Ctrl+C stops the server)"
   exec node scripts/serve-web.mjs build/web/page --port "$port"
 fi
@@ -41,6 +41,6 @@ if [ "$(uname -s)" = Linux ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY
   exit 1
 fi
 bash scripts/install-deps.sh run
-cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/native --target torvane
+cmake --preset native >/dev/null
+cmake --build --preset native --target torvane
 exec build/native/src/main/torvane "${args[@]+"${args[@]}"}"

@@ -1,5 +1,9 @@
 // Warnings: one line each for problems the program recovers from (a missing texture,
 // a file that can't be written). Lines go to standard error, or to a test's sink.
+// Every warning goes through here. Not warnings, and so written to standard error
+// directly: a program's own messages to the person who started it (torvane's notes on
+// its arguments and its no-display line in src/main/entry.cpp, torvane-engine's
+// replies in src/cli).
 #pragma once
 
 #include <string>

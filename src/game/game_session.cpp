@@ -6,6 +6,7 @@
 
 #include "ai/search.h"
 #include "common/clock.h"
+#include "common/log.h"
 #include "common/rng.h"
 #include "core/notation.h"
 #include "game/computer_controller.h"
@@ -191,7 +192,7 @@ void GameSession::_on_move_ready(int color, int32_t m) {
     // 2-3. Play it on the record.
     const std::string san = game.pos.is_legal(m) ? ChessNotation::to_san(game.pos, m) : std::string();
     if (!game.play(m)) {
-        std::fprintf(stderr, "rejected illegal move %s\n", Chess::move_to_uci(m).c_str());
+        warn("SESSION", "rejected illegal move " + Chess::move_to_uci(m));
         _start_turn();
         return;
     }

@@ -35,8 +35,7 @@ private:
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = make_temp_dir("torvane_app_");
-        ASSERT_FALSE(root.empty());
+        root = temp_dir("torvane_app_");
         Os::clear_device_override();
         App::register_ui_tour(nullptr);
         App::set_make_audio(false);  // most cases watch a fake, or need no sound

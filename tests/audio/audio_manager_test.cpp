@@ -288,7 +288,7 @@ TEST(AudioManagerNoFiles, AnUndecodableFileIsSilentLikeAMissingOne) {
 // The theme streams from either form, looping only as Ogg Vorbis; one cut short loops
 // what decodes of it. Frames of 16 ms drive it, as in the app.
 TEST(AudioManagerMusic, ThemeStreamsAndLoopsOnlyAsOggVorbis) {
-    const std::vector<uint8_t> ogg = read_bytes(fixture("loop_stereo_44100.ogg"));
+    const std::vector<uint8_t> ogg = read_bytes(fixture(MUSIC_FIXTURE));
     struct Case {
         const char* what;
         std::string file;  // in audio/

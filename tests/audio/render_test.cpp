@@ -165,13 +165,11 @@ TEST_F(LoopbackFixture, ManagerEffectsAndMusicUseTheirBuses) {
 }
 
 // The theme as the manager streams it: the same samples as the whole file decoded,
-// over and over, at the music bus's gain. The fixture is 0.5 s of tones that fit
-// the loop exactly (442 and 1306 Hz left, 662 and 2002 Hz right, oggenc -q 3), so
-// any gap, repeat or skip at a join or between two blocks shows as a difference.
+// over and over, at the music bus's gain (the music fixture shows any seam).
 TEST_F(LoopbackFixture, StreamedMusicIsTheFileLoopedWithoutASeam) {
-    SoundPtr theme = load_sound_file(fixture("loop_stereo_44100.ogg"));
+    SoundPtr theme = music_fixture();
     ASSERT_TRUE(theme);
-    std::string root = make_assets("stream", {{"loop_stereo_44100.ogg", "music_theme.ogg"}});
+    std::string root = make_music_assets("stream");
     AudioManager audio(*mixer, {root, 3});
     SettingsStore settings;
     settings.set_value("master_volume", 1.0);
@@ -199,9 +197,9 @@ TEST_F(LoopbackFixture, StreamedMusicIsTheFileLoopedWithoutASeam) {
 // Volumes and the switch reach a stream as they reach a sound; stopping drops what
 // was queued, and a restart plays the theme from its first frame again.
 TEST_F(LoopbackFixture, StreamedMusicFollowsVolumeSwitchAndRestart) {
-    SoundPtr theme = load_sound_file(fixture("loop_stereo_44100.ogg"));
+    SoundPtr theme = music_fixture();
     ASSERT_TRUE(theme);
-    std::string root = make_assets("stream_volume", {{"loop_stereo_44100.ogg", "music_theme.ogg"}});
+    std::string root = make_music_assets("stream_volume");
     AudioManager audio(*mixer, {root, 3});
     SettingsStore settings;
     auto apply = [&](const char* key, Dict value) {
@@ -247,10 +245,10 @@ TEST_F(LoopbackFixture, StreamedMusicFollowsVolumeSwitchAndRestart) {
 // still counts as playing (so apply() does not restart it), and the next step goes
 // on from where the stream had got to, skipping nothing.
 TEST_F(LoopbackFixture, StreamRecoversAfterAFrameLongerThanItsQueue) {
-    SoundPtr theme = load_sound_file(fixture("loop_stereo_44100.ogg"));
+    SoundPtr theme = music_fixture();
     ASSERT_TRUE(theme);
     PlayerId p = mixer->create_player(Mixer::MASTER_BUS);
-    mixer->set_stream(p, open_sound_stream(fixture("loop_stereo_44100.ogg")));
+    mixer->set_stream(p, open_sound_stream(fixture(MUSIC_FIXTURE)));
     mixer->set_loop(p, true);
     mixer->play(p);
     auto step = [&] { mixer->update(); };

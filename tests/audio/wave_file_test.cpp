@@ -60,12 +60,12 @@ TEST(AudioWaveFile, StreamedMusicIsWrittenWholeThroughLoopsAndALongFrame) {
     const char* out = std::getenv("TORVANE_WAVE_OUT");
     ASSERT_TRUE(out) << "run through ctest (it sets the wave writer's file)";
     std::filesystem::remove(out);
-    SoundPtr theme = load_sound_file(fixture("loop_stereo_44100.ogg"));  // 0.5 s
+    SoundPtr theme = music_fixture();  // 0.5 s
     ASSERT_TRUE(theme);
     {
         std::unique_ptr<Mixer> mixer = Mixer::open_default();
         ASSERT_STREQ(mixer->backend().name(), "openal");
-        std::string root = make_assets("wave_music", {{"loop_stereo_44100.ogg", "music_theme.ogg"}});
+        std::string root = make_music_assets("wave_music");
         AudioManager audio(*mixer, {root, 5});
         SettingsStore settings;
         settings.set_value("master_volume", 1.0);

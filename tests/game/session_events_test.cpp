@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/clock.h"
+#include "common/log.h"
 #include "core/chess.h"
 #include "game/computer_controller.h"
 #include "game/game_session.h"
@@ -314,6 +315,22 @@ TEST(GameSession, NewIdHasTheDocumentedShape) {
     ASSERT_NE(dash, std::string::npos);
     EXPECT_EQ(a.size() - dash - 1, 16u);
     EXPECT_EQ(a.find_first_not_of("0123456789abcdef-"), std::string::npos);
+}
+
+// A controller that announces a move the position doesn't allow: nothing is played, a
+// warning names the move, and the same side's turn starts over.
+TEST(GameSession, IllegalMoveFromAControllerIsRefusedWithAWarning) {
+    GameSession s;
+    s.start_local_game();
+    const int32_t e2e4 = find(s, "e2e4");
+    ASSERT_TRUE(s.submit_human_move(e2e4));
+    EventLog log(s);
+    WarningSink sink;
+    s.controllers[Chess::BLACK]->move_ready.emit(e2e4);
+    EXPECT_EQ(s.game.moves.size(), 1u);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"turn 1"}));
+    EXPECT_EQ(sink.lines(), (std::vector<std::string>{"SESSION: rejected illegal move e2e4"}));
+    EXPECT_TRUE(s.is_human_turn());
 }
 
 TEST(Controllers, HumanRefusesOutOfTurnAndSecondMoves) {

@@ -38,10 +38,6 @@ std::string saved_game_text(std::initializer_list<const char*> moves, const std:
     return Dict{{"session", rec}, {"version", 1}}.dump();
 }
 
-bool contains(const Names& names, const std::string& n) {
-    return std::find(names.begin(), names.end(), n) != names.end();
-}
-
 }  // namespace
 
 // ---- Start ----
@@ -259,7 +255,9 @@ TEST(MainReplace, NewGameOverASavedOneAsksFirst) {
         {"two players", [](MainHarness& h) { ASSERT_TRUE(h.tap("TwoPlayers")); }, "local"},
         {"begin",
          [](MainHarness& h) {
-             if (h.screen() == "menu") ASSERT_TRUE(h.tap("PlayComputer"));
+             if (h.screen() == "menu") {
+                 ASSERT_TRUE(h.tap("PlayComputer"));
+             }
              ASSERT_TRUE(h.tap("Begin"));
          },
          "ai"},
@@ -573,7 +571,9 @@ TEST(NewGame, RandomIsStoredAsRandomAndDrawnAtEveryBegin) {
         ASSERT_TRUE(h.tap("PlayComputer"));
         ASSERT_TRUE(h.tap("Chip_random"));
         ASSERT_TRUE(h.tap("Begin"));
-        if (!h.dialogs().empty()) ASSERT_TRUE(h.tap("Dialog_Start_New_Game"));
+        if (!h.dialogs().empty()) {
+            ASSERT_TRUE(h.tap("Dialog_Start_New_Game"));
+        }
         ASSERT_EQ(h.screen(), "game");
         colours.insert(h.main().session.human_color);
         EXPECT_EQ(h.app().setting("last_color"), "random");

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 struct Outcome {
@@ -39,11 +41,6 @@ int lines(const std::string& s) {
     return n;
 }
 
-std::string temp_dir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "torvane-prog-XXXXXX").string();
-    return mkdtemp(pattern.data()) ? pattern : "/tmp";
-}
-
 }  // namespace
 
 TEST(Program, HelpListsTheArgumentsAndExitsCleanly) {
@@ -69,7 +66,9 @@ TEST(Program, WithoutADisplayOneClearLineAndAFailure) {
         EXPECT_NE(r.out.find("xvfb-run"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("scripts/run.sh --web"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("GLFW"), std::string::npos) << r.out;
-        if (*c.args) EXPECT_NE(r.out.find("'--no-such-flag'"), std::string::npos) << r.out;
+        if (*c.args) {
+            EXPECT_NE(r.out.find("'--no-such-flag'"), std::string::npos) << r.out;
+        }
     }
     // A huge argument is named, cut, rather than poured into the terminal.
     const Outcome r = run("env -u DISPLAY -u WAYLAND_DISPLAY", "--" + std::string(5000, 'x'));
@@ -80,7 +79,7 @@ TEST(Program, WithoutADisplayOneClearLineAndAFailure) {
 
 TEST(Program, DrawsTheMenuUnderADisplay) {
     if (!std::getenv("TORVANE_GL_RUN")) GTEST_SKIP() << "needs a display (run with the gl label)";
-    const std::string dir = temp_dir();
+    const std::string dir = temp_dir("torvane-prog-");
     const std::string shot = dir + "/menu.png";
     const Outcome r = run("ALSOFT_DRIVERS=null", "--data-dir=" + dir + " --frames=5 --screenshot=" + shot +
                                                      " --startup-report --unknown-one");

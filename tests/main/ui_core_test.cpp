@@ -10,6 +10,7 @@
 #include "platform/scene/texture.h"
 #include "platform/ui/theme.h"
 #include "support/main_harness.h"
+#include "support/temp_dir.h"
 #include "ui/dialog.h"
 #include "ui/ui_kit.h"
 #include "ui/ui_theme.h"
@@ -20,8 +21,7 @@ namespace {
 struct NoAssets {
     std::string dir;
     NoAssets() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "torvane-noassets-XXXXXX").string();
-        dir = mkdtemp(pattern.data()) ? pattern : "/nonexistent-torvane-assets";
+        dir = temp_dir("torvane-noassets-");
         UiTheme::asset_root = dir;
         UiTheme::reset_for_test();
     }

@@ -3,8 +3,13 @@
 // file operation leaves behind.
 #include "persist/storage.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 #include "support/temp_dir.h"
 
@@ -14,6 +19,40 @@ const Dict DEFAULTS = {{"fallback", true}};
 const char* DOC = "doc.json";
 
 class StorageTest : public TempDirTest {};
+
+// A test's temporary directory that can't be made fails that test and hands out no
+// folder at all: falling back to the temporary directory itself once let a test's
+// clean-up remove everything in it.
+TEST(TempDir, OneThatCantBeMadeFailsTheTestAndGivesNoFolder) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "the browser build catches no exceptions";
+#else
+    const char* had = std::getenv("TMPDIR");
+    const std::string saved = had ? had : "";
+    ::setenv("TMPDIR", "/no-such-folder-torvane", 1);
+    testing::TestPartResultArray failures;
+    std::string got = "(none)";
+    bool threw = false;
+    {
+        testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        try {
+            got = temp_dir("torvane_x_");
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+    }
+    if (had)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_TRUE(threw) << "handed out " << got;
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("/no-such-folder-torvane/torvane_x_"),
+              std::string::npos)
+        << failures.GetTestPartResult(0).message();
+#endif
+}
 
 TEST_F(StorageTest, PathJoinsWithOneSeparator) {
     Storage::set_base_dir("/data/x");

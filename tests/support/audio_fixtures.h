@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/audio/sound.h"
+
 inline std::string fixture(const std::string& name) {
     return std::string(TORVANE_SOURCE_DIR) + "/tests/support/sounds/" + name;
 }
@@ -58,4 +60,21 @@ inline std::string make_assets(const std::string& tag,
     fs::create_directories(root / "audio");
     for (const auto& [from, as] : files) fs::copy_file(fixture(from), root / "audio" / as);
     return root.string();
+}
+
+// ---- The music fixture ----
+// 0.5 s of stereo tones at 44100 Hz that fit the loop exactly (442 and 1306 Hz left,
+// 662 and 2002 Hz right, oggenc -q 3), so any gap, repeat or skip at a join or between
+// two blocks of a stream shows as a difference against the file decoded whole.
+inline const std::string MUSIC_FIXTURE = "loop_stereo_44100.ogg";
+
+// The music fixture decoded whole (null when it can't be read).
+inline SoundData music_fixture() {
+    return load_sound_file(fixture(MUSIC_FIXTURE));
+}
+
+// A fresh assets root named after `tag` whose only sound is the theme
+// (audio/music_theme.ogg), the music fixture.
+inline std::string make_music_assets(const std::string& tag) {
+    return make_assets(tag, {{MUSIC_FIXTURE, "music_theme.ogg"}});
 }

@@ -31,6 +31,7 @@
 #include "platform/ui/ui_root.h"
 #include "platform/window/app_loop.h"
 #include "platform/window/headless_window.h"
+#include "support/temp_dir.h"
 #include "ui/screen.h"
 #include "ui/screens.h"
 
@@ -63,9 +64,9 @@ struct HarnessOptions {
     int width = 720;  // window pixels (pixel ratio 1)
     int height = 1280;
     // Documents written into the data directory before App starts ("settings.json" -> text).
-    std::map<std::string, std::string> files;
+    std::map<std::string, std::string> files = {};
     // More user arguments for App (the --data-dir= argument is added by the harness).
-    std::vector<std::string> args;
+    std::vector<std::string> args = {};
 };
 
 class MainHarness {
@@ -73,9 +74,7 @@ public:
     static constexpr double FRAME = 1.0 / 60.0;
 
     explicit MainHarness(HarnessOptions options = {}) : _options(std::move(options)) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "torvane-test-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) ADD_FAILURE() << "can't make a temporary directory";
-        _dir = pattern;
+        _dir = temp_dir("torvane-test-");
         for (const auto& [name, text] : _options.files) write_file(name, text);
         _window = std::make_unique<HeadlessWindow>(_options.width, _options.height, 1.0f);
         _loop = std::make_unique<AppLoop>(*_window);

@@ -1,25 +1,32 @@
-// Temporary directories for tests: make_temp_dir / remove_temp_dir, and TempDirTest,
-// a fresh directory per test where Storage puts its documents.
+// Temporary directories for tests: temp_dir / remove_temp_dir, and TempDirTest, a
+// fresh directory per test where Storage puts its documents.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "persist/storage.h"
 
-// A new, empty directory <temporary directory>/<prefix>XXXXXX ($TMPDIR, else /tmp);
-// empty when it can't be made.
-inline std::string make_temp_dir(const std::string& prefix) {
+// A new, empty directory <temporary directory>/<prefix>XXXXXX ($TMPDIR, else /tmp),
+// owned by the caller. When it can't be made the test fails right there: a failure is
+// recorded and an exception ends the test, so no caller goes on with (and later
+// removes) a folder that isn't its own, such as the temporary directory itself.
+inline std::string temp_dir(const std::string& prefix) {
     const char* tmp = std::getenv("TMPDIR");
     std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
-    char* made = ::mkdtemp(templ.data());
-    return made ? std::string(made) : std::string();
+    if (::mkdtemp(templ.data())) return templ;
+    const std::string why = "can't make a temporary directory " + templ + ": " + std::strerror(errno);
+    ADD_FAILURE() << why;
+    throw std::runtime_error(why);
 }
 
 // Removes `dir` with everything in it; quietly does nothing when it is gone.
@@ -33,8 +40,7 @@ inline void remove_temp_dir(const std::string& dir) {
 class TempDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = make_temp_dir("torvane_persist_");
-        ASSERT_FALSE(dir.empty());
+        dir = temp_dir("torvane_persist_");
         Storage::set_base_dir(dir);
         Storage::set_fault_for_test(nullptr);
         Storage::set_after_write(nullptr);

@@ -605,7 +605,9 @@ void expect_clear_of_the_frame(UiRoot& layer, Control* panel, bool parts_expecte
     const Rect2 p = panel->rect();
     std::vector<std::pair<std::string, Rect2>> parts;
     framed_parts(panel, parts);
-    if (parts_expected) ASSERT_FALSE(parts.empty());
+    if (parts_expected) {
+        ASSERT_FALSE(parts.empty());
+    }
     for (const auto& [name, r] : parts) {
         EXPECT_GE(r.x, p.x + BAND) << name;
         EXPECT_GE(r.y, p.y + BAND) << name;

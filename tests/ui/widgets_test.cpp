@@ -24,10 +24,6 @@ bool same_color(Color a, Color b) {
            std::fabs(a.a - b.a) < 1e-4f;
 }
 
-Color vertex_color(const CanvasVertex& v) {
-    return {v.color[0] / 255.0f, v.color[1] / 255.0f, v.color[2] / 255.0f, v.color[3] / 255.0f};
-}
-
 bool byte_color(const CanvasVertex& v, Color c) {
     auto b = [](float f) { return int(std::lround(f * 255.0f)); };
     return v.color[0] == b(c.r) && v.color[1] == b(c.g) && v.color[2] == b(c.b);

@@ -3,20 +3,12 @@
 // a game across a reload and pausing it while the page is hidden, a promotion
 // through the chooser on a board that turns for each of two players, and a phone
 // with touch.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { Chess } from "chess.js";
 import * as W from "./lib.mjs";
 
-let server, browser;
-before(async () => {
-  server = await W.startServer();
-  browser = await W.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const web = W.serveAndLaunch();
 
 // A seeded chooser of legal moves that walks into a quick mate, so that a game
 // against the computer ends within a few moves: a move after which the opponent
@@ -83,9 +75,9 @@ async function computerTurnFrameTimes(page) {
 }
 
 test("a whole game against the computer, its results and the statistics afterwards", async () => {
-  const context = await browser.newContext(W.DESKTOP);
+  const context = await web.browser.newContext(W.DESKTOP);
   await W.watchDevice(context);
-  const page = await W.openPage(context, server.url);
+  const page = await W.openPage(context, web.server.url);
   await W.waitReady(page);
   assert.equal((await W.audio(page)).state, "suspended", "no sound before the first press");
 
@@ -151,9 +143,9 @@ test("a whole game against the computer, its results and the statistics afterwar
 });
 
 test("a game left, the page reloaded, the same game continued and paused while hidden; its PGN on the clipboard", async () => {
-  const context = await browser.newContext(W.DESKTOP);
-  await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.url });
-  const page = await W.openPage(context, server.url);
+  const context = await web.browser.newContext(W.DESKTOP);
+  await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: web.server.url });
+  const page = await W.openPage(context, web.server.url);
   await W.waitReady(page);
   let s = await W.startComputerGame(page, "easy", "white");
   s = await W.playMove(page, "e2e4");
@@ -226,8 +218,8 @@ test("a game left, the page reloaded, the same game continued and paused while h
 });
 
 test("two players: the board turns for each side, and a pawn promotes through the chooser", async () => {
-  const context = await browser.newContext(W.DESKTOP);
-  const page = await W.openPage(context, server.url);
+  const context = await web.browser.newContext(W.DESKTOP);
+  const page = await W.openPage(context, web.server.url);
   await W.waitReady(page);
 
   // Turning the board is a setting further down the settings page: scroll to it.
@@ -294,9 +286,9 @@ test("two players: the board turns for each side, and a pawn promotes through th
 });
 
 test("on a phone: taps and a drag play moves, and nothing of the page moves under the finger", async () => {
-  const context = await browser.newContext(W.PHONE);
+  const context = await web.browser.newContext(W.PHONE);
   await W.watchDevice(context);
-  const page = await W.openPage(context, server.url);
+  const page = await W.openPage(context, web.server.url);
   await W.waitReady(page);
   let s = await W.freshState(page);
   assert.deepEqual(s.window, [W.PHONE.viewport.width, W.PHONE.viewport.height]);

@@ -2,6 +2,7 @@
 // the way a person does: reading what it shows (window.torvaneState) and pressing
 // buttons and squares where it shows them.
 import { spawn } from "node:child_process";
+import { before, after } from "node:test";
 import { mkdirSync, existsSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -37,6 +38,22 @@ export async function startServer(dir = PAGE_DIR) {
     child.on("exit", (code) => reject(new Error(`the server ended (${code}): ${stderr}`)));
   });
   return { url, stop: () => child.kill("SIGTERM") };
+}
+
+// ---- One server and one Chromium for a test file ----
+// Starts the page's server and Chromium before the file's first test and stops both
+// after its last; `server` and `browser` of the answer are set from then on.
+export function serveAndLaunch() {
+  const web = { server: null, browser: null };
+  before(async () => {
+    web.server = await startServer();
+    web.browser = await launchBrowser();
+  });
+  after(async () => {
+    await web.browser?.close();
+    web.server?.stop();
+  });
+  return web;
 }
 
 // ---- Chromium ----

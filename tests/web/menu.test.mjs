@@ -1,24 +1,16 @@
 // The main menu and the pages it leads to, pressed where the page shows their
 // buttons; a setting kept by the browser across a reload; the sound starting with
 // the first press.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import * as W from "./lib.mjs";
 
-let server, browser;
-before(async () => {
-  server = await W.startServer();
-  browser = await W.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const web = W.serveAndLaunch();
 
 test("the menu's buttons lead to their pages and back", async () => {
-  const context = await browser.newContext(W.DESKTOP);
+  const context = await web.browser.newContext(W.DESKTOP);
   await W.watchDevice(context);
-  const page = await W.openPage(context, server.url);
+  const page = await W.openPage(context, web.server.url);
   await W.waitReady(page);
   await page.waitForFunction(() => window.torvaneTimes.firstFrame > 0);
   const times = await page.evaluate(() => window.torvaneTimes);
@@ -78,8 +70,8 @@ test("the menu's buttons lead to their pages and back", async () => {
 });
 
 test("a setting changed on the settings page survives a reload", async () => {
-  const context = await browser.newContext(W.DESKTOP);
-  const page = await W.openPage(context, server.url);
+  const context = await web.browser.newContext(W.DESKTOP);
+  const page = await W.openPage(context, web.server.url);
   await W.waitReady(page);
   await W.pressButton(page, "Settings");
   let s = await W.waitState(page, (s) => s.screen === "settings");

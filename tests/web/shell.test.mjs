@@ -1,19 +1,11 @@
 // The page around the program: what the server sends, the loading screen, the
 // canvas following the window and its pixel ratio, and a plain message instead of
 // a blank page when WebGL 2 is missing or the program can't load.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import * as W from "./lib.mjs";
 
-let server, browser;
-before(async () => {
-  server = await W.startServer();
-  browser = await W.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const web = W.serveAndLaunch();
 
 test("the server sends each file with its content type, and nothing outside the page", async () => {
   const cases = [
@@ -28,24 +20,24 @@ test("the server sends each file with its content type, and nothing outside the 
     ["..%2f..%2fCMakeCache.txt", 403, "text/plain"],
   ];
   for (const [path, status, type] of cases) {
-    const res = await fetch(server.url + path, { headers: { "accept-encoding": "gzip" } });
+    const res = await fetch(web.server.url + path, { headers: { "accept-encoding": "gzip" } });
     assert.equal(res.status, status, path);
     assert.ok((res.headers.get("content-type") || "").startsWith(type), `${path}: ${res.headers.get("content-type")}`);
     await res.arrayBuffer();
   }
-  const post = await fetch(server.url + "index.html", { method: "POST", body: "x" });
+  const post = await fetch(web.server.url + "index.html", { method: "POST", body: "x" });
   assert.equal(post.status, 405);
 });
 
 test("loading shows the title and a progress bar, then the game fills the window at the pixel ratio", async () => {
-  const context = await browser.newContext({ viewport: { width: 400, height: 300 }, deviceScaleFactor: 2, hasTouch: true });
+  const context = await web.browser.newContext({ viewport: { width: 400, height: 300 }, deviceScaleFactor: 2, hasTouch: true });
   const page = await W.openPage(context);
   // Slow the big file down so that the loading screen can be seen.
   await page.route("**/torvane.data", async (route) => {
     await new Promise((r) => setTimeout(r, 600));
     await route.continue();
   });
-  await page.goto(server.url);
+  await page.goto(web.server.url);
   assert.equal(await page.title(), "Torvane");
   assert.equal(await page.locator("#title").textContent(), "Torvane");
   assert.ok(await page.locator("#bar").isVisible());
@@ -88,14 +80,14 @@ test("loading shows the title and a progress bar, then the game fills the window
 });
 
 test("without WebGL 2 the page says so instead of staying blank", async () => {
-  const context = await browser.newContext(W.DESKTOP);
+  const context = await web.browser.newContext(W.DESKTOP);
   await context.addInitScript(() => {
     const real = HTMLCanvasElement.prototype.getContext;
     HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
       return kind === "webgl2" ? null : real.call(this, kind, ...rest);
     };
   });
-  const page = await W.openPage(context, server.url);
+  const page = await W.openPage(context, web.server.url);
   await page.locator("#message").waitFor({ state: "visible" });
   assert.match(await page.locator("#message").textContent(), /needs WebGL 2/);
   assert.equal(await page.locator("#bar").isVisible(), false);
@@ -112,10 +104,10 @@ test("a program that fails to load gives a message, not a blank page", async () 
     ["missing", (route) => route.fulfill({ status: 404, body: "not found" })],
     ["broken", (route) => route.fulfill({ status: 200, contentType: "application/wasm", body: "not a program" })],
   ]) {
-    const context = await browser.newContext(W.DESKTOP);
+    const context = await web.browser.newContext(W.DESKTOP);
     const page = await W.openPage(context);
     await page.route("**/torvane.wasm", respond);
-    await page.goto(server.url);
+    await page.goto(web.server.url);
     await page.locator("#message").waitFor({ state: "visible", timeout: W.STEP_MS });
     assert.match(await page.locator("#message").textContent(), /couldn't start/, what);
     assert.equal(await page.evaluate(() => window.torvaneReady === true), false);

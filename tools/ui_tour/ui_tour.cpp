@@ -403,8 +403,12 @@ UiTour::UiTour(Main& main_node, App& the_app, const std::vector<std::string>& us
     }
     if (!data_given) {
         // The tour plays games and resets statistics: never in the player's own data.
-        std::string templ = (fs::temp_directory_path() / "torvane-tour-XXXXXX").string();
-        if (::mkdtemp(templ.data())) {
+        std::error_code ec;
+        const fs::path tmp = fs::temp_directory_path(ec);
+        std::string templ = ec ? std::string() : (tmp / "torvane-tour-XXXXXX").string();
+        if (templ.empty() || !::mkdtemp(templ.data())) {
+            _no_data = true;  // start() refuses
+        } else {
             _temp_data = templ;
             Storage::set_base_dir(_temp_data);
             app.settings.data = SettingsStore::defaults();
@@ -427,6 +431,14 @@ void UiTour::start() {
     fs::create_directories(_out_dir, ec);
     std::printf("ui tour: %zu steps into %s\n", plan().size(), _out_dir.c_str());
     std::fflush(stdout);
+    if (_no_data) {
+        _note(
+            "failed: can't make a temporary data directory, and the tour never plays in the "
+            "player's own (give one with --data-dir=DIR)");
+        ++_failed;
+        _finish();
+        return;
+    }
     // The whole walk runs here, at the end of one update: time is advanced by hand
     // without drawing, and each picture costs a single drawn frame.
     for (const Step& step : plan()) {

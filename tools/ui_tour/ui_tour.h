@@ -69,6 +69,7 @@ private:
 
     std::string _out_dir;
     std::string _temp_data;  // removed at the end; "" when the data directory was given
+    bool _no_data = false;   // no data directory given, and none could be made
     int _shots = 0, _skipped = 0, _failed = 0;
     std::vector<std::string> _manifest;
 };

@@ -3,9 +3,19 @@
 #define GLFW_INCLUDE_NONE
 #include <GLES3/gl3.h>
 
-#include <cstdio>
+#include <string>
+
+#include "common/log.h"
 
 namespace {
+
+// The driver's log without its trailing line breaks (the warning ends the line).
+std::string info_log(const char* log) {
+    std::string text(log);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
 
 GLuint compile_stage(GLenum type, const std::string& src, const std::string& what) {
     GLuint s = glCreateShader(type);
@@ -17,7 +27,7 @@ GLuint compile_stage(GLenum type, const std::string& src, const std::string& wha
     if (!ok) {
         char log[2048] = {0};
         glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        std::fprintf(stderr, "SHADER: [%s] doesn't compile: %s\n", what.c_str(), log);
+        warn("SHADER", "[" + what + "] doesn't compile: " + info_log(log));
         glDeleteShader(s);
         return 0;
     }
@@ -46,7 +56,7 @@ unsigned int gl_link_program(const std::string& vertex, const std::string& fragm
     if (!ok) {
         char log[2048] = {0};
         glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        std::fprintf(stderr, "SHADER: [%s] doesn't link: %s\n", what.c_str(), log);
+        warn("SHADER", "[" + what + "] doesn't link: " + info_log(log));
         glDeleteProgram(p);
         return 0;
     }

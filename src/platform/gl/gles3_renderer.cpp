@@ -15,13 +15,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <unordered_map>
 
 #include "common/clock.h"
+#include "common/log.h"
 #include "platform/canvas/font.h"
 #include "platform/gl/gl_program.h"
 #include "platform/gl/shader_sources.h"
@@ -246,7 +246,7 @@ bool Gles3Renderer::Impl::init() {
     glClear(GL_DEPTH_BUFFER_BIT);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!complete) {
-        std::fprintf(stderr, "RENDERER: the shadow map's framebuffer is incomplete\n");
+        warn("RENDERER", "the shadow map's framebuffer is incomplete");
         return false;
     }
 

@@ -12,7 +12,7 @@
 #include <GLFW/glfw3.h>
 #include <stb/stb_image_write.h>
 
-#include <cstdio>
+#include <string>
 #include <vector>
 
 #ifdef __EMSCRIPTEN__
@@ -20,10 +20,12 @@
 #include <emscripten/html5.h>
 #endif
 
+#include "common/log.h"
+
 namespace {
 int g_open_windows = 0;
 void on_glfw_error(int code, const char* text) {
-    std::fprintf(stderr, "GLFW: error %d: %s\n", code, text);
+    warn("GLFW", "error " + std::to_string(code) + ": " + (text ? text : ""));
 }
 }  // namespace
 
@@ -114,7 +116,7 @@ std::unique_ptr<Window> open_glfw_window(const WindowConfig& config) {
 std::unique_ptr<GlfwWindow> GlfwWindow::open(const WindowConfig& config) {
     glfwSetErrorCallback(on_glfw_error);
     if (g_open_windows == 0 && !glfwInit()) {
-        std::fprintf(stderr, "GLFW: can't start (no display?)\n");
+        warn("GLFW", "can't start (no display?)");
         return nullptr;
     }
     glfwDefaultWindowHints();
@@ -142,7 +144,7 @@ std::unique_ptr<GlfwWindow> GlfwWindow::open(const WindowConfig& config) {
     }
 #endif
     if (!win) {
-        std::fprintf(stderr, "GLFW: can't create a window with an OpenGL ES 3 context\n");
+        warn("GLFW", "can't create a window with an OpenGL ES 3 context");
         if (g_open_windows == 0) glfwTerminate();
         return nullptr;
     }

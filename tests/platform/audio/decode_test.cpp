@@ -322,7 +322,7 @@ TEST(SoundStreamDecode, StreamsGiveTheFramesOfTheWholeDecodePassAfterPass) {
 }
 
 TEST(SoundStreamDecode, CutOrDamagedOggStreamsWhatDecodesThenStops) {
-    const std::vector<uint8_t> ogg = read_bytes(fixture("loop_stereo_44100.ogg"));
+    const std::vector<uint8_t> ogg = read_bytes(fixture(MUSIC_FIXTURE));
     SoundPtr whole = decode_vorbis(ogg);
     ASSERT_TRUE(whole);
     int streams = 0;
