@@ -58,8 +58,7 @@ TEST(Annotate, GamesComeBackWithEvaluationsGlyphsAndAccuracy) {
 }
 
 TEST(Annotate, ArgumentsAndFilesAreAnsweredInWords) {
-    const std::string dir = make_temp_dir("annotate");
-    ASSERT_FALSE(dir.empty());
+    const std::string dir = temp_dir("annotate");
     const std::string good = dir + "/one.pgn";
     std::ofstream(good) << "1. e4 e5 *\n";
     const std::string empty = dir + "/empty.pgn";
