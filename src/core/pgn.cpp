@@ -33,7 +33,9 @@ void set_tag(std::vector<std::pair<std::string, std::string>>& tags, const std::
     tags.emplace_back(name, std::move(value));
 }
 
-// Fills lines of at most LINE_LIMIT characters with the blank-separated words.
+// Fills lines of at most LINE_LIMIT characters with the blank-separated words. A
+// comment ("{ [%eval 0.35] }") is one word: broken inside, its "[" could open a line,
+// where readers take it for a tag pair.
 std::string wrap(const std::string& text) {
     std::string out;
     std::string line;
@@ -41,7 +43,12 @@ std::string wrap(const std::string& text) {
     while (i < text.size()) {
         while (i < text.size() && text[i] == ' ') ++i;
         size_t j = i;
-        while (j < text.size() && text[j] != ' ') ++j;
+        bool in_comment = false;
+        while (j < text.size() && (in_comment || text[j] != ' ')) {
+            if (text[j] == '{') in_comment = true;
+            if (text[j] == '}') in_comment = false;
+            ++j;
+        }
         if (j == i) break;
         const std::string word = text.substr(i, j - i);
         i = j;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,37 @@ TEST(GameAnalysis, AnnotatedPgnReadsBackToTheSameMoves) {
     EXPECT_TRUE(back.errors.empty());
     EXPECT_EQ(back.games[0].game.moves, g.moves);
     EXPECT_EQ(back.games[0].tag("White"), "Ann");
+}
+
+// Regression: a wrapped line could start inside a comment, with "[%eval", which
+// readers take for a tag pair. Comments stay whole on their line.
+TEST(GameAnalysis, AnnotatedLinesNeverOpenInsideAComment) {
+    ChessGame g;
+    for (int i = 0; i < 10; ++i)
+        for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"})
+            if (!g.is_over()) g.play_uci(m);
+    // Comments of every length a note can have, so that some would straddle a break.
+    std::vector<std::string> notes;
+    for (size_t i = 0; i < g.moves.size(); ++i)
+        notes.push_back(std::string(i % 3 == 0 ? "$6 " : "") + "{ [%eval " + std::string(1 + i % 5, '1') +
+                        ".05] }");
+    const std::string pgn = g.to_pgn(Dict::object(), notes);
+    std::istringstream lines(pgn);
+    bool tags = true;
+    int moves_lines = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) {
+            tags = false;
+            continue;
+        }
+        if (tags) continue;
+        ++moves_lines;
+        EXPECT_NE(line.rfind("[", 0), 0u) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '{'), std::count(line.begin(), line.end(), '}'))
+            << line;
+        EXPECT_LE(line.size(), 80u) << line;
+    }
+    EXPECT_GT(moves_lines, 3);
 }
 
 TEST(PositionEval, PgnTextsReadBack) {

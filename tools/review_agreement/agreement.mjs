@@ -15,7 +15,7 @@
 //   node tools/review_agreement/agreement.mjs --pgn games.pgn [--pgn more.pgn]
 //        [--engine build/native/src/cli/torvane-engine] [--nodes N]
 //        [--stockfish /usr/games/stockfish] [--depth 14] [--jobs 2] [--tools ~/mtools]
-//        [--json out.json] [--cache sf.json]
+//        [--json out.json] [--cache sf.json] [--annotated annotate-output.pgn]
 //
 // --cache keeps Stockfish's evaluations by position and depth in a file, so that
 // runs with other budgets of Torvane's only search what they have not seen.
@@ -28,7 +28,7 @@ import { pathToFileURL } from 'node:url';
 
 const cfg = {
   pgn: [], engine: 'build/native/src/cli/torvane-engine', nodes: null, stockfish: '/usr/games/stockfish',
-  depth: 14, jobs: 2, tools: path.join(os.homedir(), 'mtools'), json: null, cache: null,
+  depth: 14, jobs: 2, tools: path.join(os.homedir(), 'mtools'), json: null, cache: null, annotated: null,
 };
 for (let i = 2; i < process.argv.length; ++i) {
   const a = process.argv[i];
@@ -43,10 +43,11 @@ for (let i = 2; i < process.argv.length; ++i) {
     case '--tools': cfg.tools = next(); break;
     case '--json': cfg.json = next(); break;
     case '--cache': cfg.cache = next(); break;
+    case '--annotated': cfg.annotated = next(); break;
     default: console.error(`unknown argument ${a}`); process.exit(2);
   }
 }
-if (!cfg.pgn.length) { console.error('give at least one --pgn FILE'); process.exit(2); }
+if (!cfg.pgn.length && !cfg.annotated) { console.error('give at least one --pgn FILE'); process.exit(2); }
 
 const { Chess } = await import(pathToFileURL(path.join(cfg.tools, 'node_modules/chess.js/dist/esm/chess.js')).href);
 
@@ -64,16 +65,23 @@ const args = ['annotate'];
 if (cfg.nodes) args.push('--nodes', cfg.nodes);
 const games = [];
 let annotateSeconds = 0;
+const outputs = [];
+if (cfg.annotated) outputs.push(fs.readFileSync(cfg.annotated, 'utf8'));
 for (const file of cfg.pgn) {
   const t0 = process.hrtime.bigint();
   const run = spawnSync(cfg.engine, [...args, file], { encoding: 'utf8', maxBuffer: 1 << 28 });
   annotateSeconds += Number(process.hrtime.bigint() - t0) / 1e9;
   if (run.stderr) process.stderr.write(run.stderr);
-  for (const text of run.stdout.split(/\n(?=\[Event )/)) {
+  outputs.push(run.stdout);
+}
+for (const output of outputs) {
+  for (const text of output.split(/\n(?=\[Event )/)) {
     if (!text.trim()) continue;
+    // The tag pairs, then (after the first blank line) the move text.
+    const cut = text.indexOf('\n\n');
     const header = {};
-    for (const m of text.matchAll(/^\[(\w+) "([^"]*)"\]$/gm)) header[m[1]] = m[2];
-    const body = text.replace(/^\[.*\]$/gm, '').replace(/\s+/g, ' ');
+    for (const m of text.slice(0, cut).matchAll(/^\[(\w+) "([^"]*)"\]$/gm)) header[m[1]] = m[2];
+    const body = text.slice(cut).replace(/\s+/g, ' ');
     const moves = [];
     const re = /(?:\d+\.+\s*)?([NBRQKa-hO][^\s{}$]*)\s*(?:\$(\d+)\s*)?\{ \[%eval ([^\]]+)\] \}/g;
     for (const m of body.matchAll(re)) {
