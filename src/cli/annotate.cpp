@@ -1,6 +1,7 @@
 #include "cli/annotate.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -41,6 +42,11 @@ int Annotate::run(const std::vector<std::string>& args, std::ostream& out, std::
     if (file.empty()) {
         err << USAGE << "\n";
         return 2;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        err << "annotate: " << file << " is a folder, not a PGN file\n";
+        return 1;
     }
     std::ifstream in(file, std::ios::binary);
     if (!in) {

@@ -75,13 +75,16 @@ TEST(Annotate, ArgumentsAndFilesAreAnsweredInWords) {
         {{"--nodes", "x", good}, 2, "annotate: --nodes takes a number"},
         {{"--nodes", "10", good}, 2, "annotate: --nodes takes a number"},
         {{dir + "/missing.pgn"}, 1, "annotate: can't open "},
-        {{dir}, 1, "annotate: can't "},
+        {{dir}, 1, "annotate: "},  // "... is a folder, not a PGN file"
         {{empty}, 1, "annotate: "},
     };
     for (const Case& c : cases) {
         std::ostringstream out, err;
         EXPECT_EQ(Annotate::run(c.args, out, err), c.rc) << err.str();
         EXPECT_EQ(err.str().rfind(c.err, 0), 0u) << err.str();
+        if (c.args.size() == 1 && c.args[0] == dir) {
+            EXPECT_EQ(err.str(), "annotate: " + dir + " is a folder, not a PGN file\n");
+        }
         if (c.rc == 0) {
             EXPECT_NE(out.str().find("1. e4 { [%eval"), std::string::npos);
         }
