@@ -42,7 +42,9 @@ void BM_FixedDepthNodesPerSecond(benchmark::State& state) {
     state.counters["nodes/s"] =
         benchmark::Counter(static_cast<double>(total_nodes), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FixedDepthNodesPerSecond)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
+// The deeper rows take long enough that the setting up of each search (its tables)
+// does not weigh on the rate.
+BENCHMARK(BM_FixedDepthNodesPerSecond)->Arg(5)->Arg(6)->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond);
 
 // Steps a long search in 8000 us slices and reports the slice lengths.
 void BM_StepSliceLength(benchmark::State& state) {

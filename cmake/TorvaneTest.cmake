@@ -17,6 +17,20 @@ else()
   set(TORVANE_GTEST GTest::gtest_main GTest::gmock)
 endif()
 
+# torvane_xvfb(<var> <width>x<height>): the command that runs a program under its own
+# Xvfb screen of that size. Each call starts its search for a free display at a number
+# of its own: xvfb-run -a alone makes tests started together pick the same display,
+# and the one whose server lost that race loses its display halfway through.
+function(torvane_xvfb var size)
+  get_property(display GLOBAL PROPERTY TORVANE_NEXT_DISPLAY)
+  if(NOT display)
+    set(display 100)
+  endif()
+  math(EXPR next "${display} + 3")
+  set_property(GLOBAL PROPERTY TORVANE_NEXT_DISPLAY ${next})
+  set(${var} xvfb-run -a -n ${display} -s "-screen 0 ${size}x24" PARENT_SCOPE)
+endfunction()
+
 function(torvane_add_test name)
   cmake_parse_arguments(T "GL" "TIMEOUT;RUN" "SOURCES;LIBS;LABELS;ENV;ARGS" ${ARGN})
   if(T_GL AND NOT TORVANE_WITH_GL_TESTS)
@@ -35,7 +49,8 @@ function(torvane_add_test name)
     endif()
   endif()
   if(T_GL)
-    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x720x24" $<TARGET_FILE:${program}> ${T_ARGS})
+    torvane_xvfb(xvfb 1280x720)
+    add_test(NAME ${name} COMMAND ${xvfb} $<TARGET_FILE:${program}> ${T_ARGS})
     list(APPEND T_LABELS gl)
     list(PREPEND T_ENV LP_NUM_THREADS=2)
     if(NOT T_TIMEOUT)

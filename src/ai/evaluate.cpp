@@ -1,6 +1,7 @@
 // ChessSearch's static evaluation: tapered material and piece-square sums kept by
-// the position, bishop pair, cached pawn structure, mop-up in won endings and an
-// optional deterministic noise.
+// the position, bishop pair, cached pawn structure, piece mobility, king safety,
+// rooks on open files, passed pawns' king race and blockade, mop-up in won endings
+// and an optional deterministic noise.
 #include "ai/evaluate.h"
 
 #include <algorithm>
@@ -12,10 +13,194 @@
 namespace {
 
 constexpr int BISHOP_PAIR_MG = 30, BISHOP_PAIR_EG = 50;
+
+// ---- Piece activity (by piece type; pawns and kings have none) ----
+// Per reachable square beyond the typical count: squares not held by the piece's
+// own side and not attacked by enemy pawns.
+constexpr std::array<int, 7> MOBILITY_MG = {0, 0, 4, 5, 2, 1, 0};
+constexpr std::array<int, 7> MOBILITY_EG = {0, 0, 4, 5, 4, 2, 0};
+constexpr std::array<int, 7> MOBILITY_TYPICAL = {0, 0, 4, 6, 7, 13, 0};
+// Rook on a file without pawns, or without its own pawns.
+constexpr int ROOK_OPEN_MG = 40, ROOK_OPEN_EG = 15;
+constexpr int ROOK_HALF_OPEN_MG = 20, ROOK_HALF_OPEN_EG = 8;
+// King attack: units per square of the king's zone a piece reaches; the penalty is
+// units^2 / KING_ATTACK_DIVISOR (middle game, at most KING_ATTACK_MAX), counted only
+// with two attackers or more, one of them a queen.
+constexpr std::array<int, 7> KING_ATTACK_UNITS = {0, 0, 2, 2, 3, 5, 0};
+constexpr int KING_ATTACK_DIVISOR = 4, KING_ATTACK_MAX = 500;
+// King shelter (middle game): own pawns one and two ranks ahead on the king's file
+// and its neighbours, and a penalty for each of those files without an own pawn.
+constexpr int SHELTER_NEAR = 12, SHELTER_FAR = 6, SHELTER_OPEN_FILE = 15;
+// Passed pawns (end game): per square of king distance to the square ahead of the
+// pawn, times the pawn's rank less one; a piece on that square halves the bonus.
+constexpr int PASSER_ENEMY_KING = 5, PASSER_OWN_KING = 2;
+// A score this far outside the search's window is given without the activity terms.
+constexpr int LAZY_MARGIN = 350;
 constexpr int TEMPO = 10;
 // Mop-up applies at this phase or below, for a side at least this far ahead.
 constexpr int MOP_UP_PHASE = 10;
 constexpr int MOP_UP_MARGIN = 300;
+
+// Attack sets as bitboards, built from the position's square lists at first use:
+// per square the knight's and king's targets, per direction and square the ray.
+struct AttackSets {
+    std::array<uint64_t, 64> knight{}, king{};
+    std::array<std::array<uint64_t, 64>, 8> ray{};
+    AttackSets() {
+        ChessPosition::init_tables();
+        for (int sq = 0; sq < 64; ++sq) {
+            for (int t : ChessPosition::KNIGHT_TO[static_cast<size_t>(sq)]) knight[sq] |= uint64_t{1} << t;
+            for (int t : ChessPosition::KING_TO[static_cast<size_t>(sq)]) king[sq] |= uint64_t{1} << t;
+            for (int d = 0; d < 8; ++d)
+                for (int t : ChessPosition::RAYS[static_cast<size_t>(d * 64 + sq)])
+                    ray[d][sq] |= uint64_t{1} << t;
+        }
+    }
+    // Along direction d from sq up to and including the first occupied square.
+    // Directions 0, 2, 4 and 5 step to higher squares, the others to lower ones.
+    uint64_t slide(int d, int sq, uint64_t occupied) const {
+        uint64_t r = ray[d][sq];
+        const uint64_t blockers = r & occupied;
+        if (blockers) {
+            const bool up = d == 0 || d == 2 || d == 4 || d == 5;
+            r ^= ray[d][up ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers)];
+        }
+        return r;
+    }
+};
+
+const AttackSets& attack_sets() {
+    static const AttackSets sets;
+    return sets;
+}
+
+int king_distance(int a, int b) {
+    return std::max(std::abs((a & 7) - (b & 7)), std::abs((a >> 3) - (b >> 3)));
+}
+
+// Mobility, king attack and shelter, rooks on open files and passed pawns' king
+// distance and blockade, added to (mg, eg) from White's view.
+void activity(const ChessPosition& p, int64_t& mg, int64_t& eg) {
+    // 1. One pass over the board: occupancy, pawn attacks, pawn files and extents,
+    //    the pieces that move.
+    std::array<uint64_t, 2> occ{}, pawn_attacks{};
+    std::array<std::array<int, 8>, 2> pawns_on_file{};
+    std::array<int, 10> wlow, bhigh;  // files shifted by one, as in the pawn terms
+    wlow.fill(8);
+    bhigh.fill(-1);
+    std::array<int, 64> pieces;
+    int piece_count = 0;
+    std::array<int, 64> pawns;
+    int pawn_count = 0;
+    for (int sq = 0; sq < 64; ++sq) {
+        const int pc = p.board[sq];
+        if (pc == Chess::EMPTY) continue;
+        const int color = Chess::piece_color(pc), type = Chess::piece_type(pc), f = sq & 7, r = sq >> 3;
+        occ[color] |= uint64_t{1} << sq;
+        if (type == Chess::PAWN) {
+            ++pawns_on_file[color][f];
+            // A pawn on an edge rank (a FEN may place one there) has no square ahead.
+            const int ahead = color == Chess::WHITE ? sq + 8 : sq - 8;
+            if (ahead < 0 || ahead > 63) continue;
+            if (f > 0) pawn_attacks[color] |= uint64_t{1} << (ahead - 1);
+            if (f < 7) pawn_attacks[color] |= uint64_t{1} << (ahead + 1);
+            if (color == Chess::WHITE) {
+                wlow[f + 1] = std::min(wlow[f + 1], r);
+            } else {
+                bhigh[f + 1] = std::max(bhigh[f + 1], r);
+            }
+            pawns[pawn_count++] = sq;
+        } else if (type != Chess::KING) {
+            pieces[piece_count++] = sq;
+        }
+    }
+    std::array<uint64_t, 2> zone{};
+    for (int c = 0; c < 2; ++c) {
+        const int k = p.king_sq[c];
+        if (k < 0) continue;
+        zone[c] = (uint64_t{1} << k) | attack_sets().king[static_cast<size_t>(k)];
+    }
+    // 2. Mobility and attacks on the enemy king's zone, piece by piece.
+    const AttackSets& sets = attack_sets();
+    const uint64_t occupied = occ[0] | occ[1];
+    std::array<int, 2> attack_units{}, attackers{};
+    for (int i = 0; i < piece_count; ++i) {
+        const int sq = pieces[i], pc = p.board[sq];
+        const int color = Chess::piece_color(pc), type = Chess::piece_type(pc);
+        const uint64_t blocked = occ[color] | pawn_attacks[color ^ 1];
+        const uint64_t enemy_zone = zone[color ^ 1];
+        uint64_t reached = 0;
+        if (type == Chess::KNIGHT) {
+            reached = sets.knight[sq];
+        } else {
+            const int first = type == Chess::BISHOP ? 4 : 0, last = type == Chess::ROOK ? 4 : 8;
+            for (int d = first; d < last; ++d) reached |= sets.slide(d, sq, occupied);
+        }
+        const int reach = __builtin_popcountll(reached & ~blocked);
+        const int hits = __builtin_popcountll(reached & enemy_zone);
+        const int sign = color == Chess::WHITE ? 1 : -1;
+        const int extra = reach - MOBILITY_TYPICAL[type];
+        mg += sign * MOBILITY_MG[type] * extra;
+        eg += sign * MOBILITY_EG[type] * extra;
+        if (hits > 0) {
+            attack_units[color] += hits * KING_ATTACK_UNITS[type];
+            ++attackers[color];
+        }
+        if (type == Chess::ROOK) {
+            const int f = sq & 7;
+            if (pawns_on_file[color][f] == 0) {
+                const bool open = pawns_on_file[color ^ 1][f] == 0;
+                mg += sign * (open ? ROOK_OPEN_MG : ROOK_HALF_OPEN_MG);
+                eg += sign * (open ? ROOK_OPEN_EG : ROOK_HALF_OPEN_EG);
+            }
+        }
+    }
+    // 3. King safety: the attack on each king, and its pawn shelter.
+    for (int c = 0; c < 2; ++c) {
+        const int sign = c == Chess::WHITE ? 1 : -1;
+        const int them = c ^ 1;
+        if (attackers[them] >= 2 &&
+            p.counts[static_cast<size_t>(Chess::make_piece(them, Chess::QUEEN))] > 0) {
+            const int units = attack_units[them];
+            mg -= sign * std::min(KING_ATTACK_MAX, units * units / KING_ATTACK_DIVISOR);
+        }
+        const int k = p.king_sq[c];
+        if (k < 0) continue;
+        const int kf = k & 7, kr = c == Chess::WHITE ? k >> 3 : 7 - (k >> 3);
+        if (kr > 1) continue;
+        const int step = c == Chess::WHITE ? 8 : -8;
+        const int own_pawn = Chess::make_piece(c, Chess::PAWN);
+        for (int f = std::max(0, kf - 1); f <= std::min(7, kf + 1); ++f) {
+            const int near = (k & ~7) + f + step;
+            if (p.board[near] == own_pawn) {
+                mg += sign * SHELTER_NEAR;
+            } else if (near + step >= 0 && near + step < 64 && p.board[near + step] == own_pawn) {
+                mg += sign * SHELTER_FAR;
+            }
+            if (pawns_on_file[c][f] == 0) mg -= sign * SHELTER_OPEN_FILE;
+        }
+    }
+    // 4. Passed pawns: king distance to the square ahead, and blockade.
+    for (int i = 0; i < pawn_count; ++i) {
+        const int sq = pawns[i], pc = p.board[sq];
+        const int color = Chess::piece_color(pc), f = (sq & 7) + 1, r = sq >> 3;
+        const bool passed = color == Chess::WHITE ? bhigh[f - 1] <= r && bhigh[f] <= r && bhigh[f + 1] <= r
+                                                  : wlow[f - 1] >= r && wlow[f] >= r && wlow[f + 1] >= r;
+        if (!passed) continue;
+        const int rank = color == Chess::WHITE ? r : 7 - r;
+        const int stop = color == Chess::WHITE ? sq + 8 : sq - 8;
+        const int sign = color == Chess::WHITE ? 1 : -1;
+        const int own_king = p.king_sq[color], enemy_king = p.king_sq[color ^ 1];
+        if (own_king >= 0 && enemy_king >= 0)
+            eg += sign * (rank - 1) *
+                  (PASSER_ENEMY_KING * king_distance(enemy_king, stop) -
+                   PASSER_OWN_KING * king_distance(own_king, stop));
+        if (p.board[stop] != Chess::EMPTY) {
+            mg -= sign * PawnStructure::PASSED_MG[static_cast<size_t>(rank)] / 2;
+            eg -= sign * PawnStructure::PASSED_EG[static_cast<size_t>(rank)] / 2;
+        }
+    }
+}
 
 }  // namespace
 
@@ -24,6 +209,10 @@ int ChessSearch::evaluate() {
 }
 
 int ChessSearch::evaluate(const ChessPosition& p) {
+    return _evaluate(p, -INF, INF);
+}
+
+int ChessSearch::_evaluate(const ChessPosition& p, int alpha, int beta) {
     // 1-3. Phase, material, weighted piece-square sums.
     const int64_t ph = std::min<int64_t>(p.phase, 24);
     int64_t mg = p.mat_mg;
@@ -44,20 +233,33 @@ int ChessSearch::evaluate(const ChessPosition& p) {
         mg += pmg;
         eg += peg;
     }
-    // 6-7. Taper, then mop-up in thin endings.
-    int64_t score = (mg * ph + eg * (24 - ph)) / 24;
-    if (ph <= MOP_UP_PHASE) score += mop_up(p);
-    // 8. Noise, a pure function of the position and the seed.
-    if (eval_noise > 0) {
-        const int64_t n = eval_noise;
-        const int64_t span = 2 * n + 1;
-        int64_t r = ((p.hash >> 17) ^ noise_seed) % span;
-        if (r < 0) r += span;
-        score += r - n;
+    // 6. Taper, mop-up in thin endings, noise (a pure function of the position and
+    // the seed), the side to move's view and a small tempo bonus.
+    auto finish = [&](int64_t mid, int64_t end) {
+        int64_t score = (mid * ph + end * (24 - ph)) / 24;
+        if (ph <= MOP_UP_PHASE) score += mop_up(p);
+        if (eval_noise > 0) {
+            const int64_t n = eval_noise;
+            const int64_t span = 2 * n + 1;
+            int64_t r = ((p.hash >> 17) ^ noise_seed) % span;
+            if (r < 0) r += span;
+            score += r - n;
+        }
+        if (p.side == Chess::BLACK) score = -score;
+        return static_cast<int>(score + TEMPO);
+    };
+    // 7. Far outside the window the rest cannot matter.
+    const int rough = finish(mg, eg);
+    if (rough - LAZY_MARGIN >= beta || rough + LAZY_MARGIN <= alpha) return rough;
+    // 8. Piece activity, king safety and the passed pawns' race, weighted like the
+    // piece-square sums.
+    int64_t amg = 0, aeg = 0;
+    activity(p, amg, aeg);
+    if (positional < 1.0) {
+        amg = static_cast<int64_t>(static_cast<double>(amg) * positional);
+        aeg = static_cast<int64_t>(static_cast<double>(aeg) * positional);
     }
-    // 9. Side to move, with a small tempo bonus.
-    if (p.side == Chess::BLACK) score = -score;
-    return static_cast<int>(score + TEMPO);
+    return finish(mg + amg, eg + aeg);
 }
 
 // ---- Pawn cache ----

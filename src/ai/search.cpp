@@ -4,6 +4,7 @@
 #include "ai/search.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "common/clock.h"
@@ -11,13 +12,43 @@
 
 namespace {
 
-constexpr int DISPATCH_BATCH = 512;
+// Dispatches between two looks at the clock: small enough that a batch of the
+// costlier nodes (full evaluation, exchange weighing) stays well inside a slice.
+constexpr int DISPATCH_BATCH = 128;
 constexpr int EXTENSION_PLY_LIMIT = 40;
+// An aspiration window's step beyond which its side is opened fully.
+constexpr int ASPIRATION_LIMIT = 400;
 // The first iteration always completes, unless it runs past the budget by this much
 // (half the budget, at least HARD_MARGIN_MIN_USEC): only positions with hundreds of
 // moves per node (many queens) get there, and they then play the best root move
 // found so far instead of thinking for minutes.
 constexpr int64_t HARD_MARGIN_MIN_USEC = 100000;
+
+// Null move: the free move's search is this many plies shallower, plus a quarter of
+// the depth; at this phase or below (a few pieces left) a cut is verified from this
+// depth on, and shallower nodes of such endings try no null move at all.
+constexpr int NULL_MOVE_BASE = 3;
+constexpr int NULL_VERIFY_PHASE = 4;
+constexpr int NULL_VERIFY_DEPTH = 6;
+
+// Pruning near the leaves (see _enter and _prunable): reverse futility up to
+// RFP_DEPTH, futility up to FUTILITY_DEPTH and move counts up to LMP_DEPTH.
+constexpr int RFP_DEPTH = 7, RFP_MARGIN = 80;
+constexpr int FUTILITY_DEPTH = 3, FUTILITY_BASE = 50, FUTILITY_MARGIN = 100;
+constexpr int LMP_DEPTH = 4, LMP_BASE = 3;
+
+// Late move reductions by remaining depth and move number (both capped at 63):
+// about ln(depth) x ln(move) / 2.25 plies, none for the first moves or shallow depths.
+constexpr int LMR_MIN_DEPTH = 3;
+struct ReductionTable {
+    std::array<std::array<int8_t, 64>, 64> r{};
+    ReductionTable() {
+        for (int d = 1; d < 64; ++d)
+            for (int m = 1; m < 64; ++m)
+                r[d][m] = static_cast<int8_t>(0.75 + std::log(d) * std::log(m) / 2.25);
+    }
+};
+const ReductionTable LMR;
 
 // Truncated toward zero and kept within int, so a hostile number cannot overflow.
 int as_int(const Dict& v) {
@@ -67,6 +98,7 @@ void ChessSearch::clear_tables() {
     std::fill(tt_key.begin(), tt_key.end(), 0);
     std::fill(tt_val.begin(), tt_val.end(), 0);
     history.fill(0);
+    counter_moves.fill(0);
     _pawns.clear();
 }
 
@@ -134,15 +166,24 @@ bool ChessSearch::step(int64_t slice_usec) {
                 case CHILD:
                     _after_child();
                     break;
-                default:
+                case NULL_CHILD:
                     _after_null();
+                    break;
+                default:
+                    _after_verify();
                     break;
             }
         }
         // 2. The clock, once per batch.
         now = Clock::monotonic_usec();
-        if (_ply < 0) {
-            // 3. An iteration completed.
+        if (_ply < 0 && (s_best[0] <= _asp_alpha || s_best[0] >= _asp_beta)) {
+            // 3a. The root's score fell outside the aspiration window: the same depth
+            // again in a wider one. A move that failed high is the best one known.
+            if (s_best[0] >= _asp_beta && s_bestmove[0] != 0) best_move = s_bestmove[0];
+            _widen_window(s_best[0]);
+            _search_root();
+        } else if (_ply < 0) {
+            // 3b. An iteration completed.
             if (s_bestmove[0] != 0) best_move = s_bestmove[0];
             best_score = s_best[0];
             depth_reached = _iter_depth;
@@ -207,13 +248,36 @@ void ChessSearch::_unwind() {
 // ---- Frames ----
 
 void ChessSearch::_begin_iteration() {
-    _ply = 0;
-    _hist_len = _hist_base;
     _iter_best = 0;
     _iter_best_score = -INF;
+    if (_iter_depth >= ASPIRATION_DEPTH && std::abs(best_score) < MATE_BOUND) {
+        _asp_delta = ASPIRATION_WINDOW;
+        _asp_alpha = best_score - _asp_delta;
+        _asp_beta = best_score + _asp_delta;
+    } else {
+        _asp_alpha = -INF;
+        _asp_beta = INF;
+    }
+    _search_root();
+}
+
+// Doubles the window's step on the side the score fell out of; past
+// ASPIRATION_LIMIT that side is opened fully.
+void ChessSearch::_widen_window(int score) {
+    _asp_delta *= 2;
+    if (score <= _asp_alpha) {
+        _asp_alpha = _asp_delta > ASPIRATION_LIMIT ? -INF : std::max(-INF, score - _asp_delta);
+    } else {
+        _asp_beta = _asp_delta > ASPIRATION_LIMIT ? INF : std::min(INF, score + _asp_delta);
+    }
+}
+
+void ChessSearch::_search_root() {
+    _ply = 0;
+    _hist_len = _hist_base;
     s_depth[0] = _iter_depth;
-    s_alpha[0] = -INF;
-    s_beta[0] = INF;
+    s_alpha[0] = _asp_alpha;
+    s_beta[0] = _asp_beta;
     s_q[0] = 0;
     s_was_null[0] = 0;
     s_state[0] = ENTER;
@@ -305,15 +369,27 @@ void ChessSearch::_enter() {
         // 7.2. At the root the previous iteration's best goes first.
         if (p == 0 && best_move != 0) first = best_move;
         s_ttmove[p] = first;
-        // 7.3. Null move: give the opponent a free move; if we still reach beta, cut.
-        if (use_null_move && p > 0 && !check && s_depth[p] >= 3 && !s_was_null[p] && beta < MATE_BOUND &&
-            _has_pieces() && evaluate() >= beta) {
-            pos.make_null();
-            s_state[p] = NULL_CHILD;
-            _push_child(p, s_depth[p] - 3, -beta, -beta + 1, 0, 1);
-            return;
+        // 7.3. Reverse futility: near the leaves, a zero-window node whose static
+        // value beats beta by a margin per ply is taken as a cut.
+        s_eval[p] = check ? -INF : _evaluate(pos, alpha, beta);
+        if (p > 0 && !check && beta - alpha == 1 && s_depth[p] <= RFP_DEPTH && std::abs(beta) < MATE_BOUND &&
+            s_eval[p] - RFP_MARGIN * s_depth[p] >= beta)
+            return _return(s_eval[p]);
+        // 7.4. Null move: give the opponent a free move; if we still reach beta, cut.
+        // The reduction grows with the depth and with the margin over beta.
+        if (use_null_move && p > 0 && !check && s_depth[p] >= 3 && !s_was_null[p] && beta - alpha == 1 &&
+            beta < MATE_BOUND && _has_pieces() &&
+            (pos.phase > NULL_VERIFY_PHASE || s_depth[p] >= NULL_VERIFY_DEPTH)) {
+            const int stand = s_eval[p];
+            if (stand >= beta) {
+                const int r = NULL_MOVE_BASE + s_depth[p] / 4 + std::min(2, (stand - beta) / 200);
+                pos.make_null();
+                s_state[p] = NULL_CHILD;
+                _push_child(p, s_depth[p] - r, -beta, -beta + 1, 0, 1);
+                return;
+            }
         }
-        // 7.4. All moves.
+        // 7.5. All moves.
         _begin_moves(p);
         return;
     }
@@ -323,7 +399,7 @@ void ChessSearch::_enter() {
         s_best[p] = -INF;
         _gen(p, 0, false);
     } else {
-        const int stand = evaluate();
+        const int stand = _evaluate(pos, alpha, beta);
         if (stand >= beta) return _return(stand);
         if (stand > alpha) s_alpha[p] = stand;
         s_best[p] = stand;
@@ -357,6 +433,7 @@ void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
     }
     s_count[p] = n;
     const int32_t k1 = killers[2 * p], k2 = killers[2 * p + 1];
+    const int32_t counter = counter_moves[static_cast<size_t>(pos.last_move() & 4095)];
     for (int i = 0; i < n; ++i) {
         const int32_t m = moves[i];
         const int promo = Chess::move_promo(m);
@@ -374,6 +451,8 @@ void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
             s = ORDER_KILLER_FIRST;
         } else if (m == k2) {
             s = ORDER_KILLER_SECOND;
+        } else if (m == counter) {
+            s = ORDER_COUNTER;
         } else {
             s = history[static_cast<size_t>(m & 4095)];
         }
@@ -395,17 +474,37 @@ void ChessSearch::_loop() {
         }
         std::swap(moves[idx], moves[pick]);
         std::swap(scores[idx], scores[pick]);
-        s_idx[p] = idx + 1;
         const int32_t m = moves[idx];
+        // A capture is weighed by exchange only when its turn comes: one that loses
+        // material goes back among the bad captures and the pick is made again.
+        if (scores[idx] >= ORDER_CAPTURE && scores[idx] < ORDER_FIRST && _losing_capture(m)) {
+            scores[idx] += ORDER_BAD_CAPTURE - ORDER_CAPTURE;
+            continue;
+        }
+        s_idx[p] = idx + 1;
+        // Quiescence passes over captures that lose material by exchange.
+        if (s_q[p] && !s_check[p] && scores[idx] < 0) break;
+        // Near the leaves, quiet moves are pruned before they are even made.
+        if (!s_q[p] && _prunable(p, m) && !gives_check(m)) continue;
         pos.make_move(m);
         if (pos.left_in_check()) {
             pos.unmake_move();
             continue;
         }
         ++s_legal[p];
+        const bool wide = s_beta[p] - s_alpha[p] > 1;
+        const bool checks = !s_q[p] && pos.in_check();
         s_cur[p] = m;
         s_state[p] = CHILD;
-        _push_child(p, s_depth[p] - 1, -s_beta[p], -s_alpha[p], s_q[p], 0);
+        // Principal variation search: in a wide window every move after the first
+        // only has to be shown no better than alpha, in a zero window.
+        s_zero_window[p] = !s_q[p] && s_legal[p] > 1 && wide;
+        s_reduction[p] = s_q[p] ? 0 : _reduction(p, m, scores[idx], wide, checks);
+        if (s_zero_window[p] || s_reduction[p] > 0) {
+            _push_child(p, s_depth[p] - 1 - s_reduction[p], -s_alpha[p] - 1, -s_alpha[p], 0, 0);
+        } else {
+            _push_child(p, s_depth[p] - 1, -s_beta[p], -s_alpha[p], s_q[p], 0);
+        }
         return;
     }
     // 2. No move left: the best score, or mate / stalemate.
@@ -419,26 +518,45 @@ void ChessSearch::_loop() {
 void ChessSearch::_after_child() {
     const int p = _ply;
     const int score = -_ret;
+    if (s_reduction[p] > 0 && score > s_alpha[p]) {
+        // The reduced search beat alpha: the full depth decides, still in a zero window.
+        s_reduction[p] = 0;
+        _push_child(p, s_depth[p] - 1, -s_alpha[p] - 1, -s_alpha[p], 0, 0);
+        return;
+    }
+    if (s_zero_window[p] && score > s_alpha[p] && score < s_beta[p]) {
+        // The zero window failed high: the move, still made, again in the full one.
+        s_zero_window[p] = 0;
+        _push_child(p, s_depth[p] - 1, -s_beta[p], -s_alpha[p], 0, 0);
+        return;
+    }
     pos.unmake_move();
     const int32_t m = s_cur[p];
     if (score > s_best[p]) {
         s_best[p] = score;
         s_bestmove[p] = m;
-        if (p == 0) {
-            _iter_best = m;
-            _iter_best_score = score;
-        }
         if (score > s_alpha[p]) {
+            // At the root only a move proved above alpha is a choice.
+            if (p == 0) {
+                _iter_best = m;
+                _iter_best_score = score;
+            }
             s_alpha[p] = score;
             if (score >= s_beta[p]) {
-                // Cut-off: a quiet move earns killer and history credit.
+                // Cut-off: a quiet move earns killer, counter-move and history
+                // credit, and the quiet moves tried before it lose history.
                 if (!Chess::is_capture(m) && Chess::move_promo(m) == 0) {
                     if (killers[2 * p] != m) {
                         killers[2 * p + 1] = killers[2 * p];
                         killers[2 * p] = m;
                     }
-                    int32_t& h = history[static_cast<size_t>(m & 4095)];
-                    h = std::min<int64_t>(HISTORY_CAP, int64_t{h} + int64_t{s_depth[p]} * s_depth[p]);
+                    counter_moves[static_cast<size_t>(pos.last_move() & 4095)] = m;
+                    const int bonus = s_depth[p] * s_depth[p];
+                    _add_history(m, bonus);
+                    const int32_t* tried = s_moves[p].data();
+                    for (int i = 0; i + 1 < s_idx[p]; ++i)
+                        if (!Chess::is_capture(tried[i]) && Chess::move_promo(tried[i]) == 0)
+                            _add_history(tried[i], -bonus);
                 }
                 if (!s_q[p]) tt_store(p, score, TT_LOWER);
                 return _return(score);
@@ -448,10 +566,106 @@ void ChessSearch::_after_child() {
     s_state[p] = LOOP;
 }
 
+// Near the leaves of a zero-window node, once one move has been searched and no
+// mate is against us, a quiet move that gives no check is skipped when it comes
+// late (move count pruning) or when even the static value plus a margin per ply
+// cannot reach alpha (futility). Never in check. Called before the move is made;
+// the caller also spares moves that give check.
+bool ChessSearch::_prunable(int p, int32_t m) const {
+    const int depth = s_depth[p];
+    if (s_check[p] || s_legal[p] < 1 || s_beta[p] - s_alpha0[p] > 1 || s_best[p] <= -MATE_BOUND ||
+        Chess::is_capture(m) || Chess::move_promo(m) != 0)
+        return false;
+    if (depth <= LMP_DEPTH && s_legal[p] > LMP_BASE + depth * depth) return true;
+    return depth <= FUTILITY_DEPTH && s_eval[p] + FUTILITY_BASE + FUTILITY_MARGIN * depth <= s_alpha[p];
+}
+
+bool ChessSearch::_losing_capture(int32_t m) const {
+    const int victim = (m & Chess::FLAG_EP) ? Chess::PAWN : Chess::piece_type(pos.board[Chess::move_to(m)]);
+    const int attacker = Chess::piece_type(pos.board[Chess::move_from(m)]);
+    return SEE_VALUE[attacker] > SEE_VALUE[victim] && Chess::move_promo(m) == 0 && see(pos, m) < 0;
+}
+
+void ChessSearch::_add_history(int32_t m, int delta) {
+    int32_t& h = history[static_cast<size_t>(m & 4095)];
+    h = static_cast<int32_t>(std::clamp<int64_t>(int64_t{h} + delta, -HISTORY_CAP, HISTORY_CAP));
+}
+
+bool ChessSearch::gives_check(int32_t m) const {
+    if (m & Chess::FLAG_CASTLE) return true;
+    const int from = Chess::move_from(m), to = Chess::move_to(m);
+    const int piece = pos.board[from];
+    const int us = Chess::piece_color(piece), type = Chess::piece_type(piece);
+    const int king = pos.king_sq[us ^ 1];
+    if (king < 0) return false;
+    if (type == Chess::KNIGHT) {
+        for (int t : ChessPosition::KNIGHT_TO[static_cast<size_t>(to)])
+            if (t == king) return true;
+    } else if (type == Chess::PAWN) {
+        const int df = std::abs((king & 7) - (to & 7));
+        if (df == 1 && (king >> 3) - (to >> 3) == (us == Chess::WHITE ? 1 : -1)) return true;
+    }
+    // Outward from the king along each line: the mover arriving on it, or a slider
+    // of ours behind the square the mover leaves.
+    for (int d = 0; d < 8; ++d) {
+        const int slider = d < 4 ? Chess::ROOK : Chess::BISHOP;
+        bool passed_from = false;
+        for (int sq : ChessPosition::RAYS[static_cast<size_t>(d * 64 + king)]) {
+            if (sq == to) {
+                if (type == Chess::QUEEN || type == slider) return true;
+                break;
+            }
+            if (sq == from) {
+                passed_from = true;
+                continue;
+            }
+            const int other = pos.board[sq];
+            if (other == Chess::EMPTY) continue;
+            const int ot = Chess::piece_type(other);
+            if (passed_from && Chess::piece_color(other) == us && (ot == Chess::QUEEN || ot == slider))
+                return true;
+            break;
+        }
+    }
+    return false;
+}
+
+// Late quiet moves at sufficient depth are searched shallower: less in a wide
+// window and for killers, never for the first moves, checks or evasions. Called with
+// the move made.
+int ChessSearch::_reduction(int p, int32_t m, int32_t order, bool wide, bool checks) const {
+    const int depth = s_depth[p];
+    if (depth < LMR_MIN_DEPTH || s_legal[p] <= (wide ? 2 : 1) || s_check[p] ||
+        (Chess::is_capture(m) && order >= 0) || Chess::move_promo(m) != 0 || checks)
+        return 0;
+    int r = LMR.r[std::min(depth, 63)][std::min<int>(s_legal[p], 63)];
+    if (wide) --r;
+    if (order >= ORDER_KILLER_SECOND) --r;
+    return std::clamp(r, 0, depth - 2);
+}
+
 void ChessSearch::_after_null() {
     const int p = _ply;
     const int score = -_ret;
     pos.unmake_null();
+    if (score >= s_beta[p]) {
+        // In a thin ending the free move may be all that holds (zugzwang): the cut
+        // stands only if a search of the node itself, as shallow and without a
+        // null move, also reaches beta.
+        if (pos.phase <= NULL_VERIFY_PHASE && s_depth[p] >= NULL_VERIFY_DEPTH) {
+            s_state[p] = VERIFY_CHILD;
+            _push_child(p, s_depth[p] - NULL_MOVE_BASE - s_depth[p] / 4, s_beta[p] - 1, s_beta[p], 0, 1);
+            return;
+        }
+        return _return(score >= MATE_BOUND ? s_beta[p] : score);
+    }
+    _begin_moves(p);
+}
+
+// The verifying search ran on the node's own position, so its value is not negated.
+void ChessSearch::_after_verify() {
+    const int p = _ply;
+    const int score = _ret;
     if (score >= s_beta[p]) return _return(score >= MATE_BOUND ? s_beta[p] : score);
     _begin_moves(p);
 }
@@ -489,4 +703,65 @@ std::vector<int32_t> ChessSearch::principal_variation(int max_len) {
     }
     for (size_t i = 0; i < line.size(); ++i) pos.unmake_move();
     return line;
+}
+
+// ---- Static exchange ----
+
+int ChessSearch::see(const ChessPosition& p, int32_t m) {
+    const int from = Chess::move_from(m), to = Chess::move_to(m);
+    const int tf = Chess::file_of(to);
+    // Pieces already taken off the board by the exchange.
+    uint64_t gone = uint64_t{1} << from;
+    int victim = Chess::piece_type(p.board[to]);
+    if (m & Chess::FLAG_EP) {
+        victim = Chess::PAWN;
+        gone |= uint64_t{1} << Chess::en_passant_victim(to, Chess::piece_color(p.board[from]));
+    }
+    const int promo = Chess::move_promo(m);
+    std::array<int, 40> gain{};
+    gain[0] = SEE_VALUE[victim] + (promo ? SEE_VALUE[promo] - SEE_VALUE[Chess::PAWN] : 0);
+    int on_square = SEE_VALUE[promo ? promo : Chess::piece_type(p.board[from])];
+    int side = Chess::piece_color(p.board[from]) ^ 1;
+    auto present = [&](int sq, int piece) { return p.board[sq] == piece && !(gone >> sq & 1); };
+    int d = 0;
+    while (d + 1 < static_cast<int>(gain.size())) {
+        // The least valuable piece of `side` that attacks the square now.
+        int best_sq = -1, best_value = INF;
+        auto consider = [&](int sq, int type) {
+            if (SEE_VALUE[type] < best_value) best_sq = sq, best_value = SEE_VALUE[type];
+        };
+        const int pawn = Chess::make_piece(side, Chess::PAWN);
+        const int behind = side == Chess::WHITE ? -8 : 8;
+        if (tf > 0 && to + behind - 1 >= 0 && to + behind - 1 < 64 && present(to + behind - 1, pawn))
+            consider(to + behind - 1, Chess::PAWN);
+        if (tf < 7 && to + behind + 1 >= 0 && to + behind + 1 < 64 && present(to + behind + 1, pawn))
+            consider(to + behind + 1, Chess::PAWN);
+        if (best_sq < 0) {
+            for (int sq : ChessPosition::KNIGHT_TO[static_cast<size_t>(to)])
+                if (present(sq, Chess::make_piece(side, Chess::KNIGHT))) consider(sq, Chess::KNIGHT);
+            for (int dir = 0; dir < 8; ++dir) {
+                for (int sq : ChessPosition::RAYS[static_cast<size_t>(dir * 64 + to)]) {
+                    const int piece = p.board[sq];
+                    if (piece == Chess::EMPTY || (gone >> sq & 1)) continue;
+                    const int type = Chess::piece_type(piece);
+                    const bool slides =
+                        type == Chess::QUEEN || type == (dir < 4 ? Chess::ROOK : Chess::BISHOP);
+                    if (Chess::piece_color(piece) == side && slides) consider(sq, type);
+                    break;
+                }
+            }
+            for (int sq : ChessPosition::KING_TO[static_cast<size_t>(to)])
+                if (present(sq, Chess::make_piece(side, Chess::KING))) consider(sq, Chess::KING);
+        }
+        if (best_sq < 0) break;
+        ++d;
+        gain[d] = on_square - gain[d - 1];
+        // Neither side would go on: the sign of the result is settled.
+        if (std::max(-gain[d - 1], gain[d]) < 0) break;
+        gone |= uint64_t{1} << best_sq;
+        on_square = best_value;
+        side ^= 1;
+    }
+    for (; d > 0; --d) gain[d - 1] = -std::max(-gain[d - 1], gain[d]);
+    return gain[0];
 }

@@ -1,6 +1,7 @@
-// The computer's move finder: iterative-deepening fail-soft alpha-beta with a
-// transposition table, null move, check extension and quiescence, kept on explicit
-// per-ply frames so that it can be advanced in short time slices and resumed.
+// The computer's move finder: iterative-deepening fail-soft principal variation
+// search with aspiration windows, a transposition table, null move, check
+// extension and quiescence, kept on explicit per-ply frames so that it can be
+// advanced in short time slices and resumed.
 #pragma once
 
 #include <array>
@@ -47,9 +48,13 @@ public:
     static constexpr int MATE = 100000;
     static constexpr int MATE_BOUND = MATE - 1000;
     static constexpr int MAXP = 128;
-    static constexpr int ENTER = 0, LOOP = 1, CHILD = 2, NULL_CHILD = 3;
+    static constexpr int ENTER = 0, LOOP = 1, CHILD = 2, NULL_CHILD = 3, VERIFY_CHILD = 4;
     static constexpr int TT_BITS = 18;
     static constexpr int TT_EXACT = 0, TT_LOWER = 1, TT_UPPER = 2;
+    // Iterations from this depth on search the root in a window around the last
+    // score, widened on a fail until the score falls inside it.
+    static constexpr int ASPIRATION_DEPTH = 5;
+    static constexpr int ASPIRATION_WINDOW = 25;
     // Move ordering: the rows are tried top down and the first that fits scores the
     // move; quiet moves below the killers score their history counter.
     static constexpr int32_t ORDER_FIRST = 2000000;        // table move, or the root's best so far
@@ -57,7 +62,14 @@ public:
     static constexpr int32_t ORDER_PROMOTION = 900000;     // + promotion type
     static constexpr int32_t ORDER_KILLER_FIRST = 800000;  // first killer of the ply
     static constexpr int32_t ORDER_KILLER_SECOND = 799000;
-    static constexpr int32_t HISTORY_CAP = 500000;  // history counters stay at or below this
+    static constexpr int32_t ORDER_COUNTER = 798000;  // the usual reply to the previous move
+    // History counters stay within +-HISTORY_CAP: a quiet move that cuts off gains
+    // depth^2, the quiet moves tried before it lose as much.
+    static constexpr int32_t HISTORY_CAP = 500000;
+    // Captures that lose material by exchange go last: + 100 x victim - attacker.
+    static constexpr int32_t ORDER_BAD_CAPTURE = -1000000;
+    // Piece values of the exchange evaluation, by type (the king's outweighs all).
+    static constexpr std::array<int, 7> SEE_VALUE = {0, 100, 320, 330, 500, 950, 20000};
 
     ChessSearch();
 
@@ -97,7 +109,8 @@ public:
     // Absent keys keep the current value. Hostile numbers are held in range: integers
     // within int, the noise within 0 .. 20000, the weight at -1 or above. Only while idle.
     void configure(const Dict& cfg);
-    // Empties the transposition table, the history counters and the pawn cache.
+    // Empties the transposition table, the history and counter-move tables and the
+    // pawn cache.
     void clear_tables();
     // Begins a search of a copy of `position`. `game_hashes` are the repetition keys
     // of the game's earlier positions, oldest first, without the current one.
@@ -124,6 +137,14 @@ public:
     // Bonus for driving the bare king of the side behind to the edge, White's view.
     static int mop_up(const ChessPosition& p);
     static int center_distance(int sq);
+    // Static exchange evaluation of capture `m` (pseudo-legal in `p`): the material
+    // its side wins, or loses if negative, when both sides go on recapturing on the
+    // target square with their least valuable piece for as long as it pays.
+    static int see(const ChessPosition& p, int32_t m);
+    // Whether quiet move `m` (pseudo-legal in `pos`, not made) checks the enemy
+    // king, directly or by uncovering a line of one of the mover's sliders.
+    // Castling counts as a check.
+    bool gives_check(int32_t m) const;
     size_t pawn_cache_size() const { return _pawns.size(); }
 
     // ---- Inspection ----
@@ -141,6 +162,14 @@ public:
     // Frames: one entry per ply.
     std::array<int32_t, MAXP> s_depth{}, s_alpha{}, s_beta{}, s_alpha0{}, s_best{}, s_bestmove{}, s_state{},
         s_idx{}, s_legal{}, s_q{}, s_check{}, s_cur{}, s_was_null{}, s_ttmove{};
+    // The window the current child was searched with: 1 while a zero window below a
+    // wide parent window still needs the full re-search when it fails high.
+    std::array<int32_t, MAXP> s_zero_window{};
+    // Plies the current child's depth was reduced by (late move reduction); a
+    // reduced child that beats alpha is searched again at full depth.
+    std::array<int32_t, MAXP> s_reduction{};
+    // The node's static value (-INF in check), for the pruning near the leaves.
+    std::array<int32_t, MAXP> s_eval{};
     // Per ply a move list and its ordering scores, each with room for
     // ChessPosition::MAX_MOVES, and the number of moves in use.
     std::array<std::vector<int32_t>, MAXP> s_moves, s_scores;
@@ -148,6 +177,8 @@ public:
 
     std::array<int32_t, 2 * MAXP> killers{};
     std::array<int32_t, 4096> history{};
+    // By the previous move's squares: the quiet move that last refuted it.
+    std::array<int32_t, 4096> counter_moves{};
     std::vector<int64_t> tt_key, tt_val;
 
     // Stores the result of frame p (`score` of bound `kind`, with the frame's depth
@@ -156,14 +187,24 @@ public:
 
 private:
     // Frame handlers.
+    // The static score, possibly without its finer terms when it lies far outside
+    // alpha .. beta.
+    int _evaluate(const ChessPosition& p, int alpha, int beta);
     void _ensure_tables();
     void _begin_iteration();
+    void _search_root();
+    void _widen_window(int score);
     void _enter();
     void _loop();
     void _after_child();
     void _after_null();
+    void _after_verify();
     void _begin_moves(int p);
     void _gen(int p, int32_t first, bool captures_only);
+    int _reduction(int p, int32_t m, int32_t order, bool wide, bool checks) const;
+    bool _prunable(int p, int32_t m) const;
+    void _add_history(int32_t m, int delta);
+    bool _losing_capture(int32_t m) const;
     void _return(int value);
     void _unwind();
     void _finish(int64_t now);
@@ -176,6 +217,8 @@ private:
     int _iter_depth = 0;
     int32_t _iter_best = 0;
     int _iter_best_score = -INF;
+    // The root's aspiration window of the running iteration and its current widening.
+    int _asp_alpha = -INF, _asp_beta = INF, _asp_delta = 0;
     int64_t _start_usec = 0, _deadline_usec = 0;
     // Where even the first iteration is cut short (see step).
     int64_t _hard_deadline_usec = 0;

@@ -2,6 +2,12 @@
 // bounds and the pawn cache's bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "ai/search.h"
 #include "ai_test_util.h"
 
@@ -18,13 +24,15 @@ TEST(Evaluate, ReferenceScores) {
     const EvalCase cases[] = {
         {"start, white to move", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 1.0, 10},
         {"start, black to move", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", 1.0, 10},
-        {"after e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 1.0, -30},
-        {"after e4, half weight", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 0.5, -10},
+        // The e-pawn's squares (40) and the freed bishop and queen (16 together).
+        {"after e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 1.0, -46},
+        {"after e4, half weight", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 0.5, -18},
         {"after e4, weight above one", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 2.0,
-         -30},
-        // Phase 2, so the mop-up term (58) applies after tapering.
-        {"KR v K, white to move", "4k3/8/8/8/8/8/8/4K2R w - - 0 1", 1.0, 577},
-        {"KR v K, black to move", "4k3/8/8/8/8/8/8/4K2R b - - 0 1", 1.0, -557},
+         -46},
+        // Phase 2, so the mop-up term (58) applies after tapering; the rook's open
+        // file and its squares add 24.
+        {"KR v K, white to move", "4k3/8/8/8/8/8/8/4K2R w - - 0 1", 1.0, 601},
+        {"KR v K, black to move", "4k3/8/8/8/8/8/8/4K2R b - - 0 1", 1.0, -581},
     };
     for (const EvalCase& c : cases) {
         ChessSearch s;
@@ -36,7 +44,70 @@ TEST(Evaluate, ReferenceScores) {
 TEST(Evaluate, EvaluatesItsOwnCopy) {
     ChessSearch s;
     s.start(position_of("4k3/8/8/8/8/8/8/4K2R b - - 0 1"));
-    EXPECT_EQ(s.evaluate(), -557);
+    EXPECT_EQ(s.evaluate(), -581);
+}
+
+// The same position with the colours exchanged (ranks mirrored, side to move,
+// castling rights and en-passant square swapped).
+std::string mirrored(const std::string& fen) {
+    std::istringstream in(fen);
+    std::string board, side, castling, ep, rest;
+    in >> board >> side >> castling >> ep;
+    std::getline(in, rest);
+    std::vector<std::string> ranks;
+    std::stringstream rows(board);
+    for (std::string r; std::getline(rows, r, '/');) ranks.push_back(r);
+    std::string out;
+    for (auto it = ranks.rbegin(); it != ranks.rend(); ++it) {
+        if (!out.empty()) out += '/';
+        for (char ch : *it) out += std::isalpha(static_cast<unsigned char>(ch)) ? (ch ^ 0x20) : ch;
+    }
+    std::string rights;
+    for (char ch : castling) rights += ch == '-' ? ch : static_cast<char>(ch ^ 0x20);
+    std::sort(rights.begin(), rights.end());
+    if (ep != "-") ep[1] = ep[1] == '3' ? '6' : '3';
+    return out + (side == "w" ? " b " : " w ") + rights + " " + ep + rest;
+}
+
+TEST(Evaluate, ColoursExchangedScoreAlike) {
+    // Every term must treat the colours alike: a sign or a mirroring slip in any of
+    // them shows as a difference here. The positions have attacks on the king,
+    // open files, passed and blockaded pawns and a bishop pair.
+    const char* const fens[] = {
+        "r1bq1rk1/pp3ppp/2n1pn2/2bp4/2B5/2N1PN2/PP1Q1PPP/R3KB1R w KQ - 0 9",
+        "2r3k1/1pq2ppp/p3p3/3nP3/1b1N1Q2/1B6/PP4PP/3R2K1 b - - 0 24",
+        "8/2k5/1pP5/1P1K4/8/6p1/6P1/8 w - - 0 50",
+        "r3k2r/ppq2ppp/2n1b3/3pP3/1b1P4/2NB1N2/PP1Q1PPP/R3K2R w KQkq d6 0 12",
+        "6k1/5p1p/4p1p1/3pP3/2rP1P2/p1R3P1/P5KP/8 b - - 0 35",
+    };
+    for (const char* fen : fens) {
+        ChessSearch s;
+        EXPECT_EQ(s.evaluate(position_of(fen)), s.evaluate(position_of(mirrored(fen)))) << fen;
+    }
+}
+
+// Each pair differs in one feature; the first must score better for White, to move.
+TEST(Evaluate, ActivityTermsPreferTheBetterPosition) {
+    const struct {
+        const char* name;
+        const char* better;
+        const char* worse;
+    } cases[] = {
+        {"rook on the open file", "3rk3/p4ppp/8/8/8/8/P4PPP/3R2K1 w - - 0 1",
+         "3rk3/p4ppp/8/8/8/8/P4PPP/5RK1 w - - 0 1"},
+        {"a free passed pawn rather than a blockaded one", "4k3/8/8/3P4/8/8/8/2n1K3 w - - 0 1",
+         "4k3/8/3n4/3P4/8/8/8/4K3 w - - 0 1"},
+        {"the passer's own king near it, the other king far", "6k1/8/8/8/8/1P6/1K6/8 w - - 0 1",
+         "1k6/8/8/8/8/1P6/8/6K1 w - - 0 1"},
+        {"the king behind its pawns rather than on open files", "r5k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
+         "r5k1/5ppp/8/8/8/8/5PPP/1K1R4 w - - 0 1"},
+        {"queen and knight at the king", "6k1/5ppp/8/6N1/7Q/8/5PPP/6K1 w - - 0 1",
+         "6k1/5ppp/8/8/8/8/1Q3PPP/1N4K1 w - - 0 1"},
+    };
+    for (const auto& c : cases) {
+        ChessSearch s;
+        EXPECT_GT(s.evaluate(position_of(c.better)), s.evaluate(position_of(c.worse))) << c.name;
+    }
 }
 
 struct PawnCase {

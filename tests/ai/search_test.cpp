@@ -99,6 +99,107 @@ TEST(Search, KnownOutcomes) {
     }
 }
 
+// Tactics the pruning must not hide: each is found within a node budget, and a
+// forced mate is found, at its exact distance, by a search no deeper than the mate
+// itself, so no reduction or pruned move may stand between the root and the mate.
+TEST(Search, TacticsWithinANodeBudget) {
+    struct Tactic {
+        const char* name;
+        const char* fen;
+        const char* move;
+        int mate_in;    // moves, 0 when the win is material
+        int min_score;  // for a material win
+    };
+    const Tactic cases[] = {
+        {"back-rank mate through a decoy", "r5k1/5ppp/8/8/8/8/3R1PPP/3R2K1 w - - 0 1", "d2d8", 2, 0},
+        {"smothered mate in two", "r4r1k/6pp/7N/8/2Q5/8/6PP/6K1 w - - 0 1", "c4g8", 2, 0},
+        {"double check, then smothered mate", "r4rk1/5Npp/8/8/2Q5/8/6PP/6K1 w - - 0 1", "f7h6", 3, 0},
+        // Nc6+ forks king and queen; without it Black is a queen up.
+        {"knight forks king and queen", "3k4/p7/8/4q3/3N4/8/6P1/7K w - - 0 1", "d4c6", 0, 100},
+        // The black king is outside the pawn's square; its own pawn is too slow.
+        {"promotion race", "8/8/7p/8/1P6/5k2/8/K7 w - - 0 1", "b4b5", 0, 500},
+    };
+    for (const Tactic& c : cases) {
+        DepthSearch s(64);
+        s.node_limit = 300000;
+        s.start(position_of(c.fen));
+        s.run_blocking();
+        EXPECT_EQ(Chess::move_to_uci(s.best_move), c.move) << c.name;
+        if (c.mate_in > 0) {
+            const int plies = 2 * c.mate_in - 1;
+            EXPECT_EQ(s.best_score, MATE - plies) << c.name;
+            DepthSearch exact(plies);
+            exact.start(position_of(c.fen));
+            exact.run_blocking();
+            EXPECT_EQ(exact.best_score, MATE - plies) << c.name;
+            EXPECT_EQ(Chess::move_to_uci(exact.best_move), c.move) << c.name;
+        } else {
+            EXPECT_GE(s.best_score, c.min_score) << c.name;
+        }
+    }
+}
+
+// Exchanges on one square: x-rays behind the first attacker, en passant, a
+// defended target, a king that may not recapture into a defence.
+TEST(Search, StaticExchange) {
+    const struct {
+        const char* fen;
+        const char* move;
+        int value;
+    } cases[] = {
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", 100},
+        {"4k3/2p5/3p4/8/8/8/8/3RK3 w - - 0 1", "d1d6", 100 - 500},
+        {"3r2k1/8/8/3p4/8/8/3R4/3R2K1 w - - 0 1", "d2d5", 100 - 500 + 500},
+        {"3r2k1/8/8/3p4/8/8/3R4/6K1 w - - 0 1", "d2d5", 100 - 500},
+        // The queen behind the bishop joins once the bishop has gone: two pawns for it.
+        {"6k1/8/8/4p3/3p4/2B5/1Q6/6K1 w - - 0 1", "c3d4", 100 - 330 + 100},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 100},
+        {"4k3/8/2p5/3n4/8/8/8/3QK3 w - - 0 1", "d1d5", 320 - 950},
+
+        // Promotion by capture: the pawn becomes a queen that is taken back.
+        {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8q", 500 + 850},
+        {"1rr1k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8q", 500 + 850 - 950},
+    };
+    for (const auto& c : cases) {
+        ChessPosition p = position_of(c.fen);
+        const int32_t m = p.move_from_uci(c.move);
+        ASSERT_NE(m, 0) << c.fen << " " << c.move;
+        EXPECT_EQ(ChessSearch::see(p, m), c.value) << c.fen << " " << c.move;
+    }
+    // The search also asks about pseudo-legal moves: a king taking a defended pawn.
+    const ChessPosition p = position_of("8/8/8/8/8/3p4/2p5/3K2k1 w - - 0 1");
+    EXPECT_EQ(ChessSearch::see(p, Chess::encode_move(3, 10, 0, Chess::FLAG_CAPTURE)), 100 - 20000);
+}
+
+// The pruning spares quiet moves that check; it tells them before making them.
+// Every quiet move of positions with direct, discovered and blocked checks must be
+// told as making it shows (castling always counts as a check).
+TEST(Search, QuietChecksToldBeforeTheMove) {
+    const char* const fens[] = {
+        "4k3/8/8/8/8/8/3R4/4K3 w - - 0 1",           // the rook's own lines
+        "4k3/8/8/8/4N3/8/4R3/4K3 w - - 0 1",         // the knight uncovers the rook
+        "4k3/8/8/2B5/8/8/8/R3K2R w KQ - 0 1",        // bishop moves, castling
+        "r3k2r/8/8/3p4/8/8/1b6/R3K2R b KQkq - 0 1",  // Black's side
+        "4k3/8/3P4/8/1Q6/8/6B1/4K2N w - - 0 1",      // pawn, queen, knight checks
+        "3qk3/8/8/8/3P4/8/8/3RK3 w - - 0 1",         // a pawn stands in the file
+        "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+    };
+    for (const char* fen : fens) {
+        DepthSearch s(1);
+        s.start(position_of(fen));
+        s.cancel();
+        std::vector<int32_t> moves;
+        s.pos.gen_moves(moves);
+        for (int32_t m : moves) {
+            if (Chess::is_capture(m) || Chess::move_promo(m) != 0) continue;
+            s.pos.make_move(m);
+            const bool checks = s.pos.in_check() || (m & Chess::FLAG_CASTLE) != 0;
+            s.pos.unmake_move();
+            EXPECT_EQ(s.gives_check(m), checks) << fen << " " << Chess::move_to_uci(m);
+        }
+    }
+}
+
 TEST(Search, FiftyMoveClockDrawsBelowTheRootEvenWhenMating) {
     // Every white move is quiet, so with 99 half-moves each child stands at 100.
     const char* base = "6k1/5ppp/8/8/8/8/8/R5K1 w - - ";
