@@ -13,9 +13,9 @@
 
 class GameAnalyser {
 public:
-    // Nodes per position by default: about a quarter of a second of one core, which
-    // keeps a forty-move game under twenty seconds and agrees well with far deeper
-    // searches on which moves lose.
+    // Nodes per position by default: a forty-move game in about 14 s of one core
+    // (bench/review_bench), under the 20 s a review may take; more nodes agree
+    // better with far deeper searches but keep the player waiting longer.
     static constexpr int64_t DEFAULT_NODES = 200000;
 
     explicit GameAnalyser(int64_t nodes_per_position = DEFAULT_NODES);
