@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds and starts the game.
 #   bash scripts/run.sh [game options]     the desktop game (build/native)
-#   bash scripts/run.sh --web [--port N]   the browser version (build/web), served on
-#                                          http://localhost:8080/ (or port N)
+#   bash scripts/run.sh --web [--port N] [--host ADDR]
+#                                          the browser version (build/web), served on
+#                                          http://localhost:8080/ (or port N; on ADDR,
+#                                          for example 0.0.0.0, to reach it from a phone)
 # Game options are passed on (for example --data-dir=DIR). The builds are the
 # presets "native" and "web" of CMakePresets.json.
 set -euo pipefail
@@ -10,6 +12,7 @@ cd "$(dirname "$0")/.."
 
 web=0
 port=8080
+host=127.0.0.1
 args=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -17,6 +20,9 @@ while [ $# -gt 0 ]; do
     --port) [ $# -ge 2 ] || { echo "run.sh: --port needs a number" >&2; exit 2; }
             port=$2; shift ;;
     --port=*) port=${1#--port=} ;;
+    --host) [ $# -ge 2 ] && [ -n "$2" ] || { echo "run.sh: --host needs an address" >&2; exit 2; }
+            host=$2; shift ;;
+    --host=*) host=${1#--host=} ;;
     *) args+=("$1") ;;
   esac
   shift
@@ -31,8 +37,8 @@ if [ "$web" = 1 ]; then
   export NODE_PATH=/usr/share/nodejs
   cmake --preset web >/dev/null
   cmake --build --preset web --target torvane
-  echo "Torvane in the browser: open http://localhost:$port/ (Ctrl+C stops the server)"
-  exec node scripts/serve-web.mjs build/web/page --port "$port"
+  echo "Torvane in the browser: open the address below (Ctrl+C stops the server)"
+  exec node scripts/serve-web.mjs build/web/page --port "$port" --host "$host"
 fi
 
 # The desktop game needs a display; without one the browser version is the way.

@@ -69,12 +69,26 @@ void AudioManager::start() {
     // 4. The music player; the theme loops only as Ogg Vorbis. Nothing plays and
     //    nothing is decoded yet: the stream only read its headers.
     _music = _mixer->create_player(music_bus);
+    _open_music();
+}
+
+void AudioManager::_open_music() {
     const std::string theme_file = find_named(MUSIC_NAME);
     if (SoundStreamPtr theme = theme_file.empty() ? nullptr : open_sound_stream(theme_file)) {
         _mixer->set_loop(_music, theme->format() == Sound::Format::OGG_VORBIS);
         _mixer->set_stream(_music, std::move(theme));
         _music_loaded = true;
     }
+}
+
+std::string AudioManager::missing_music_path() const {
+    return _music_loaded ? "" : _audio_dir + "/" + MUSIC_NAME + ".ogg";
+}
+
+void AudioManager::music_arrived() {
+    if (_music_loaded) return;
+    _open_music();
+    if (_music_on && _music_loaded && _music_allowed && !is_music_playing()) _mixer->play(_music);
 }
 
 std::string AudioManager::find_named(std::string_view name) const {
@@ -135,6 +149,13 @@ void AudioManager::start_music() {
 
 void AudioManager::process(double /*delta*/) {
     _mixer->update();
+}
+
+bool AudioManager::playing() const {
+    if (is_music_playing()) return true;
+    for (PlayerId p : _players)
+        if (_mixer->is_playing(p)) return true;
+    return false;
 }
 
 void AudioManager::play(std::string_view name, float pitch_jitter) {

@@ -56,9 +56,13 @@ public:
     void apply(const SettingsStore& settings) override;
     // Allows the music from now on and starts it when it is enabled and not playing.
     void start_music() override;
+    // Opens the theme if it wasn't found at the start; plays it when allowed and on.
+    std::string missing_music_path() const override;
+    void music_arrived() override;
     // The per-frame step: keeps the music's queue of decoded blocks full (see
     // Mixer::update); `delta` is not needed, the device's progress is read.
     void process(double delta) override;
+    bool playing() const override;
 
     // ---- Effects ----
     // Plays one effect at pitch 1 +- pitch_jitter (uniform); the FIXED_PITCH names
@@ -93,6 +97,7 @@ public:
     size_t music_bytes() const { return _mixer->stream_buffer_bytes(_music); }
 
 private:
+    void _open_music();
     AudioManager(std::unique_ptr<Mixer> own_mixer, Mixer* mixer, Options options);
     void start();
     // The first of N.ogg, N.wav in the audio folder that exists; empty when neither.

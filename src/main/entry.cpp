@@ -171,9 +171,12 @@ struct Program {
     }
 
     void frame(double delta) {
-        if (!main) return;  // the browser is still loading the stored files
+        if (!main) {  // the browser is still loading the stored files
+            loop->skip_present();
+            return;
+        }
         const auto t_frame = Clock::now();
-        main->frame(delta);
+        main->loop_frame(*loop, delta);
         if (first_frame_done) return;
         first_frame_done = true;
         double submit_ms = 0, finish_ms = 0, total = 0;
@@ -188,6 +191,13 @@ struct Program {
         const auto t_later = Clock::now();
 #ifndef __EMSCRIPTEN__
         set_window_icon(*window);
+#else
+        // The music is the page's largest file: it comes after the menu is on screen.
+        const std::string music = app->audio ? app->audio->missing_music_path() : "";
+        if (!music.empty())
+            Os::fetch_file("music_theme.ogg", music, [](bool ok) {
+                if (ok && App::get() && App::get()->audio) App::get()->audio->music_arrived();
+            });
 #endif
         if (options.startup_report) {
             std::printf(
@@ -228,6 +238,7 @@ int main(int argc, char** argv) {
         if (p.main) p.main->handle_event(e);
     };
     p.loop->on_frame = [](double delta) { p.frame(delta); };
+    p.loop->next_due = [] { return p.main ? p.main->next_due() : 0.0; };
 #ifdef TORVANE_WITH_UI_TOUR
     UiTour::install([] { return p.main.get(); });
 #endif

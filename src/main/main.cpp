@@ -1,5 +1,7 @@
 #include "main/main.h"
 
+#include <algorithm>
+
 #include "app/app.h"
 #include "common/log.h"
 #include "core/position.h"
@@ -8,6 +10,7 @@
 #include "platform/os/os_services.h"
 #include "platform/scene/renderer.h"
 #include "platform/scene/texture.h"
+#include "platform/window/app_loop.h"
 #include "platform/window/window.h"
 #include "ui/dialog.h"
 #include "ui/screen.h"
@@ -317,6 +320,12 @@ void Main::frame(double delta) {
     draw();
 }
 
+void Main::loop_frame(AppLoop& loop, double delta) {
+    if (loop.draw_requested()) request_draw();
+    frame(delta);
+    if (!_drew) loop.skip_present();
+}
+
 void Main::process(double delta) {
     session.process(delta);
     layer.process(delta);
@@ -329,8 +338,31 @@ void Main::process(double delta) {
 }
 
 void Main::draw() {
-    layer.layout();
-    if (_renderer) _renderer->draw(scene, _window.width(), _window.height());
+    // 1. The UI's draw list and the scene's fingerprint, cheap to make every frame.
     layer.draw(_canvas);
+    const uint64_t scene_now =
+        scene.fingerprint() ^ (uint64_t(uint32_t(_window.width())) << 32 | uint32_t(_window.height()));
+    // 2. Nothing visible changed: the picture on screen stays.
+    _drew = _draw_requested || scene_now != _shown_scene || !_canvas.same_list(_shown);
+    _draw_requested = false;
+    if (!_drew) return;
+    _shown_scene = scene_now;
+    _shown = _canvas;
+    // 3. The picture.
+    if (_renderer) _renderer->draw(scene, _window.width(), _window.height());
     if (_gl_canvas) _gl_canvas->draw(_canvas);
+}
+
+double Main::next_due() {
+    constexpr double NOW = 0.0;
+    constexpr double SOUND_STEP = 0.05;  // half a block of streamed sound
+    if (layer.tweens().count() > 0 || board->is_moving()) return NOW;
+    if (screen && screen->working()) return NOW;
+    const PlayerController* turn = session.current_controller();
+    if (!session.paused && !session.game.is_over() && session.controllers[0] && session.controllers[1] &&
+        turn && turn->kind() == "computer")
+        return NOW;
+    double due = layer.timers().next_due();
+    if (App::get()->audio && App::get()->audio->playing()) due = std::min(due, SOUND_STEP);
+    return due;
 }

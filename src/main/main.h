@@ -21,6 +21,7 @@
 #include "ui/navigator.h"
 #include "ui/screens.h"
 
+class AppLoop;
 class BoardView;
 class GlCanvas;
 class Renderer;
@@ -74,12 +75,25 @@ public:
     void handle_event(const InputEvent& event);
     // process(delta), then draw().
     void frame(double delta);
+    // One frame of `loop`: draws when the loop asks for it or the picture changed,
+    // and tells the loop when there is nothing new to show.
+    void loop_frame(AppLoop& loop, double delta);
     // The session, the UI's timers and tweens, the board's animations, the audio,
     // the page bridge.
     void process(double delta);
-    // Layout, the 3D scene, the UI (GL only; headless it lays out and builds the
-    // draw list, which tests and benchmarks read).
+    // Layout and the UI's draw list (which tests and benchmarks read), then, when
+    // the picture changed since the last one shown or a draw was requested, the 3D
+    // scene and the UI through GL (when there is a context).
     void draw();
+    // Whether the last draw() drew a new picture (else the last one still holds).
+    bool drew() const { return _drew; }
+    // The next draw() draws even if nothing changed (a lost picture, a screenshot).
+    void request_draw() { _draw_requested = true; }
+    // Seconds until the next frame is needed if nothing arrives: 0 while anything
+    // moves (tweens, the board's animations, the computer's turn) or the screen is
+    // working (Screen::working), else until the
+    // first timer or the next block of sound. The frame loop rests until then.
+    double next_due();
     const Canvas& canvas() const { return _canvas; }
 
     // ---- Quitting ----
@@ -107,6 +121,10 @@ private:
     std::unique_ptr<Renderer> _renderer;
     std::unique_ptr<GlCanvas> _gl_canvas;
     Canvas _canvas;
+    Canvas _shown;  // the draw list of the picture on screen
+    uint64_t _shown_scene = 0;
+    bool _drew = false;
+    bool _draw_requested = true;
     Connections _links;
     const ScreenEntry* _screen_entry = nullptr;  // the current screen's row; null before the first
     ScreenKey _settings_return = ScreenKey::MENU;

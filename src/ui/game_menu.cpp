@@ -187,8 +187,11 @@ void GameScreen::_copy_pgn() {
     tags["White"] = white;
     tags["Black"] = black;
     tags["Site"] = App::app_name();
-    Os::set_clipboard(session.game.to_pgn(tags));
-    _show_banner("Copied");
+    // "Copied" only once the clipboard took it; this screen may be gone by then.
+    Guarded<GameScreen> self(this, lifetime());
+    Os::set_clipboard(session.game.to_pgn(tags), [self](bool copied) {
+        if (GameScreen* s = self.get()) s->_show_banner(copied ? "Copied" : "Couldn't copy");
+    });
 }
 
 void GameScreen::_play_again() {

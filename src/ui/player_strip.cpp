@@ -101,13 +101,23 @@ std::vector<PieceIcon*> PlayerStrip::captured_icons() const {
 void PlayerStrip::process(double delta) {
     if (!thinking || !(delta > 0.0)) return;
     _dots = float(std::fmod(double(_dots) + DOTS_PER_SECOND * delta, 3000.0));
+    _show_dots();
+}
+
+void PlayerStrip::_show_dots() {
     int n = 1 + int(std::floor(_dots)) % 3;
     _status->set_text("Thinking" + std::string(size_t(n), '.'));
 }
 
 void PlayerStrip::layout_children() {
     PanelContainer::layout_children();
-    if (!_clock_running) _start_clock();
+    if (thinking && !_clock_running) {
+        _start_clock();
+        _show_dots();
+    } else if (!thinking && _clock_running) {
+        _clock_life = std::make_unique<Lifetime>();
+        _clock_running = false;
+    }
 }
 
 // Runs process() on the UI root's frame clock: a linear tween over CLOCK_SPAN seconds
@@ -118,7 +128,7 @@ void PlayerStrip::_start_clock() {
     _clock_running = true;
     _clock_last = 0.0;
     r->tweens()
-        .create(lifetime())
+        .create(*_clock_life)
         .value<float>(
             [this](float f) {
                 double t = double(f) * CLOCK_SPAN;

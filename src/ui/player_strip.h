@@ -4,6 +4,7 @@
 // one to three dots) while `thinking` is set. It only displays what it is given.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,8 @@ public:
     void set_captured(const std::vector<int>& pieces, int advantage);
 
     // Advances the status animation by `delta` seconds. The strip drives this itself
-    // from the UI root's frame clock once it has been laid out inside a root; call it
+    // from the UI root's frame clock while `thinking` once it has been laid out inside
+    // a root (and only then, so that a resting game asks for no frames); call it
     // directly only for a strip outside a root.
     void process(double delta);
 
@@ -59,6 +61,7 @@ public:
 
 private:
     void _start_clock();
+    void _show_dots();
 
     PieceIcon* _icon = nullptr;
     Label* _name = nullptr;
@@ -68,5 +71,6 @@ private:
     bool _active = false;
     float _dots = 0.0f;
     bool _clock_running = false;
+    std::unique_ptr<Lifetime> _clock_life = std::make_unique<Lifetime>();  // replaced to stop the clock
     double _clock_last = 0.0;
 };

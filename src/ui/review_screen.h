@@ -47,6 +47,8 @@ public:
     void resized(Vec2 visible_size) override;
     void leaving() override;
     void process(double delta) override;
+    // While the analysis or a retried move's judgement runs.
+    bool working() const override { return (_game && !_analyser.done()) || _judging; }
     // Back to the Games list.
     bool go_back() override;
 

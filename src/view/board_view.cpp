@@ -381,6 +381,10 @@ bool BoardView::is_animating() const {
     return _move_tweens.count() > 0;
 }
 
+bool BoardView::is_moving() const {
+    return _move_tweens.count() > 0 || _lift_tweens.count() > 0 || _swing_tweens.count() > 0;
+}
+
 void BoardView::_kill_tweens() {
     _move_life = std::make_unique<Lifetime>();
     _move_end.clear();

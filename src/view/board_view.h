@@ -98,6 +98,8 @@ public:
     // 0.0 without animation or when no piece is shown on the origin.
     float animate_move(int32_t m, int captured_piece, int moving_piece);
     bool is_animating() const;
+    // Any piece or the camera moving (a move, a lift, a swing): frames are due.
+    bool is_moving() const;
 
     // ---- Highlights ----
     // Selects and raises the piece on `sq` and marks `targets` ([square, is_capture],

@@ -75,6 +75,7 @@ TEST(Review, AFinishedGameIsKeptListedReviewedAndExported) {
 
     // The analysis runs across frames and can be stepped through meanwhile.
     EXPECT_FALSE(r->progress_text().empty());
+    EXPECT_EQ(h.main().next_due(), 0.0);  // the frame loop does not rest while it analyses
     for (int i = 0; i < 4000 && !r->analyser().done(); ++i) h.step();
     ASSERT_TRUE(r->analyser().done());
     EXPECT_TRUE(r->progress_text().empty());

@@ -82,7 +82,7 @@ public:
             if (_main) _main->handle_event(e);
         };
         _loop->on_frame = [this](double delta) {
-            if (_main) _main->frame(delta);
+            if (_main) _main->loop_frame(*_loop, delta);
         };
         start();
     }

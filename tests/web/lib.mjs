@@ -398,3 +398,25 @@ export async function audioWithMusic(page, ms = 3000) {
     await page.waitForTimeout(100);
   }
 }
+
+// ---- Frames drawn ----
+// An init script (context.addInitScript) that counts, in window.__framesDrawn, the
+// animation frames in which the page drew anything with WebGL.
+export function countDrawnFrames() {
+  let drew = false;
+  window.__framesDrawn = 0;
+  const proto = WebGL2RenderingContext.prototype;
+  for (const name of ["drawElements", "drawArrays", "clear", "drawElementsInstanced", "drawArraysInstanced"]) {
+    const f = proto[name];
+    proto[name] = function (...args) {
+      drew = true;
+      return f.apply(this, args);
+    };
+  }
+  const tick = () => {
+    if (drew) ++window.__framesDrawn;
+    drew = false;
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+}

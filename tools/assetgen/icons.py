@@ -264,7 +264,7 @@ def main():
     img = Image.open(os.path.join(out, "icon_512.png"))
     # Small sizes are drawn afresh, not just shrunk, so the king stays crisp; a
     # final Lanczos step brings them to size.
-    for name, px in [("icon_64.png", 64), ("favicon.png", 32)]:
+    for name, px in [("icon_192.png", 192), ("icon_64.png", 64), ("favicon.png", 32)]:
         big = Image.fromarray(np.clip(np.rint(app_icon(px * 4)), 0, 255).astype(np.uint8))
         big.resize((px, px), Image.LANCZOS).save(os.path.join(out, name), optimize=True)
     img.save(os.path.join(out, "favicon.ico"), sizes=[(16, 16), (32, 32), (48, 48), (64, 64)])

@@ -1,6 +1,7 @@
 #include "platform/anim/timer.h"
 
 #include <algorithm>
+#include <limits>
 
 TimerId Timers::after(double seconds, const Lifetime& owner, std::function<void()> fn) {
     TimerId id = _next_id++;
@@ -31,6 +32,13 @@ void Timers::process(double delta) {
         _timers.erase(best);
         fn();  // may add or cancel timers: iterators are not kept across it
     }
+}
+
+double Timers::next_due() const {
+    double first = std::numeric_limits<double>::infinity();
+    for (const Entry& e : _timers)
+        if (!e.owner.expired()) first = std::min(first, e.due - _now);
+    return std::max(0.0, first);
 }
 
 size_t Timers::pending() const {

@@ -54,6 +54,9 @@ public:
     void process(double delta);
     // Timers waiting whose owners are alive.
     size_t pending() const;
+    // Seconds of this clock until the first of them falls due: 0 when one is overdue,
+    // infinity when none waits. The frame loop may rest until then.
+    double next_due() const;
     void clear() { _timers.clear(); }
 
 private:

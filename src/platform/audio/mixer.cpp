@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "common/log.h"
 #include "platform/audio/openal_backend.h"
 #include "platform/audio/silent_backend.h"
 
@@ -22,7 +23,10 @@ Mixer::Mixer(std::unique_ptr<AudioBackend> backend) : _backend(std::move(backend
 
 std::unique_ptr<Mixer> Mixer::open_default() {
     std::unique_ptr<AudioBackend> backend = OpenAlBackend::open_default();
-    if (!backend) backend = std::make_unique<SilentBackend>();
+    if (!backend) {
+        warn("", "no sound device: playing silently");
+        backend = std::make_unique<SilentBackend>();
+    }
     return std::make_unique<Mixer>(std::move(backend));
 }
 

@@ -51,7 +51,9 @@ public:
     // The mixer starts with the one bus "Master" at 0 dB, unmuted.
     explicit Mixer(std::unique_ptr<AudioBackend> backend);
     // The system's sound device through OpenAL; a machine without one gets the
-    // silent backend, whose players keep the same state.
+    // silent backend, whose players keep the same state, and stderr the one line
+    // "no sound device: playing silently" (the sound libraries' own errors are held
+    // back; nothing at all is printed when a device opens).
     static std::unique_ptr<Mixer> open_default();
 
     Mixer(const Mixer&) = delete;

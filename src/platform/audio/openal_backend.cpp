@@ -6,11 +6,37 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #ifndef __EMSCRIPTEN__
 #include <AL/alext.h>
+#include <dlfcn.h>
 #endif
 
 namespace {
+
+#ifndef __EMSCRIPTEN__
+// OpenAL Soft and the ALSA library it loads print their own errors when there is no
+// sound card (nine lines for one missing device). Those are no news to a player: the
+// game says in one line that it plays silently. OpenAL's log level comes from the
+// environment (unless the user set one); ALSA's errors go to a handler, set in the
+// very library instance OpenAL will load (kept loaded).
+void alsa_quiet(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_sound_libraries() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL)) {
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+            set(alsa_quiet);
+    }
+}
+#else
+void quiet_sound_libraries() {}
+#endif
 
 ALCdevice* as_device(void* p) {
     return static_cast<ALCdevice*>(p);
@@ -54,6 +80,7 @@ ALCcontext* make_context(ALCdevice* device, const ALCint* attributes) {
 }  // namespace
 
 std::unique_ptr<OpenAlBackend> OpenAlBackend::open_default() {
+    quiet_sound_libraries();
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) return nullptr;
     ALCcontext* context = make_context(device, nullptr);

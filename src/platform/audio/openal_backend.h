@@ -16,7 +16,8 @@
 class OpenAlBackend : public AudioBackend {
 public:
     // The system's default output device; null when there is none (no sound card,
-    // no driver) or no context can be made on it.
+    // no driver) or no context can be made on it. The libraries' own error lines are
+    // held back (OpenAL's log level, unless ALSOFT_LOGLEVEL is set; ALSA's handler).
     static std::unique_ptr<OpenAlBackend> open_default();
     // A device that mixes only when render() is called (ALC_SOFT_loopback); null
     // where the extension is missing (always in the browser).

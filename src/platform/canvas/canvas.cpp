@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/canvas/font.h"
 #include "platform/math/polygon.h"
@@ -391,4 +392,24 @@ void Canvas::draw_polygon(const std::vector<Vec2>& points, const std::vector<std
         uint32_t a = fb + uint32_t(i) * 2, b = fb + uint32_t((i + 1) % n) * 2;
         _quad(a, b, b + 1, a + 1);
     }
+}
+
+bool Canvas::same_list(const Canvas& other) const {
+    if (_width != other._width || _height != other._height || _vertices.size() != other._vertices.size() ||
+        _indices != other._indices || _batches.size() != other._batches.size())
+        return false;
+    // The vertex has no padding: its bytes are its value.
+    static_assert(sizeof(CanvasVertex) == 18 * sizeof(float));
+    if (!_vertices.empty() &&
+        std::memcmp(_vertices.data(), other._vertices.data(), _vertices.size() * sizeof(CanvasVertex)) != 0)
+        return false;
+    for (size_t i = 0; i < _batches.size(); ++i) {
+        const CanvasBatch& a = _batches[i];
+        const CanvasBatch& b = other._batches[i];
+        if (a.texture != b.texture || a.atlas != b.atlas || a.clipped != b.clipped || a.clip_x != b.clip_x ||
+            a.clip_y != b.clip_y || a.clip_w != b.clip_w || a.clip_h != b.clip_h ||
+            a.first_index != b.first_index || a.index_count != b.index_count)
+            return false;
+    }
+    return true;
 }

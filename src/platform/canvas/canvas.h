@@ -136,6 +136,9 @@ public:
     const std::vector<CanvasVertex>& vertices() const { return _vertices; }
     const std::vector<uint32_t>& indices() const { return _indices; }
     const std::vector<CanvasBatch>& batches() const { return _batches; }
+    // True when `other` holds the same draw list: drawing either gives the same
+    // picture (textures and atlases compared by identity).
+    bool same_list(const Canvas& other) const;
     // The pixel size text of `size` UI units is rasterised at (for tests and labels).
     int text_pixel_size(float size) const;
 

@@ -1,6 +1,8 @@
 #include "platform/os/os_services.h"
 
+#include <map>
 #include <optional>
+#include <utility>
 
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
@@ -18,10 +20,39 @@ EM_JS(int, torvane_user_agent_flags, (), {
 EM_JS(void, torvane_vibrate, (int ms), {
     if (typeof navigator !== "undefined" && navigator.vibrate) navigator.vibrate(ms);
 });
-EM_JS(void, torvane_write_clipboard, (const char* text), {
+// The page's copy (window.torvaneCopy: the clipboard, its fallbacks) answers later
+// through torvane_page_answer; 0 when there is no page at all (the program runs
+// under node for its tests): the process's own clipboard then holds the text, as
+// natively.
+EM_JS(int, torvane_write_clipboard, (const char* text, int id), {
+    if (typeof window === "undefined") return 0;
     var s = UTF8ToString(text);
-    if (typeof navigator === "undefined" || !navigator.clipboard) return;
-    navigator.clipboard.writeText(s).catch(function(e) { console.warn("clipboard: " + e); });
+    var done = function(ok) { setTimeout(function() { Module["_torvane_page_answer"](id, ok ? 1 : 0); }, 0); };
+    if (window.torvaneCopy) {
+        window.torvaneCopy(s, done);
+    } else if (navigator.clipboard && window.isSecureContext) {
+        navigator.clipboard.writeText(s).then(function() { done(true); }, function() { done(false); });
+    } else {
+        done(false);
+    }
+    return 1;
+});
+EM_JS(void, torvane_fetch_file, (const char* url, const char* path, int id), {
+    var u = UTF8ToString(url), p = UTF8ToString(path);
+    var done = function(ok) { Module["_torvane_page_answer"](id, ok ? 1 : 0); };
+    if (typeof fetch !== "function" || typeof window === "undefined") return setTimeout(function() { done(false); }, 0);
+    fetch(u).then(function(res) {
+        if (!res.ok) throw new Error("HTTP " + res.status);
+        return res.arrayBuffer();
+    }).then(function(buf) {
+        var dir = p.substring(0, p.lastIndexOf("/"));
+        if (dir) try { FS.mkdirTree(dir); } catch (e) {}
+        FS.writeFile(p, new Uint8Array(buf));
+        done(true);
+    }).catch(function(e) {
+        console.warn("fetch " + u + ": " + e);
+        done(false);
+    });
 });
 EM_JS(int, torvane_window_dim, (int which), {
     if (typeof window === "undefined") return 0;
@@ -49,6 +80,16 @@ std::vector<std::string> g_args;
 std::optional<DeviceFacts> g_override;
 int g_vibrations = 0;
 std::string g_clipboard;
+#if defined(__EMSCRIPTEN__)
+// What waits for the page's answer (a copy, a download), by the id the page is given.
+std::map<int, std::function<void(bool)>> g_waiting;
+int g_next_id = 1;
+int wait_for_page(std::function<void(bool)> done) {
+    const int id = g_next_id++;
+    if (done) g_waiting.emplace(id, std::move(done));
+    return id;
+}
+#endif
 std::optional<Size> g_window, g_screen;
 std::optional<Rect> g_safe_area;
 
@@ -108,18 +149,41 @@ void vibrate(int ms) {
     // Natively there is no vibrator on a desktop; a phone port hooks in here.
 }
 
-void set_clipboard(const std::string& text) {
+#if defined(__EMSCRIPTEN__)
+// The page's answer to what wait_for_page gave it the id of.
+extern "C" EMSCRIPTEN_KEEPALIVE void torvane_page_answer(int id, int ok) {
+    auto it = g_waiting.find(id);
+    if (it == g_waiting.end()) return;
+    std::function<void(bool)> done = std::move(it->second);
+    g_waiting.erase(it);
+    done(ok != 0);
+}
+#endif
+
+void set_clipboard(const std::string& text, std::function<void(bool copied)> done) {
     g_clipboard = text;
 #if defined(__EMSCRIPTEN__)
-    torvane_write_clipboard(text.c_str());
+    const int id = wait_for_page(std::move(done));
+    if (!torvane_write_clipboard(text.c_str(), id)) torvane_page_answer(id, 1);
 #else
     // No window is needed in GLFW 3.3; before glfwInit this only reports an error.
     glfwSetClipboardString(nullptr, text.c_str());
+    if (done) done(true);
 #endif
 }
 
 const std::string& last_clipboard_text() {
     return g_clipboard;
+}
+
+void fetch_file(const std::string& url, const std::string& path, std::function<void(bool ok)> done) {
+#if defined(__EMSCRIPTEN__)
+    const int id = wait_for_page(std::move(done));
+    torvane_fetch_file(url.c_str(), path.c_str(), id);
+#else
+    (void)url, (void)path;
+    if (done) done(false);
+#endif
 }
 
 void run_script(const std::string& script) {

@@ -3,6 +3,7 @@
 // and sizes, and running a line of script in the hosting page (browser only).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,18 @@ const std::vector<std::string>& user_args();
 // the device has no vibrator (a desktop).
 void vibrate(int ms);
 // Puts text on the system clipboard (GLFW natively, which needs glfwInit first;
-// the asynchronous clipboard API in a browser, which needs a user gesture).
-void set_clipboard(const std::string& text);
+// the asynchronous clipboard API in a browser, which needs a user gesture and a
+// secure context, then the page's copy command). `done`, when given, is called
+// once with whether the text is on the clipboard: at once natively (GLFW reports no
+// failure), in a later frame in a browser. When the browser refused every way, the
+// page shows the text selected with a Copy button, and `done` gets false.
+void set_clipboard(const std::string& text, std::function<void(bool copied)> done = nullptr);
 // The last text put on the clipboard by this process.
 const std::string& last_clipboard_text();
+// In a browser, downloads `url` (beside the page) into the file `path` of the
+// program's file system, then calls `done` with whether it arrived, in a later
+// frame. Natively and without a page: `done(false)` at once.
+void fetch_file(const std::string& url, const std::string& path, std::function<void(bool ok)> done);
 // Runs one line of script in the hosting page's global scope; nothing natively.
 void run_script(const std::string& script);
 

@@ -3,6 +3,7 @@
 // never touches GL, so the whole tree works headless; the renderer draws it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -152,6 +153,13 @@ public:
 
     // Runs Node::process on every node of the tree, parents first.
     void process(double delta);
+
+    // A hash of everything drawing the scene reads: the tree with every node's
+    // transform, visibility, mesh, materials (with their parameters), text and light,
+    // the environment and the camera (meshes and textures by identity: one shown is
+    // never changed in place). Equal fingerprints draw the same picture, so a
+    // frame whose fingerprint didn't change needn't be drawn again.
+    uint64_t fingerprint() const;
 
 private:
     Group _root;

@@ -1,6 +1,7 @@
 // The frame loop, native and browser (app_loop.h).
 #include "platform/window/app_loop.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "common/clock.h"
@@ -81,8 +82,16 @@ void AppLoop::quit(int exit_code) {
 void AppLoop::step(double delta) {
     _events.clear();
     _window.poll_events(_events);
-    for (const InputEvent& e : _events)
+    _draw_requested = _frames == 0 || _window.take_expose();
+    if (_options.max_frames > 0 && _frames + 1 >= _options.max_frames && !_options.screenshot_path.empty())
+        _draw_requested = true;
+    for (const InputEvent& e : _events) {
+        // A new drawable, or a window back from hiding, holds no picture yet.
+        if (e.type == EventType::RESIZED || e.type == EventType::RESUME || e.type == EventType::FOCUS_GAINED)
+            _draw_requested = true;
         if (on_event) on_event(e);
+    }
+    _present = true;
     if (!(delta >= 0.0)) delta = 0.0;
     if (delta > MAX_DELTA) delta = MAX_DELTA;
     if (on_frame) on_frame(delta);
@@ -94,7 +103,21 @@ void AppLoop::step(double delta) {
         }
         _quit = true;
     }
+    if (!_present) return;
+    ++_frames_drawn;
     _window.swap_buffers();
+}
+
+void AppLoop::_rest(int64_t frame_start_usec) {
+    if (_options.max_frames > 0 || _options.fixed_delta > 0.0) return;
+    double wait = next_due ? next_due() : 0.0;
+    if (!_present) {
+        // No swap waited for the display: keep to its pace all the same.
+        const double spent = double(Clock::monotonic_usec() - frame_start_usec) * 1e-6;
+        wait = std::max(wait, FRAME_SECONDS - spent);
+    }
+    if (!(wait > 0.0)) return;
+    _window.wait_events(std::min(wait, MAX_WAIT));
 }
 
 void AppLoop::_timed_frame() {
@@ -120,7 +143,11 @@ int AppLoop::run() {
     emscripten_set_main_loop_arg(&AppLoop::_browser_trampoline, this, 0, 1);
     return 0;
 #else
-    while (!_quit) _timed_frame();
+    while (!_quit) {
+        const int64_t start = Clock::monotonic_usec();
+        _timed_frame();
+        if (!_quit) _rest(start);
+    }
     return _exit_code;
 #endif
 }

@@ -1,6 +1,8 @@
 // The frame loop: poll events, hand them to the app, run one frame with its
 // duration in seconds, show it. A native loop with vsync, or the browser's own
 // frame callback (emscripten_set_main_loop). Tests step it by hand.
+// A frame that drew nothing new is not shown, and natively the loop then rests:
+// it sleeps until an event arrives or the app's next_due time comes.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,10 @@ public:
     static constexpr double MAX_DELTA = 1.0;
     // The first frame has no predecessor to measure from.
     static constexpr double FIRST_DELTA = 1.0 / 60.0;
+    // The longest rest: short of MAX_DELTA, so that resting never loses clock time.
+    static constexpr double MAX_WAIT = 0.5;
+    // A frame that shows nothing is still kept to the display's pace.
+    static constexpr double FRAME_SECONDS = 1.0 / 60.0;
 
     explicit AppLoop(Window& window, LoopOptions options = {});
 
@@ -37,6 +43,18 @@ public:
     std::function<void(const InputEvent&)> on_event;
     // Called once per frame with the frame's duration in seconds; draw here.
     std::function<void(double delta)> on_frame;
+    // Seconds until the app needs its next frame if no event comes (0: at once).
+    // Unset, every frame follows at once. Natively the loop sleeps until then or the
+    // next event, at most MAX_WAIT; runs with max_frames or fixed_delta never sleep.
+    std::function<double()> next_due;
+
+    // ---- Within on_frame ----
+    // True when this frame must be drawn even if nothing changed: the first one, the
+    // one after the window's picture was lost or its size changed or it came back,
+    // and the frame whose screenshot is due.
+    bool draw_requested() const { return _draw_requested; }
+    // on_frame drew nothing new: the frame is not shown (the last one stays).
+    void skip_present() { _present = false; }
 
     // ---- Running ----
     // Runs frames until quit() or max_frames. Returns the exit code. In the browser
@@ -50,6 +68,8 @@ public:
     // ---- State ----
     bool quitting() const { return _quit; }
     int64_t frames() const { return _frames; }
+    // Frames shown (drawn and swapped); frames() less the ones that drew nothing new.
+    int64_t frames_drawn() const { return _frames_drawn; }
     Window& window() { return _window; }
     const LoopOptions& options() const { return _options; }
     // Whether the screenshot asked for by the options was written (false before).
@@ -57,12 +77,16 @@ public:
 
 private:
     void _timed_frame();
+    void _rest(int64_t frame_start_usec);
     static void _browser_trampoline(void* self);
 
     Window& _window;
     LoopOptions _options;
     std::vector<InputEvent> _events;
     int64_t _frames = 0;
+    int64_t _frames_drawn = 0;
+    bool _draw_requested = true;
+    bool _present = true;
     int64_t _last_usec = -1;
     bool _quit = false;
     int _exit_code = 0;

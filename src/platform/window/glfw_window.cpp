@@ -4,7 +4,8 @@
 // directly (GLFW's own touch listeners click at a stale point and never move, and
 // the browser's emulated mouse events come only on release, so a drag could not
 // work): the first finger down acts as the primary button; and page visibility
-// becomes pause/resume.
+// becomes pause/resume. The canvas's pixel ratio is capped: past 2 a phone's screen
+// shows no sharper picture, and every frame would cost several times as much.
 #include "platform/window/glfw_window.h"
 
 #define GLFW_INCLUDE_NONE
@@ -24,6 +25,9 @@
 
 namespace {
 int g_open_windows = 0;
+#ifdef __EMSCRIPTEN__
+constexpr double MAX_PAGE_PIXEL_RATIO = 2.0;
+#endif
 void on_glfw_error(int code, const char* text) {
     warn("GLFW", "error " + std::to_string(code) + ": " + (text ? text : ""));
 }
@@ -47,8 +51,11 @@ struct GlfwBrowserHooks {
         double css_w = 0, css_h = 0;
         if (emscripten_get_element_css_size("#canvas", &css_w, &css_h) != EMSCRIPTEN_RESULT_SUCCESS) return;
         double dpr = emscripten_get_device_pixel_ratio();
+        if (!(dpr > 0.0)) dpr = 1.0;
+        if (dpr > MAX_PAGE_PIXEL_RATIO) dpr = MAX_PAGE_PIXEL_RATIO;
         int w = int(css_w * dpr + 0.5), h = int(css_h * dpr + 0.5);
         if (w < 1 || h < 1) return;
+        self->_page_ratio = float(dpr);
         if (w != self->_fb_width || h != self->_fb_height) torvane_set_canvas_size(w, h);
         self->_refresh_size();
     }
@@ -163,6 +170,7 @@ std::unique_ptr<GlfwWindow> GlfwWindow::open(const WindowConfig& config) {
     glfwSetWindowFocusCallback(win, _on_focus);
     glfwSetWindowIconifyCallback(win, _on_iconify);
     glfwSetFramebufferSizeCallback(win, _on_fb_size);
+    glfwSetWindowRefreshCallback(win, _on_refresh);
     self->_refresh_size();
 #ifdef __EMSCRIPTEN__
     torvane_remove_glfw_touch_listeners();
@@ -196,7 +204,7 @@ GlfwWindow::~GlfwWindow() {
 
 float GlfwWindow::pixel_ratio() const {
 #ifdef __EMSCRIPTEN__
-    return float(emscripten_get_device_pixel_ratio());
+    return _page_ratio;
 #else
     int ww = 0, wh = 0;
     glfwGetWindowSize(_win, &ww, &wh);
@@ -231,6 +239,20 @@ void GlfwWindow::poll_events(std::vector<InputEvent>& out) {
     glfwPollEvents();
     out.insert(out.end(), _queue.begin(), _queue.end());
     _queue.clear();
+}
+
+void GlfwWindow::wait_events(double seconds) {
+#ifdef __EMSCRIPTEN__
+    (void)seconds;  // the page calls the frames; nothing may block
+#else
+    if (seconds > 0.0 && _queue.empty()) glfwWaitEventsTimeout(seconds);
+#endif
+}
+
+bool GlfwWindow::take_expose() {
+    const bool was = _exposed;
+    _exposed = false;
+    return was;
 }
 
 void GlfwWindow::swap_buffers() {
@@ -344,4 +366,8 @@ void GlfwWindow::_on_iconify(GLFWwindow* w, int iconified) {
 
 void GlfwWindow::_on_fb_size(GLFWwindow* w, int, int) {
     self_of(w)->_refresh_size();
+}
+
+void GlfwWindow::_on_refresh(GLFWwindow* w) {
+    self_of(w)->_exposed = true;
 }

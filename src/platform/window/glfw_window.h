@@ -22,6 +22,8 @@ public:
     int height() const override { return _fb_height; }
     float pixel_ratio() const override;
     void poll_events(std::vector<InputEvent>& out) override;
+    void wait_events(double seconds) override;
+    bool take_expose() override;
     void swap_buffers() override;
     bool screenshot(const std::string& path) override;
     void finish_gl() override;
@@ -46,11 +48,14 @@ private:
     static void _on_focus(GLFWwindow* w, int focused);
     static void _on_iconify(GLFWwindow* w, int iconified);
     static void _on_fb_size(GLFWwindow* w, int width, int height);
+    static void _on_refresh(GLFWwindow* w);
 
     GLFWwindow* _win = nullptr;
     int _fb_width = 0, _fb_height = 0;
     bool _button_down = false;
-    int _touch_id = -1;  // browser: the touch acting as the primary button, -1 none
+    bool _exposed = false;
+    float _page_ratio = 1.0f;  // browser: canvas pixels per CSS pixel
+    int _touch_id = -1;        // browser: the touch acting as the primary button, -1 none
     std::vector<InputEvent> _queue;
 
     friend struct GlfwBrowserHooks;

@@ -37,6 +37,13 @@ public:
     // ---- Events and frames ----
     // Appends every event that arrived since the last call, in arrival order.
     virtual void poll_events(std::vector<InputEvent>& out) = 0;
+    // Blocks until an event arrives or `seconds` have passed; the events wait for the
+    // next poll_events. Returns at once where waiting isn't possible (headless, the
+    // browser, whose page calls the frames).
+    virtual void wait_events(double seconds) { (void)seconds; }
+    // True once after the window system lost the window's picture (uncovered,
+    // restored): the next frame must be drawn even if nothing changed.
+    virtual bool take_expose() { return false; }
     // Shows the frame just drawn.
     virtual void swap_buffers() = 0;
     // Writes the frame drawn so far (before swap_buffers) as a PNG. False when

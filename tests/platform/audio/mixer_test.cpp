@@ -7,7 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+#ifndef __EMSCRIPTEN__
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "platform/audio/silent_backend.h"
 #include "support/test_clock.h"
@@ -372,3 +382,55 @@ TEST_F(MixerFixture, ASoundAfterAStreamPlaysAsASoundAgain) {
     mixer->play(p);
     EXPECT_FALSE(mixer->is_playing(p));
 }
+
+// ---- The system's device: one plain line without one, nothing with one ----
+#ifndef __EMSCRIPTEN__
+namespace {
+// What Mixer::open_default prints on stderr in a fresh child process (OpenAL reads
+// its configuration once per process) with `env` set.
+std::string open_default_stderr(const std::vector<std::pair<std::string, std::string>>& env) {
+    int fds[2];
+    if (pipe(fds) != 0) return "pipe failed";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], STDERR_FILENO);
+        unsetenv("ALSOFT_LOGLEVEL");
+        for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+        { auto mixer = Mixer::open_default(); }
+        std::fflush(stderr);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return out;
+}
+}  // namespace
+
+TEST(MixerDevice, WithoutASoundDeviceOneLineSaysItPlaysSilentlyAndWithOneNothingIsPrinted) {
+    // An ALSA without a single card, on any machine: the configuration is empty.
+    const std::string empty = (std::filesystem::temp_directory_path() /
+                               ("torvane-empty-alsa-" + std::to_string(getpid()) + ".conf"))
+                                  .string();
+    std::ofstream(empty).put('\n');
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> env;
+        std::string printed;
+    };
+    const std::vector<Case> cases = {
+        {"ALSA without a card",
+         {{"ALSOFT_DRIVERS", "alsa"}, {"ALSA_CONFIG_PATH", empty}},
+         "no sound device: playing silently\n"},
+        {"no driver that opens", {{"ALSOFT_DRIVERS", "wave"}}, "no sound device: playing silently\n"},
+        {"a device (null output)", {{"ALSOFT_DRIVERS", "null"}}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(open_default_stderr(c.env), c.printed) << c.what;
+    std::filesystem::remove(empty);
+}
+#endif

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "platform/scene/material.h"
+#include "platform/scene/mesh.h"
 
 namespace {
 
@@ -123,6 +126,67 @@ TEST(ColorTest, HexCodes) {
     EXPECT_NEAR(c.g, 128.0f / 255.0f, 1e-6);
     EXPECT_FLOAT_EQ(c.b, 0.0f);
     EXPECT_FLOAT_EQ(c.a, 1.0f);
+}
+
+// ---- Fingerprint: every change drawing would show, and only those ----
+
+TEST(SceneFingerprint, ChangesWithEverythingDrawnAndNothingElse) {
+    struct Fixture {
+        Scene scene;
+        Camera camera;
+        MeshInstance* mesh = nullptr;
+        Label3D* label = nullptr;
+        DirectionalLight* light = nullptr;
+        Group* hidden = nullptr;
+        std::shared_ptr<Material> material = Material::pbr(Color(0.5f, 0.4f, 0.3f));
+        Fixture() {
+            scene.set_camera(&camera);
+            camera.look_at({0, 5, 5}, {0, 0, 0});
+            MeshBuilder mb;
+            mb.add_box({0, 0, 0}, {1, 1, 1});
+            mesh = scene.root().add<MeshInstance>(mb.build());
+            mesh->set_surface_material(0, material);
+            label = scene.root().add<Label3D>();
+            label->text = "a";
+            light = scene.root().add<DirectionalLight>();
+            hidden = scene.root().add<Group>();
+            hidden->visible = false;
+            hidden->add<Group>();
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Fixture&)> change;
+        bool shows;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](Fixture&) {}, false},
+        {"a node moves", [](Fixture& f) { f.mesh->position.x += 0.01f; }, true},
+        {"a node turns", [](Fixture& f) { f.mesh->rotation_y = 0.5f; }, true},
+        {"a node is hidden", [](Fixture& f) { f.label->visible = false; }, true},
+        {"a node is added", [](Fixture& f) { f.scene.root().add<Group>(); }, true},
+        {"a material's colour", [](Fixture& f) { f.material->albedo.g = 0.41f; }, true},
+        {"a material's parameter", [](Fixture& f) { f.material->set_param("glow", 0.2f); }, true},
+        {"another material", [](Fixture& f) { f.mesh->set_surface_material(0, Material::unlit(Color())); },
+         true},
+        {"a label's text", [](Fixture& f) { f.label->text = "b"; }, true},
+        {"a light's energy", [](Fixture& f) { f.light->energy = 0.9f; }, true},
+        {"the camera",
+         [](Fixture& f) {
+             f.camera.look_at({0, 5, 6}, {0, 0, 0});
+         },
+         true},
+        {"the lens shift", [](Fixture& f) { f.camera.h_offset = 0.1f; }, true},
+        {"the exposure", [](Fixture& f) { f.scene.environment.exposure = 1.1f; }, true},
+        {"under a hidden node", [](Fixture& f) { f.hidden->children()[0]->position.y = 3.0f; }, false},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        const uint64_t before = f.scene.fingerprint();
+        EXPECT_EQ(f.scene.fingerprint(), before) << c.what << ": the same scene twice";
+        c.change(f);
+        EXPECT_EQ(f.scene.fingerprint() != before, c.shows) << c.what;
+    }
 }
 
 }  // namespace

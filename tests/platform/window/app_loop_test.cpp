@@ -154,4 +154,44 @@ TEST(AppLoopTest, ParsesLoopOptionsAndLeavesTheRest) {
     }
 }
 
+// A window whose picture the window system throws away on demand.
+class ExposingWindow : public HeadlessWindow {
+public:
+    bool exposed = false;
+    bool take_expose() override {
+        const bool was = exposed;
+        exposed = false;
+        return was;
+    }
+};
+
+TEST(AppLoopTest, AFrameThatDrawsNothingNewIsNotShownAndTheLoopAsksForTheOnesThatMustBe) {
+    ExposingWindow win;
+    LoopOptions opts;
+    opts.max_frames = 8;
+    opts.screenshot_path = "never-written.png";
+    AppLoop loop(win, opts);
+    std::vector<bool> asked;
+    loop.on_frame = [&](double) {
+        asked.push_back(loop.draw_requested());
+        if (!loop.draw_requested()) loop.skip_present();  // an app with nothing new to show
+    };
+    loop.step(0.016);  // the first frame
+    loop.step(0.016);
+    win.exposed = true;
+    loop.step(0.016);
+    loop.step(0.016);
+    win.set_size(640, 480);
+    loop.step(0.016);
+    win.inject(InputEvent::of(EventType::RESUME));
+    loop.step(0.016);
+    win.inject(InputEvent::press(1, 1));  // input alone asks for nothing: the app sees what changed
+    loop.step(0.016);
+    loop.step(0.016);  // the last frame: its screenshot is due
+    EXPECT_EQ(asked, (std::vector<bool>{true, false, true, false, true, true, false, true}));
+    EXPECT_EQ(loop.frames(), 8);
+    EXPECT_EQ(loop.frames_drawn(), 5);
+    EXPECT_EQ(win.swaps(), 5);
+}
+
 }  // namespace
