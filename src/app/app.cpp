@@ -164,6 +164,24 @@ bool App::record_game(const Dict& summary) {
     return true;
 }
 
+ArchiveStore& App::archive() {
+    if (!_archive_loaded) {
+        _archive_loaded = true;
+        _archive.load();
+    }
+    return _archive;
+}
+
+bool App::archive_game(Dict entry) {
+    ArchiveStore& a = archive();
+    const std::string id = entry.is_object() && entry.contains("id") && entry["id"].is_string()
+                               ? entry["id"].get<std::string>()
+                               : std::string();
+    if (a.find(id)) return true;  // already kept (and saved with it)
+    if (!a.add(std::move(entry))) return false;
+    return a.save();
+}
+
 void App::vibrate(int ms) {
     const Dict on = setting("vibration");
     if (!on.is_boolean() || !on.get<bool>()) return;

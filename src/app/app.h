@@ -12,6 +12,7 @@
 #include "app/audio_port.h"
 #include "common/dict.h"
 #include "common/signal.h"
+#include "persist/archive_store.h"
 #include "persist/settings_store.h"
 #include "persist/stats_store.h"
 
@@ -71,12 +72,21 @@ public:
     // Records a finished game's summary and saves the statistics; false when the
     // statistics refuse it (then nothing is saved).
     bool record_game(const Dict& summary);
+    // The archive of finished games, read on its first use so that start-up does
+    // not wait for a thousand games.
+    ArchiveStore& archive();
+    // Adds a finished game's entry to the archive and saves it: true once it is kept
+    // on disk (an id already kept counts), false when the entry is not a game or the
+    // archive could not be written (the entry then stays for this run).
+    bool archive_game(Dict entry);
     // Vibrates for `ms` only with the setting "vibration" on, and only on a phone or
     // tablet or in a browser on Android.
     void vibrate(int ms = 30);
     static bool is_web();
 
 private:
+    ArchiveStore _archive;
+    bool _archive_loaded = false;
     bool _started = false;
     bool _tour_pending = false;
     bool _folder_in_use = false;

@@ -4,14 +4,21 @@
 // search, which runs on a worker thread of its own; so "stop", "quit" and "isready"
 // are answered while it thinks. Arguments, when given, are one command run in place
 // of standard input and waited for ("torvane-engine bench" prints the node-count
-// signature and exits).
+// signature and exits). "torvane-engine annotate FILE.pgn" analyses the games of a
+// PGN file instead (see cli/annotate.h).
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "cli/annotate.h"
 #include "cli/engine_play.h"
 #include "cli/uci.h"
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "annotate") {
+        std::ios::sync_with_stdio(false);
+        return Annotate::run(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+    }
     // Buffered standard input: the reader takes it one character at a time.
     std::ios::sync_with_stdio(false);
     UciEngine engine(std::cin, std::cout);

@@ -92,8 +92,11 @@ public:
     // A rebuilt game, or none when the map is not a valid record (nothing partial).
     static std::optional<ChessGame> from_dict(const Dict& map);
     // PGN export: tag pairs (headers override or extend the standard seven), a blank
-    // line, the move text wrapped at 80 characters.
-    std::string to_pgn(const Dict& headers = Dict::object()) const;
+    // line, the move text wrapped at 80 characters. `notes`, where given, holds per
+    // move the text written after it (glyphs, comments); a Black move after a note
+    // repeats its number ("12... Nf6").
+    std::string to_pgn(const Dict& headers = Dict::object(),
+                       const std::vector<std::string>& notes = {}) const;
 
 private:
     void _end(const char* result_text, const char* reason_key, int winner_color);

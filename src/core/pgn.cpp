@@ -9,13 +9,17 @@ namespace {
 constexpr size_t LINE_LIMIT = 80;
 
 // Tag values are written between double quotes on one line: quotes become
-// apostrophes, and line breaks (which would end the tag line) become blanks.
-std::string tag_value(std::string v) {
-    for (char& c : v) {
+// apostrophes, line breaks (which would end the tag line) become blanks, and a
+// backslash is escaped (a reader would otherwise take it with the closing quote).
+std::string tag_value(const std::string& v) {
+    std::string out;
+    for (char c : v) {
         if (c == '"') c = '\'';
         if (c == '\n' || c == '\r') c = ' ';
+        if (c == '\\') out += '\\';
+        out += c;
     }
-    return v;
+    return out;
 }
 
 void set_tag(std::vector<std::pair<std::string, std::string>>& tags, const std::string& name,
@@ -29,7 +33,9 @@ void set_tag(std::vector<std::pair<std::string, std::string>>& tags, const std::
     tags.emplace_back(name, std::move(value));
 }
 
-// Fills lines of at most LINE_LIMIT characters with the blank-separated words.
+// Fills lines of at most LINE_LIMIT characters with the blank-separated words. A
+// comment ("{ [%eval 0.35] }") is one word: broken inside, its "[" could open a line,
+// where readers take it for a tag pair.
 std::string wrap(const std::string& text) {
     std::string out;
     std::string line;
@@ -37,7 +43,12 @@ std::string wrap(const std::string& text) {
     while (i < text.size()) {
         while (i < text.size() && text[i] == ' ') ++i;
         size_t j = i;
-        while (j < text.size() && text[j] != ' ') ++j;
+        bool in_comment = false;
+        while (j < text.size() && (in_comment || text[j] != ' ')) {
+            if (text[j] == '{') in_comment = true;
+            if (text[j] == '}') in_comment = false;
+            ++j;
+        }
         if (j == i) break;
         const std::string word = text.substr(i, j - i);
         i = j;
@@ -59,7 +70,7 @@ std::string wrap(const std::string& text) {
 
 }  // namespace
 
-std::string ChessGame::to_pgn(const Dict& headers) const {
+std::string ChessGame::to_pgn(const Dict& headers, const std::vector<std::string>& notes) const {
     std::vector<std::pair<std::string, std::string>> tags = {
         {"Event", "Casual game"}, {"Site", "Torvane"}, {"Date", Clock::local_date_pgn()},    {"Round", "-"},
         {"White", "White"},       {"Black", "Black"},  {"Result", is_over() ? result : "*"},
@@ -81,13 +92,16 @@ std::string ChessGame::to_pgn(const Dict& headers) const {
     int color = start ? start->side : Chess::WHITE;
     int number = start ? start->fullmove : 1;
     std::string text;
+    bool noted = false;
     for (size_t i = 0; i < san.size(); ++i) {
-        if (color == Chess::BLACK && i == 0) {
+        if (color == Chess::BLACK && (i == 0 || noted)) {
             text += std::to_string(number) + "... ";
         } else if (color == Chess::WHITE) {
             text += std::to_string(number) + ". ";
         }
         text += san[i] + ' ';
+        noted = i < notes.size() && !notes[i].empty();
+        if (noted) text += notes[i] + ' ';
         if (color == Chess::BLACK) ++number;
         color ^= 1;
     }

@@ -400,6 +400,7 @@ double Main::next_due() {
     constexpr double NOW = 0.0;
     constexpr double SOUND_STEP = 0.05;  // half a block of streamed sound
     if (layer.tweens().count() > 0 || board->is_moving()) return NOW;
+    if (screen && screen->working()) return NOW;
     const PlayerController* turn = session.current_controller();
     if (!session.paused && !session.game.is_over() && session.controllers[0] && session.controllers[1] &&
         turn && turn->kind() == "computer")

@@ -92,7 +92,8 @@ public:
     // The next draw() draws even if nothing changed (a lost picture, a screenshot).
     void request_draw() { _draw_requested = true; }
     // Seconds until the next frame is needed if nothing arrives: 0 while anything
-    // moves (tweens, the board's animations, the computer's turn), else until the
+    // moves (tweens, the board's animations, the computer's turn) or the screen is
+    // working (Screen::working), else until the
     // first timer or the next block of sound. The frame loop rests until then.
     double next_due();
     const Canvas& canvas() const { return _canvas; }

@@ -7,12 +7,16 @@
 #include "app/app.h"
 #include "common/rng.h"
 #include "game/game_session.h"
+#include "persist/archive_store.h"
 #include "persist/saved_game.h"
 #include "persist/stats_store.h"
 #include "platform/os/os_services.h"
+#include "review/hint.h"
+#include "review/openings.h"
 #include "ui/dialog.h"
 #include "ui/game_screen.h"
 #include "ui/navigator.h"
+#include "ui/review_screen.h"
 #include "ui/ui_kit.h"
 #include "ui/ui_theme.h"
 #include "view/board_view.h"
@@ -112,6 +116,9 @@ void GameScreen::_open_menu() {
                                                [this] { session.agree_draw(); });
                            },
                            "QuietButton"});
+    if (!over && !local && session.is_human_turn())
+        entries.push_back(
+            {_hint_stage == 1 ? "Hint: Show the Move" : "Hint", [this] { hint(); }, "QuietButton"});
     if (!over) entries.push_back({"Resign", [this] { _confirm_resign(); }, "QuietButton"});
     if (!over)
         entries.push_back({"Restart",
@@ -142,6 +149,29 @@ void GameScreen::_open_menu() {
     });
 }
 
+// A first press marks the piece the short search would move, a second its move;
+// either makes the game an assisted one, as an undo does.
+void GameScreen::hint() {
+    if (session.mode == GameSession::MODE_LOCAL || !session.is_human_turn() || session.game.is_over()) return;
+    if (_hint_stage == 0 || _hint_move == 0) {
+        _hint_move = Hint::best_move(session.game);
+        if (_hint_move == 0) return;
+        _hint_stage = 1;
+    } else {
+        _hint_stage = 2;
+    }
+    session.undo_used = true;
+    _deselect();
+    const int from = Chess::move_from(_hint_move), to = Chess::move_to(_hint_move);
+    if (_hint_stage == 1) {
+        board.set_selection(from, {});
+    } else {
+        // The piece stays selected, so that a tap on the marked square plays the move.
+        _select(from);
+        board.set_selection(from, {{to, Chess::is_capture(_hint_move)}});
+    }
+}
+
 void GameScreen::_turn_board() {
     session.board_turned = !session.board_turned;
     _orient(true);
@@ -155,14 +185,15 @@ void GameScreen::_confirm_resign() {
                     [this] { session.resign(); });
 }
 
+std::pair<std::string, std::string> GameScreen::_player_names() const {
+    if (session.mode == GameSession::MODE_LOCAL) return {"White", "Black"};
+    const std::string computer = "Computer (" + Difficulty::label(session.difficulty) + ")";
+    const bool human_white = session.human_color == Chess::WHITE;
+    return {human_white ? "Player" : computer, human_white ? computer : "Player"};
+}
+
 void GameScreen::_copy_pgn() {
-    std::string white = "White", black = "Black";
-    if (session.mode != GameSession::MODE_LOCAL) {
-        const std::string computer = "Computer (" + Difficulty::label(session.difficulty) + ")";
-        const bool human_white = session.human_color == Chess::WHITE;
-        white = human_white ? "Player" : computer;
-        black = human_white ? computer : "Player";
-    }
+    const auto [white, black] = _player_names();
     Dict tags = Dict::object();
     tags["White"] = white;
     tags["Black"] = black;
@@ -194,7 +225,18 @@ void GameScreen::_play_again() {
 // ---------------------------------------------------------------- end of the game
 
 void GameScreen::_on_game_ended(const Dict& summary) {
-    if (App* app = App::get()) app->record_game(summary);
+    if (App* app = App::get()) {
+        app->record_game(summary);
+        const auto [white, black] = _player_names();
+        Dict entry = ArchiveStore::make_entry(summary, session.game, white, black);
+        const OpeningName opening = Openings::shared().name_game(session.game);
+        if (opening.known()) {
+            entry["eco"] = opening.eco;
+            entry["opening"] = opening.name;
+        }
+        // Told in the results: the game itself is over and counted.
+        _archive_failed = !app->archive_game(std::move(entry));
+    }
     // Removed once the statistics are on the disk: while their write fails, the
     // saved game stays there as the way back to this game.
     SavedGame::clear(StatsStore::DOC_NAME);
@@ -215,6 +257,11 @@ void GameScreen::_on_game_ended(const Dict& summary) {
         _play(sound, 0.0f);
         _show_results(copy);
     });
+}
+
+void GameScreen::_review(const std::string& id) {
+    ReviewScreen::open_next(id);
+    nav.show_screen(ScreenKey::REVIEW);
 }
 
 void GameScreen::_show_results(const Dict& summary) {
@@ -251,12 +298,18 @@ void GameScreen::_show_results(const Dict& summary) {
         cell("Undo", true);
         cell("Used (assisted game)", false);
     }
+    if (_archive_failed) {
+        cell("Games", true);
+        cell("Not kept: the storage can't be written", false);
+    }
 
-    Dialog* dlg = Dialog::open(this, result_title(summary), body,
-                               {{"Play Again", [this] { _play_again(); }, ""},
-                                {"View Board", nullptr, "QuietButton"},
-                                {"Main Menu", [this] { nav.show_screen(ScreenKey::MENU); }, "QuietButton"}},
-                               std::move(center));
+    Dialog* dlg =
+        Dialog::open(this, result_title(summary), body,
+                     {{"Play Again", [this] { _play_again(); }, ""},
+                      {"Review", [this, id = text_of(summary, "id")] { _review(id); }, "QuietButton"},
+                      {"View Board", nullptr, "QuietButton"},
+                      {"Main Menu", [this] { nav.show_screen(ScreenKey::MENU); }, "QuietButton"}},
+                     std::move(center));
     dlg->set_name("ResultsDialog");
     _result_dialog = Guarded<Dialog>(dlg, dlg->lifetime());
     links += dlg->closed.connect([this] { _result_dialog.reset(); });

@@ -17,6 +17,7 @@
 #include "platform/canvas/font.h"
 #include "platform/os/os_services.h"
 #include "platform/ui/ui_root.h"
+#include "review/openings.h"
 #include "ui/dialog.h"
 #include "ui/move_list.h"
 #include "ui/piece_icon.h"
@@ -355,6 +356,8 @@ void GameScreen::_refresh() {
 
     undo_button->set_disabled(!session.can_undo());
     history->show_moves(game.san, game.start_fen);
+    const OpeningName opening = Openings::shared().name_game(game);
+    history->set_opening(opening.known() ? opening.eco + " " + opening.name : "");
     board.set_check(check ? game.pos.king_sq[side] : -1);
     board.show_legal_moves = _setting_on("show_legal_moves");
     board.show_last_move = _setting_on("show_last_move");
@@ -581,6 +584,11 @@ void GameScreen::_on_key(const InputEvent& e) {
         case EventType::TEXT_INPUT: {
             if (!_can_type()) return;
             const uint32_t c = e.codepoint;
+            // Capital H asks for a hint (no move's text starts with it; a small h is a file).
+            if (c == 'H' && _typed.empty()) {
+                hint();
+                return;
+            }
             if (c <= 32 || c >= 127) return;   // moves are plain ASCII; blanks are dropped
             if (c == 'F' && _typed.empty()) {  // no move starts with a capital F
                 _turn_board();
@@ -789,6 +797,8 @@ void GameScreen::_on_move_played(int32_t move, const std::string& san, int captu
         for (size_t i = 0; i + 1 < session.game.moves.size(); ++i) before.play(session.game.moves[i]);
         board.sync(before.pos);
     }
+    _hint_move = 0;
+    _hint_stage = 0;
     Os::announce(spoken_move(san));
     _deselect();
     if (!_typed.empty()) _clear_typed();  // a half-typed move was meant for the position before
@@ -834,6 +844,8 @@ void GameScreen::_on_undone(int) {
         _look = -1;
         _look_panel->hide();
     }
+    _hint_move = 0;
+    _hint_stage = 0;
     _deselect();
     if (!_typed.empty()) _clear_typed();
     board.sync(session.game.pos);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/dict.h"
@@ -162,6 +163,22 @@ private:
     void _show_results(const Dict& summary);
     void _confirm_resign();
     void _copy_pgn();
+    // Opens the review of the archived game `id`.
+    void _review(const std::string& id);
+    // The hint (against the computer, on the person's turn): the first call marks the
+    // piece to move, the next its move; the game then counts as assisted.
+public:
+    void hint();
+    int32_t hint_move() const { return _hint_move; }
+    int hint_stage() const { return _hint_stage; }
+
+private:
+    int32_t _hint_move = 0;
+    int _hint_stage = 0;
+    // White's and Black's names as the PGN and the archive give them.
+    std::pair<std::string, std::string> _player_names() const;
+    // The last finished game could not be written to the archive.
+    bool _archive_failed = false;
     void _play_again();
     void _turn_board();
 

@@ -59,6 +59,9 @@ void MenuScreen::build() {
         ->set_name("PlayComputer");
     col->add_child(UiKit::button("Two Players", [&m] { m.start_local_game(); }))->set_name("TwoPlayers");
 
+    col->add_child(UiKit::button(
+                       "Games", [&m] { m.show_screen(ScreenKey::GAMES); }, "QuietButton"))
+        ->set_name("Games");
     auto* row = col->add_child(UiKit::hbox(12));
     row->set_name("StatsSettingsRow");
     auto* stats = row->add_child(UiKit::button(

@@ -57,6 +57,9 @@ public:
     // Every frame while the screen is shown, after the session and the UI's timers
     // and tweens have run, with the frame's duration in seconds.
     virtual void process(double /*delta*/) {}
+    // True while the screen has work for every frame even when nothing moves (the
+    // review's analysis): the frame loop then does not rest. The base: false.
+    virtual bool working() const { return false; }
 
     // ---- Back ----
     // The answer to the back request and Escape; true when handled. The base shows

@@ -2,8 +2,10 @@
 
 #include "ui/about_screen.h"
 #include "ui/game_screen.h"
+#include "ui/games_screen.h"
 #include "ui/menu_screen.h"
 #include "ui/new_game_screen.h"
+#include "ui/review_screen.h"
 #include "ui/settings_screen.h"
 #include "ui/stats_screen.h"
 
@@ -19,6 +21,10 @@ std::unique_ptr<Screen> make_game(const ScreenContext& c) {
     return std::make_unique<GameScreen>(c.nav, c.session, c.board);
 }
 
+std::unique_ptr<Screen> make_review(const ScreenContext& c) {
+    return std::make_unique<ReviewScreen>(c.nav, c.board);
+}
+
 const ScreenEntry TABLE[] = {
     {ScreenKey::MENU, "menu", "Menu", &make<MenuScreen>},
     {ScreenKey::NEW_GAME, "new_game", "NewGame", &make<NewGameScreen>},
@@ -26,6 +32,8 @@ const ScreenEntry TABLE[] = {
     {ScreenKey::STATS, "stats", "Stats", &make<StatsScreen>},
     {ScreenKey::SETTINGS, "settings", "Settings", &make<SettingsScreen>},
     {ScreenKey::ABOUT, "about", "About", &make<AboutScreen>},
+    {ScreenKey::GAMES, "games", "Games", &make<GamesScreen>},
+    {ScreenKey::REVIEW, "review", "Review", &make_review},
 };
 
 }  // namespace

@@ -24,6 +24,8 @@ enum class ScreenKey {
     STATS,
     SETTINGS,
     ABOUT,
+    GAMES,
+    REVIEW,
     // Not a screen: showing it continues the saved game (the game screen, or the
     // "No Saved Game" dialog where that can't be done).
     GAME_RESUME,

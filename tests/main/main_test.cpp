@@ -64,13 +64,13 @@ TEST(MainStart, ShowsTheMenuOverTheIdleBoard) {
     EXPECT_EQ(kids[2].get(), m.screen);
     EXPECT_NEAR(m.dim->color.a, Main::DIM_ALPHA, 1e-6);
     EXPECT_FALSE(m.session.controllers[0]);
-    EXPECT_EQ(h.button_names(), (Names{"PlayComputer", "TwoPlayers", "Stats", "Settings", "About"}));
+    EXPECT_EQ(h.button_names(), (Names{"PlayComputer", "TwoPlayers", "Games", "Stats", "Settings", "About"}));
 }
 
 TEST(MainStart, ScreenTableNamesEveryScreen) {
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"menu", "Menu"},   {"new_game", "NewGame"},  {"game", "Game"},
-        {"stats", "Stats"}, {"settings", "Settings"}, {"about", "About"}};
+        {"menu", "Menu"},         {"new_game", "NewGame"}, {"game", "Game"},     {"stats", "Stats"},
+        {"settings", "Settings"}, {"games", "Games"},      {"review", "Review"}, {"about", "About"}};
     for (const auto& [key, name] : expected) {
         const ScreenEntry* entry = screen_entry(key);
         ASSERT_NE(entry, nullptr) << key;

@@ -747,8 +747,9 @@ TEST_F(ScreensTest, FramedContentStaysClearOfTheGoldFrame) {
 // request lead to the main menu, unless the page is one of these.
 TEST_F(ScreensTest, BackAndEscapeLeadToTheMenu) {
     const std::set<ScreenKey> elsewhere = {
-        ScreenKey::MENU,  // back there quits (MainNavigation)
-        ScreenKey::GAME,  // back there opens the game menu (GameScreen tests)
+        ScreenKey::MENU,    // back there quits (MainNavigation)
+        ScreenKey::GAME,    // back there opens the game menu (GameScreen tests)
+        ScreenKey::REVIEW,  // back there returns to the Games list (Review tests)
     };
     MainHarness h;
     for (const ScreenEntry& e : SCREENS()) {

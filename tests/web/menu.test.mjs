@@ -23,7 +23,7 @@ test("the menu's buttons lead to their pages and back", async () => {
   assert.equal(s.screen, "menu");
   assert.deepEqual(s.dialogs, []);
   const names = W.buttonNames(s);
-  for (const name of ["PlayComputer", "TwoPlayers", "Stats", "Settings", "About"])
+  for (const name of ["PlayComputer", "TwoPlayers", "Games", "Stats", "Settings", "About"])
     assert.ok(names.includes(name), `${name} in ${names}`);
   assert.ok(!names.includes("Continue"), "no Continue without a saved game");
   assert.equal(s.savedGame, false);
@@ -35,6 +35,7 @@ test("the menu's buttons lead to their pages and back", async () => {
   const pages = [
     ["PlayComputer", "new_game", ["Begin", "Chip_easy", "Chip_medium", "Chip_hard", "Chip_white", "Chip_black"]],
     ["Stats", "stats", []],
+    ["Games", "games", []],
     ["Settings", "settings", ["Toggle_Sound_effects", "Toggle_Music", "Chip_top"]],
     ["About", "about", []],
   ];

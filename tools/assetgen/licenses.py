@@ -27,6 +27,18 @@ COMPONENTS = [
       "system/lib/compiler-rt/*", "system/lib/dlmalloc.c"]),
 ]
 
+# Data shipped beside the program that no Debian package provides: (record, path of
+# its licence text, relative to this script's folder's repository root).
+DATA = [
+    ({"name": "Chess opening names (chess-openings)", "builds": ["native", "web"],
+      "source": ("lichess-org/chess-openings at commit 51b886249b9e418498d25b6e39b926c3de99c29a, "
+                 "converted by tools/openings/convert.mjs into data/openings.tsv"),
+      "parts": [{"files": ["data/openings.tsv"],
+                 "copyright": ["The chess-openings contributors, dedicated to the public domain"],
+                 "license": "CC0-1.0"}]},
+     "data/openings-COPYING.txt"),
+]
+
 # Licences whose copyright-file paragraph is only a grant or an exception: the full
 # text from Debian's common licences is added after it.
 COMMON_TEXT = {"LGPL-2+": "LGPL-2", "Apache-2.0 with LLVM exception": "Apache-2.0"}
@@ -166,6 +178,17 @@ def main():
         components.append({"name": name, "builds": builds,
                            "source": "Debian package %s" % package, "parts": parts,
                            "license_files": licence_files})
+
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    for record, text_path in DATA:
+        folder = re.sub(r"[^A-Za-z0-9.+-]+", "-", record["name"].split("(")[-1].rstrip(")"))
+        os.makedirs(os.path.join(out, "texts", folder), exist_ok=True)
+        licence = record["parts"][0]["license"]
+        with open(os.path.join(root, text_path), encoding="utf-8") as f:
+            text = f.read()
+        with open(os.path.join(out, "texts", folder, licence + ".txt"), "w", encoding="utf-8") as f:
+            f.write(text)
+        components.append(dict(record, license_files={licence: "texts/%s/%s.txt" % (folder, licence)}))
 
     with open(os.path.join(out, PLATFORM["license_file"]), "w", encoding="utf-8") as f:
         f.write(MIT_TEXT)

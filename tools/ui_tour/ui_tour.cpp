@@ -7,11 +7,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <utility>
 
+#include "ai/difficulty.h"
 #include "app/app.h"
+#include "common/clock.h"
 #include "core/chess.h"
 #include "main/main.h"
+#include "persist/archive_store.h"
 #include "persist/saved_game.h"
 #include "persist/storage.h"
 #include "platform/os/os_services.h"
@@ -19,7 +23,9 @@
 #include "platform/ui/ui_containers.h"
 #include "platform/ui/ui_root.h"
 #include "platform/window/window.h"
+#include "review/openings.h"
 #include "ui/game_screen.h"
+#include "ui/review_screen.h"
 #include "ui/screen.h"
 #include "view/board_view.h"
 
@@ -43,6 +49,67 @@ Control* shown(Main& m, const std::string& name) {
 
 bool has_dialog(Main& m, const std::string& name) {
     return shown(m, name) != nullptr;
+}
+
+std::string text_of(const Dict& d, const char* key) {
+    const auto it = d.find(key);
+    return it != d.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The review of archived game `id`, analysed as the screen does (a slice per frame)
+// until complete; null, with `why` set, when it does not open.
+ReviewScreen* analysed_review(UiTour& t, const char* id, std::string& why) {
+    ReviewScreen::open_next(id);
+    t.main.show_screen(ScreenKey::REVIEW);
+    auto* r = dynamic_cast<ReviewScreen*>(t.main.screen);
+    if (!r || !r->has_game()) {
+        why = "the sample game did not open";
+        return nullptr;
+    }
+    for (int i = 0; i < 20000 && !r->analyser().done(); ++i) t.settle(1.0 / 60.0);
+    return r;
+}
+
+// Archived games for the Games list and the review: a few real games, both modes.
+void add_archive_samples(App& app) {
+    struct Sample {
+        const char* id;
+        const char* mode;
+        const char* level;
+        const char* moves;
+        const char* result;
+        const char* reason;
+    };
+    const Sample samples[] = {
+        {"tour-1", "ai", "easy", "f2f3 e7e5 g2g4 d8h4", "0-1", "checkmate"},
+        {"tour-2", "local", "", "e2e4 e7e5 g1f3 d8g5 f3g5 f8c5 g5f7 e8f8 f7h8 c5f2 e1f2 b8c6 d1h5 g8f6 h5f7",
+         "1-0", "checkmate"},
+        {"tour-3", "ai", "hard",
+         "d2d4 d7d5 c2c4 e7e6 b1c3 g8f6 c1g5 f8e7 e2e3 e8g8 g1f3 b8d7 a1c1 c7c6 f1d3 d5c4 d3c4 f6d5 g5e7 "
+         "d8e7",
+         "0-1", "resignation"},
+    };
+    int64_t when = Clock::unix_time() - 86400 * 3;
+    for (const Sample& s : samples) {
+        ChessGame g;
+        std::istringstream in(s.moves);
+        for (std::string m; in >> m;) g.play_uci(m);
+        if (!g.is_over() && std::string(s.reason) == "resignation") g.resign(Chess::WHITE);
+        const bool local = std::string(s.mode) == "local";
+        const std::string computer = "Computer (" + Difficulty::label(s.level) + ")";
+        const Dict summary{{"id", s.id},       {"mode", s.mode},   {"category", local ? "local" : s.level},
+                           {"color", "white"}, {"seconds", 600},   {"started_at", when - 600},
+                           {"ended_at", when}, {"assisted", false}};
+        Dict e = ArchiveStore::make_entry(summary, g, local ? "White" : "Player", local ? "Black" : computer);
+        const OpeningName o = Openings::shared().name_game(g);
+        if (o.known()) {
+            e["eco"] = o.eco;
+            e["opening"] = o.name;
+        }
+        app.archive().add(e);
+        when += 86400;
+    }
+    app.archive().save();
 }
 
 // Finished games for the statistics pages: every level, both sides, undo or not,
@@ -324,6 +391,55 @@ std::vector<UiTour::Step> make_plan() {
             why = "the game screen shows nothing yet";
             return false;
         }
+        return true;
+    });
+    // The archive and the review.
+    add("40_games_empty", false, [](T& t, std::string&) {
+        while (t.app.archive().size() > 0) t.app.archive().remove(text_of(t.app.archive().newest(0), "id"));
+        t.main.show_screen(ScreenKey::GAMES);
+        return t.main.screen_key() == ScreenKey::GAMES;
+    });
+    add("41_games_list", false, [](T& t, std::string&) {
+        add_archive_samples(t.app);
+        t.main.show_screen(ScreenKey::GAMES);
+        return t.main.screen_key() == ScreenKey::GAMES;
+    });
+    add("42_games_row", false, [](T& t, std::string&) { return t.press("GameRow0"); });
+    add(
+        "43_review", false,
+        [](T& t, std::string& why) {
+            ReviewScreen* r = analysed_review(t, "tour-2", why);
+            if (!r) return false;
+            r->show_ply(4);
+            return r->analyser().done();
+        },
+        0.5);
+    add("44_review_analysing", false, [](T& t, std::string& why) {
+        ReviewScreen::open_next("tour-3");
+        t.main.show_screen(ScreenKey::REVIEW);
+        auto* r = dynamic_cast<ReviewScreen*>(t.main.screen);
+        if (!r || !r->has_game()) {
+            why = "the sample game did not open";
+            return false;
+        }
+        t.settle(0.3);
+        return !r->analyser().done();
+    });
+    add("46_retry", false, [](T& t, std::string& why) {
+        ReviewScreen* r = analysed_review(t, "tour-2", why);
+        if (!r) return false;
+        r->retry_next();
+        if (r->retrying()) return true;
+        why = "nothing to retry";
+        return false;
+    });
+    add("45_opening_name", false, [](T& t, std::string& why) {
+        if (!t.local_game({"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6"}) || !t.game_screen_ready()) {
+            why = "the game screen shows nothing yet";
+            return false;
+        }
+        auto* game = dynamic_cast<GameScreen*>(t.main.screen);
+        if (game && !game->history_panel->visible()) game->moves_button->pressed.emit();
         return true;
     });
     return p;
