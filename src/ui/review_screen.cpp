@@ -197,7 +197,6 @@ void ReviewScreen::build() {
         return true;
     };
 
-    if (UiRoot* r = root()) links += r->key_input.connect([this](const InputEvent& e) { _on_key(e); });
     _board.input_enabled = false;
     _board.set_orientation(text_of(_entry, "human_color") != "black", false);
     _ply = _plies();
@@ -341,22 +340,23 @@ bool ReviewScreen::go_back() {
     return true;
 }
 
-void ReviewScreen::_on_key(const InputEvent& e) {
+// The arrows, Home and End step through the game before the focus ring sees them.
+bool ReviewScreen::on_key(const InputEvent& e) {
     switch (e.type) {
         case EventType::KEY_LEFT:
             back();
-            break;
+            return true;
         case EventType::KEY_RIGHT:
             forward();
-            break;
+            return true;
         case EventType::KEY_HOME:
             first();
-            break;
+            return true;
         case EventType::KEY_END:
             last();
-            break;
+            return true;
         default:
-            break;
+            return false;
     }
 }
 

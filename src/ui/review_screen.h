@@ -51,6 +51,7 @@ public:
     bool working() const override { return (_game && !_analyser.done()) || _judging; }
     // Back to the Games list.
     bool go_back() override;
+    bool on_key(const InputEvent& e) override;
 
     // ---- Stepping ----
     // Shows the position after `ply` moves (0: the start), held within the game.
@@ -97,7 +98,6 @@ private:
     void _refresh_analysis();
     void _refresh_ply();
     void _store_analysis();
-    void _on_key(const InputEvent& e);
     void _on_retry_square(int sq);
     void _judge_retry(double chances_after);
     void _show_retry_text();

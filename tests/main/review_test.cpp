@@ -184,10 +184,20 @@ TEST(Review, AGameThatCannotBeReadSaysSo) {
 TEST(Review, TheGamesListPagesThroughAThousandGames) {
     MainHarness h;
     for (int i = 0; i < 1000; ++i) {
-        Dict e{{"id", "g" + std::to_string(i)}, {"mode", "ai"},      {"level", "easy"},
-               {"human_color", "white"},        {"white", "Player"}, {"black", "Computer (Easy)"},
-               {"start_fen", Chess::START_FEN}, {"moves", "e2e4"},   {"result", "1-0"},
-               {"reason", "resignation"},       {"plies", 1},        {"ended_at", 1767052800 + i}};
+        std::string id = "g";  // (GCC 12 warns wrongly about "g" + std::to_string(i))
+        id += std::to_string(i);
+        Dict e{{"id", id},
+               {"mode", "ai"},
+               {"level", "easy"},
+               {"human_color", "white"},
+               {"white", "Player"},
+               {"black", "Computer (Easy)"},
+               {"start_fen", Chess::START_FEN},
+               {"moves", "e2e4"},
+               {"result", "1-0"},
+               {"reason", "resignation"},
+               {"plies", 1},
+               {"ended_at", 1767052800 + i}};
         ASSERT_TRUE(h.app().archive().add(e));
     }
     ASSERT_TRUE(h.tap("Games"));

@@ -7,6 +7,13 @@
 
 namespace {
 
+// "g17" and the like, built in two steps: GCC 12 warns wrongly about "g" + std::to_string(i).
+std::string numbered(const char* prefix, int i) {
+    std::string s = prefix;
+    s += std::to_string(i);
+    return s;
+}
+
 Dict entry(const std::string& id, const char* moves = "e2e4 e7e5", const char* result = "",
            const char* reason = "") {
     return Dict{{"id", id},
@@ -93,7 +100,7 @@ TEST_F(ArchiveTest, EndsOnRequestComeBackFromTheStoredResult) {
 
 TEST_F(ArchiveTest, KeepsTheNewestThousandGames) {
     ArchiveStore a;
-    for (int i = 0; i < 1005; ++i) ASSERT_TRUE(a.add(entry("g" + std::to_string(i))));
+    for (int i = 0; i < 1005; ++i) ASSERT_TRUE(a.add(entry(numbered("g", i))));
     EXPECT_EQ(a.size(), ArchiveStore::MAX_GAMES);
     EXPECT_EQ(a.newest(0)["id"], "g1004");
     EXPECT_EQ(a.newest(999)["id"], "g5");
@@ -104,7 +111,7 @@ TEST_F(ArchiveTest, KeepsTheNewestThousandGames) {
     // A document holding more (written by hand, or by a version with a larger bound)
     // is read down to the newest thousand.
     Dict big = Dict::array();
-    for (int i = 0; i < 1200; ++i) big.push_back(entry("h" + std::to_string(i)));
+    for (int i = 0; i < 1200; ++i) big.push_back(entry(numbered("h", i)));
     ArchiveStore b;
     b.adopt(Dict{{"games", big}});
     EXPECT_EQ(b.size(), 1000u);

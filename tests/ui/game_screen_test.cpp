@@ -576,17 +576,23 @@ TEST(GameScreenTest, EscapeClosesTheTopmostDialogAsItsWayOutWould) {
         h.step(20);
         auto open = h.dialogs();
         ASSERT_FALSE(open.empty());
-        if (!c.dialog.empty()) ASSERT_EQ(open.back(), c.dialog);
+        if (!c.dialog.empty()) {
+            ASSERT_EQ(open.back(), c.dialog);
+        }
         const std::string fen = h.game().fen();
         h.escape();
         h.step(20);
         auto after = h.dialogs();
         EXPECT_EQ(after.size(), open.size() - 1) << "one dialog closed, none opened";
-        if (!c.below.empty()) EXPECT_EQ(after.back(), c.below);
+        if (!c.below.empty()) {
+            EXPECT_EQ(after.back(), c.below);
+        }
         EXPECT_EQ(h.screen(), c.screen);
         EXPECT_EQ(h.game().fen(), fen) << "nothing played, resigned or restarted";
         EXPECT_EQ(h.quits(), 0);
-        if (c.screen == "game" && after.empty()) EXPECT_FALSE(h.session().paused);
+        if (c.screen == "game" && after.empty()) {
+            EXPECT_FALSE(h.session().paused);
+        }
     }
 }
 
@@ -720,7 +726,9 @@ TEST(GameScreenTest, RestartAsksOnceThenStartsTheSameKindOfGameFromWhitesSide) {
         else
             h.start_ai("easy", Chess::WHITE);
         h.play("e2e4");
-        if (!c.local) ASSERT_TRUE(h.wait_for_human());
+        if (!c.local) {
+            ASSERT_TRUE(h.wait_for_human());
+        }
         if (c.turn) {
             ASSERT_TRUE(h.tap("MenuButton"));
             h.step(20);

@@ -831,8 +831,9 @@ TEST_F(ScreensTest, TheFocusRingWalksEveryControlOfEveryScreen) {
         for (Control* c : list)
             if (auto* o = dynamic_cast<Button*>(c); o && !o->toggle_mode && o->theme_type_variation.empty())
                 has_ordinary = true;
-        if (has_ordinary)
+        if (has_ordinary) {
             EXPECT_TRUE(b->theme_type_variation.empty()) << first->name() << ": the primary button";
+        }
         std::set<Control*> seen{first};
         for (size_t i = 1; i < list.size(); ++i) {
             key(h, EventType::KEY_TAB);

@@ -215,7 +215,9 @@ TEST_F(ViewFixture, CastlingRookGoesRoundTheKingAfterItLands) {
             run(0.005);
             const Vec3 d = king->position - rook->position;
             closest = std::min(closest, std::sqrt(d.x * d.x + d.z * d.z));
-            if (t + 0.005f < dur - 0.01f) EXPECT_EQ(finished, 0) << "at " << t;
+            if (t + 0.005f < dur - 0.01f) {
+                EXPECT_EQ(finished, 0) << "at " << t;
+            }
         }
         EXPECT_GT(closest, 0.64f);
         EXPECT_EQ(finished, 1) << "announced once the rook is home";

@@ -147,7 +147,7 @@ TEST(SceneFingerprint, ChangesWithEverythingDrawnAndNothingElse) {
             mesh = scene.root().add<MeshInstance>(mb.build());
             mesh->set_surface_material(0, material);
             label = scene.root().add<Label3D>();
-            label->text = "a";
+            label->text = std::string("a");  // (a plain "a" makes GCC 12 warn wrongly)
             light = scene.root().add<DirectionalLight>();
             hidden = scene.root().add<Group>();
             hidden->visible = false;
@@ -169,7 +169,7 @@ TEST(SceneFingerprint, ChangesWithEverythingDrawnAndNothingElse) {
         {"a material's parameter", [](Fixture& f) { f.material->set_param("glow", 0.2f); }, true},
         {"another material", [](Fixture& f) { f.mesh->set_surface_material(0, Material::unlit(Color())); },
          true},
-        {"a label's text", [](Fixture& f) { f.label->text = "b"; }, true},
+        {"a label's text", [](Fixture& f) { f.label->text = std::string("b"); }, true},
         {"a light's energy", [](Fixture& f) { f.light->energy = 0.9f; }, true},
         {"the camera",
          [](Fixture& f) {
