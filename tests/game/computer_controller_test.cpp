@@ -88,7 +88,11 @@ TEST_F(ComputerTurn, SameSearchAtAnyFrameRate) {
     // Rounds in turn over the rates, compared by their medians: other work on the
     // machine changes how many nodes a millisecond holds, not the frame rate. A
     // crowded machine can still tip one set of rounds, so a set is tried again (at
-    // most three); a search that depends on the frame rate fails every set.
+    // most three); a search that depends on the frame rate fails every set. The
+    // bound is 25%: longer slices at a low rate keep the caches warm and reach some
+    // 15% more nodes in the same search time with every test of the suite running
+    // beside them, while a budget counted in frames or wall time searches half as
+    // long or less at 5 frames a second as at 60.
     const double rates[] = {5.0, 30.0, 60.0};
     std::vector<int64_t> medians;
     bool within = false;
@@ -109,7 +113,7 @@ TEST_F(ComputerTurn, SameSearchAtAnyFrameRate) {
             medians.push_back(n[n.size() / 2]);
         }
         const auto [lo, hi] = std::minmax_element(medians.begin(), medians.end());
-        within = !COMPARE_NODES || static_cast<double>(*hi) <= 1.10 * static_cast<double>(*lo);
+        within = !COMPARE_NODES || static_cast<double>(*hi) <= 1.25 * static_cast<double>(*lo);
     }
     EXPECT_TRUE(within) << medians[0] << " " << medians[1] << " " << medians[2];
     // The plain search ends by its iterations, but never on the frames' wall time.
