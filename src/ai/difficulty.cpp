@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
+
+#include "common/text_file.h"
 
 namespace fs = std::filesystem;
 
@@ -52,21 +52,13 @@ std::vector<fs::path> candidate_files() {
     return out;
 }
 
-std::string read_whole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 }  // namespace
 
 const Dict& Difficulty::all() {
     State& s = state();
     if (s.table.empty()) {
         const std::string path = resolve_path();
-        if (!path.empty()) load_from_text(read_whole(path));
+        if (!path.empty()) load_from_text(read_whole_file(path));
     }
     return s.table;
 }

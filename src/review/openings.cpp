@@ -2,29 +2,16 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "ai/difficulty.h"
-
-namespace {
-
-std::string read_whole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
+#include "common/text_file.h"
 
 const Openings& Openings::shared() {
     static const Openings table = [] {
         const std::string levels = Difficulty::resolve_path();
         if (levels.empty()) return Openings{};
         const std::filesystem::path file = std::filesystem::path(levels).parent_path() / "openings.tsv";
-        return from_text(read_whole(file.string()));
+        return from_text(read_whole_file(file.string()));
     }();
     return table;
 }

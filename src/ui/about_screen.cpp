@@ -1,9 +1,9 @@
 #include "ui/about_screen.h"
 
-#include <fstream>
 #include <sstream>
 
 #include "app/app.h"
+#include "common/text_file.h"
 #include "platform/canvas/font.h"
 #include "platform/ui/ui_containers.h"
 #include "ui/dialog.h"
@@ -12,15 +12,6 @@
 #include "ui/ui_theme.h"
 
 namespace {
-
-std::string read_text(const std::string& path) {
-    if (path.empty()) return "";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "";
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::string text_of(const Dict& d, const char* key) {
     if (!d.is_object()) return "";
@@ -97,7 +88,7 @@ AboutScreen::AboutScreen(Navigator& nav) : Screen(nav) {}
 // ---- The texts ----
 
 Dict AboutScreen::load_records() {
-    const Dict d = parse_dict(read_text(UiTheme::asset_path("licenses/components.json")));
+    const Dict d = parse_dict(read_whole_file(UiTheme::asset_path("licenses/components.json")));
     return d.is_object() ? d : Dict::object();
 }
 
@@ -193,7 +184,7 @@ void AboutScreen::resized(Vec2 visible) {
 Dialog* AboutScreen::open_licenses() {
     const Dict records = load_records();
     const std::string file = text_of(platform_of(records), "license_file");
-    const std::string license = file.empty() ? "" : read_text(UiTheme::asset_path("licenses/" + file));
+    const std::string license = file.empty() ? "" : read_whole_file(UiTheme::asset_path("licenses/" + file));
 
     auto scroll = std::make_unique<ScrollContainer>("LicensesScroll");
     scroll->set_min_size({0.0f, LICENSES_HEIGHT_SHARE * visible_size().y});
