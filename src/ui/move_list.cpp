@@ -117,6 +117,8 @@ void MoveList::set_current(int index) {
                                       static_cast<int>(i) == index ? UiTheme::GOLD_LIGHT : _colors[i]);
     _newest =
         index >= 0 && index < static_cast<int>(_cells.size()) ? _cells[static_cast<size_t>(index)] : nullptr;
+    // The shown move stays in view as the review steps through a long game.
+    if (_newest) ensure_visible(_newest);
 }
 
 void MoveList::set_opening(const std::string& text) {
