@@ -99,7 +99,11 @@ private:
         if (_started) return !_failed;
         _started = true;
         const std::string fen = _rec.tag("FEN");
-        if (!fen.empty() && !_rec.game.reset(fen)) _fail("its FEN tag is not a valid position");
+        if (fen.empty()) return true;
+        // The game starts from the position's own FEN: text the position reader
+        // passes over (after the six fields) must not reach the exported game.
+        const std::optional<ChessPosition> start = ChessPosition::from_fen(fen);
+        if (!start || !_rec.game.reset(start->to_fen())) _fail("its FEN tag is not a valid position");
         return !_failed;
     }
 

@@ -37,6 +37,22 @@ TEST(PgnReader, SkipsCommentsVariationsGlyphsAndReadsSeveralGames) {
     EXPECT_FALSE(r.games[2].game.is_over());
 }
 
+TEST(PgnReader, AFenTagWithTextAfterItsFieldsStartsFromTheCleanPosition) {
+    // The position reader passes over what follows the six fields; the game must
+    // not keep it, or its export (a control character, a brace in the FEN tag)
+    // reads back as another game.
+    const std::string text =
+        std::string("[FEN \"7k/8/8/8/8/8/8/KR6 w - - 0 40 \x01") + '\0' + "a0\r {t\"]\n\n40. Rb8+ Kh7 *";
+    const PgnReader::Result r = PgnReader::read(text);
+    ASSERT_EQ(r.games.size(), 1u);
+    const PgnRecord& rec = r.games[0];
+    EXPECT_EQ(rec.game.start_fen, "7k/8/8/8/8/8/8/KR6 w - - 0 40");
+    const PgnReader::Result again = PgnReader::read(rec.game.to_pgn(rec.headers()));
+    ASSERT_EQ(again.games.size(), 1u);
+    EXPECT_EQ(again.games[0].game.start_fen, rec.game.start_fen);
+    EXPECT_EQ(again.games[0].game.moves, rec.game.moves);
+}
+
 TEST(PgnReader, BadGamesAreNamedByGameAndMoveAndTheOthersStillRead) {
     struct Case {
         const char* text;
