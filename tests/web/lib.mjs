@@ -131,17 +131,25 @@ export async function state(page) {
 
 // Waits until the published state satisfies `predicate` (a function of the state,
 // run in the page, with `arg`), and answers that state.
+// A page that reloads meanwhile (a tab taking the game over) is asked again.
 export async function waitState(page, predicate, arg, timeout = STEP_MS) {
-  const handle = await page.waitForFunction(
-    ({ src, arg }) => {
-      const s = window.torvaneState;
-      // eslint-disable-next-line no-new-func
-      return s && new Function("s", "arg", `return (${src})(s, arg);`)(s, arg) ? s : null;
-    },
-    { src: predicate.toString(), arg },
-    { timeout, polling: 50 },
-  );
-  return handle.jsonValue();
+  for (let attempt = 0; ; ++attempt) {
+    try {
+      const handle = await page.waitForFunction(
+        ({ src, arg }) => {
+          const s = window.torvaneState;
+          // eslint-disable-next-line no-new-func
+          return s && new Function("s", "arg", `return (${src})(s, arg);`)(s, arg) ? s : null;
+        },
+        { src: predicate.toString(), arg },
+        { timeout, polling: 50 },
+      );
+      return await handle.jsonValue();
+    } catch (e) {
+      if (attempt >= 3 || !/Execution context was destroyed/.test(String(e))) throw e;
+      await page.waitForLoadState("load");
+    }
+  }
 }
 
 // A state published after this call (the bridge writes a new object every time).

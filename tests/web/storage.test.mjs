@@ -92,7 +92,11 @@ test("a second tab writes nothing and can take the game over", async () => {
   // documents aside when it was hidden.)
   await W.playMove(first, "e7e5");
   await first.waitForTimeout(1500);
-  await W.pressButton(second, "Dialog_Play_Here");  // reloads with the storage taken over
+  // The press reloads the page with the storage taken over: wait for the new page,
+  // not the old one that is still ready until the reload begins.
+  const reloaded = second.waitForNavigation({ waitUntil: "load", timeout: 60000 });
+  await W.pressButton(second, "Dialog_Play_Here");
+  await reloaded;
   await W.waitReady(second);
   s = await W.waitState(second, (s) => s.screen === "menu" && s.savedGame === true);
   assert.ok(!s.dialogs.includes("FolderInUseDialog"));
