@@ -1051,8 +1051,11 @@ namespace {
 
 // A game against a computer that thinks long enough to be answered ahead of time,
 // after 1. e4 by taps: the computer (Black) thinks.
+// The computer thinks for 1.5 s of search: longer than any gesture of the tests takes,
+// even when a busy machine stretches each frame's slice.
 void thinking_after_e4(GameHarness& h) {
-    Difficulty::load_from_text(R"({"levels": {"hard": {"label": "Hard", "max_depth": 64, "time_ms": 400}}})");
+    Difficulty::load_from_text(
+        R"({"levels": {"hard": {"label": "Hard", "max_depth": 64, "time_ms": 1500}}})");
     h.start_ai("hard", Chess::WHITE);
     Difficulty::load_from_text(QUICK_LEVELS);
     h.play("e2e4");
@@ -1104,7 +1107,7 @@ TEST(GameScreenTest, AMoveAheadIsShownThenPlayedWhenTheTurnComes) {
         EXPECT_TRUE(premove_marked(h, from, to));
         EXPECT_EQ(h.game().moves.size(), 1u) << "nothing played yet";
         // The reply, then at once the move ahead.
-        for (int i = 0; i < 400 && h.game().moves.size() < 3; ++i) h.step(1, GameHarness::STEP);
+        for (int i = 0; i < 1000 && h.game().moves.size() < 3; ++i) h.step(1, GameHarness::STEP);
         ASSERT_EQ(h.game().moves.size(), 3u);
         EXPECT_EQ(Chess::move_to_uci(h.game().moves[2]), std::string(c.from) + c.to);
         EXPECT_FALSE(h.gs().has_premove());
