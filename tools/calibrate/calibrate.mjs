@@ -1,39 +1,54 @@
 #!/usr/bin/env node
 // Rates torvane-engine's playing levels and its rating table on Stockfish's UCI_Elo
-// scale, checks UCI_Elo against Stockfish at the same number, and measures how the
-// levels err.
+// scale, checks UCI_Elo against Stockfish at the same number, plays a level against
+// another player, and measures how the levels err.
 //
 // Every point of the rating table in data/difficulty.json (the named levels are
 // points too) is played through UCI_LimitStrength and UCI_Elo at the point's own
-// elo, which plays exactly that point's settings. Points are rated from the
-// strongest down. A point at or above Stockfish's lowest setting (1350) plays
-// Stockfish at its current estimate and 200 below and above it (held within
-// 1350..2850); a point below it plays the next stronger point, already rated here
-// (the chain), and Stockfish 1350 when its estimate is within 500 of it. A point's
-// rating is the inverse-variance weighted mean of the anchor's rating plus the Elo
-// difference each match measured (a chained anchor's margin added in quadrature); a
-// match won or lost in every game only bounds the rating and is left out when
-// another is not one-sided. Each match plays --games games (at least 40), then more
-// in batches while the point's margin is wider than --target-margin, up to
-// --max-games per match.
+// elo, which plays exactly that point's settings. A point at or above Stockfish's
+// lowest setting (1350) plays Stockfish at its current estimate, and with
+// --sides 200 below and above it too (held within 1350..2850); a point below it
+// plays the next stronger point of the table (the chain), and Stockfish 1350 when
+// its estimate is within 500 of it. A point's rating is the inverse-variance weighted
+// mean of the anchor's rating plus the Elo difference each match measured (a chained
+// anchor's margin added in quadrature), rated from the strongest point down; a match
+// won or lost in every game only bounds the rating and is left out when another is
+// not one-sided. Each match plays --games games (at least 40); then, in rounds while
+// the point's margin is wider than --target-margin, a point rated against Stockfish
+// plays the setting nearest its rating (a new anchor when none is within 100 of it)
+// and a chained point more games in its matches, up to --max-games per match, and no new round after --minutes.
+//
+// The games run in batches of --batch games, --concurrency games at a time over all
+// matches. Every finished batch is kept in --out (its .json summary and .pgn games),
+// so a run that stopped continues where it was when started again with the same
+// --out; a batch without its summary is played again, and so is one played by
+// another engine build, another data file or another command line.
 //
 // Usage (from the repository root; the measuring tools copied and installed as their
 // README says):
 //   node tools/calibrate/calibrate.mjs [--engine build/native/src/cli/torvane-engine]
 //        [--tools ~/mtools] [--stockfish /usr/games/stockfish] [--tc 10+0.1]
-//        [--concurrency 4] [--games 40] [--max-games 160] [--target-margin 100]
-//        [--out DIR] [--only 500,1300] [--write]
-//   node tools/calibrate/calibrate.mjs --check-elo 1400,1700,2000 [--games 40]
-//   node tools/calibrate/calibrate.mjs --acpl [--out DIR] [--depth 12]
+//        [--concurrency 4] [--batch 10] [--games 40] [--max-games 160]
+//        [--target-margin 100] [--minutes M] [--sides] [--out DIR] [--only 590,1200]
+//        [--write] [--dry-run]
+//   node tools/calibrate/calibrate.mjs --check-elo 1400,1700,2000 [--games 40] [--write]
+//   node tools/calibrate/calibrate.mjs --versus beginner:random,beginner:easy [--write]
+//   node tools/calibrate/calibrate.mjs --acpl [--out DIR] [--depth 12] [--sample N] [--write]
 //
 // --write stores the measured elos (rounded to tens) with their games, score and
 // margin in the table, the levels' "rating" keys and the "(about N)" of their
 // descriptions, and the strength section of README.md; it refuses when the measured
 // elos do not rise along the table. --check-elo plays UCI_Elo N against Stockfish
-// UCI_Elo N at each N. --acpl replays the games of an earlier run (the PGN files in
-// --out) with Stockfish at --depth and prints each point's average centipawn loss
-// and blunder rate (moves losing 300 or more; evaluations held within +-1000).
-import { spawn, spawnSync } from 'node:child_process';
+// UCI_Elo N at each N. --versus plays each pair A:B, where a side is a level's name,
+// a rating, or "random" (the measuring tools' random mover). --acpl replays the
+// rating games of an earlier run (the PGN files in --out) with Stockfish at --depth
+// and prints each point's average centipawn loss and blunder rate (moves losing 300
+// or more; evaluations held within +-1000), over at most --sample games a point taken
+// in turn from its matches. With --write, each of the last three
+// replaces its own block of README.md. --dry-run allows fewer games than 40, for
+// trying the tool at a short clock, and never writes.
+import { spawn } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -47,6 +62,7 @@ const readmeFile = path.join(repo, 'README.md');
 const SF_MIN = 1350;
 const SF_MAX = 2850;
 const MIN_GAMES = 40;
+const MAX_CONCURRENCY = 16;
 
 function parseArgs(argv) {
   const o = {
@@ -55,15 +71,21 @@ function parseArgs(argv) {
     stockfish: '/usr/games/stockfish',
     tc: '10+0.1',
     concurrency: 4,
+    batch: 10,
     games: MIN_GAMES,
     maxGames: 160,
     targetMargin: 100,
+    minutes: Infinity,
+    sides: false,
     out: path.join(os.tmpdir(), 'torvane-calibration'),
     only: null,
     write: false,
+    dryRun: false,
     checkElo: [],
+    versus: [],
     acpl: false,
     depth: 12,
+    sample: Infinity,
   };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
@@ -80,22 +102,37 @@ function parseArgs(argv) {
     else if (a === '--tools') o.tools = path.resolve(next());
     else if (a === '--stockfish') o.stockfish = next();
     else if (a === '--tc') o.tc = next();
-    else if (a === '--concurrency') o.concurrency = Math.min(4, count(next(), 1));
-    else if (a === '--games') o.games = Math.max(MIN_GAMES, count(next(), 2));
+    else if (a === '--concurrency') o.concurrency = Math.min(MAX_CONCURRENCY, count(next(), 1));
+    else if (a === '--batch') o.batch = count(next(), 2);
+    else if (a === '--games') o.games = count(next(), 2);
     else if (a === '--max-games') o.maxGames = count(next(), 2);
     else if (a === '--target-margin') o.targetMargin = count(next(), 1);
+    else if (a === '--minutes') o.minutes = count(next(), 0);
+    else if (a === '--sides') o.sides = true;
     else if (a === '--out') o.out = path.resolve(next());
-    else if (a === '--only') o.only = next().split(',').map(Number);
+    else if (a === '--only') o.only = next().split(',').map((v) => count(v, 1));
     else if (a === '--write') o.write = true;
+    else if (a === '--dry-run') o.dryRun = true;
     else if (a === '--check-elo') o.checkElo = next().split(',').map((v) => count(v, 1));
-    else if (a === '--acpl') o.acpl = true;
+    else if (a === '--versus') {
+      o.versus = next().split(',').map((pair) => {
+        const sides = pair.split(':');
+        if (sides.length !== 2 || sides.some((s) => !s)) throw new Error(`${a} needs pairs A:B, not "${pair}"`);
+        return sides;
+      });
+    } else if (a === '--acpl') o.acpl = true;
     else if (a === '--depth') o.depth = count(next(), 1);
+    else if (a === '--sample') o.sample = count(next(), 1);
     else if (a === '--help' || a === '-h') {
       const text = fs.readFileSync(fileURLToPath(import.meta.url), 'utf8').split('\n');
       console.log(text.slice(1, text.findIndex((l) => l.startsWith('import '))).join('\n'));
       process.exit(0);
     } else throw new Error(`unknown argument ${a}`);
   }
+  if (!o.dryRun) o.games = Math.max(MIN_GAMES, o.games);
+  if (o.dryRun) o.write = false;
+  // Whole openings in a batch: a game and its reverse share one.
+  o.batch += o.batch % 2;
   o.maxGames = Math.max(o.maxGames, o.games);
   return o;
 }
@@ -118,23 +155,109 @@ function measure(w, d, l) {
   return { elo: eloOf(s), margin: (eloOf(hi) - eloOf(lo)) / 2, score: mean };
 }
 
-// One batch of games; the PGN of every batch of a match goes to the same file.
-function runMatch(o, name, a, b, games, offset) {
-  fs.mkdirSync(o.out, { recursive: true });
-  const json = path.join(o.out, `${name}.${offset}.json`);
-  const args = [path.join(o.tools, 'uci_match.mjs'), '-a', o.engine, '--name-a', 'torvane', ...a, '-b', ...b,
-    '--games', String(games), '--opening-offset', String(offset), '--tc', o.tc,
-    '--concurrency', String(o.concurrency), '--json', json, '--pgn', path.join(o.out, `${name}.pgn`), '--quiet'];
-  console.log(`# ${name}: games ${offset + 1}..${offset + games} at ${o.tc}`);
-  const r = spawnSync('node', args, { stdio: ['ignore', 'inherit', 'inherit'] });
-  if (r.status !== 0) throw new Error(`${name}: uci_match exited with ${r.status}`);
-  const res = JSON.parse(fs.readFileSync(json, 'utf8'));
-  const faults = ['illegal', 'crash', 'timeout'].map((k) => res.tally.A[k]).reduce((x, y) => x + y, 0);
-  return { w: res.wins, d: res.draws, l: res.losses, faults };
+// ---- Games ----
+
+// What a batch's games depend on: the engine, the table and the command line. A
+// kept batch counts only while all three are the same.
+let fingerprintOf = null;
+function fingerprint(o, args) {
+  if (!fingerprintOf) {
+    const hash = crypto.createHash('sha256');
+    hash.update(fs.readFileSync(o.engine));
+    hash.update(fs.readFileSync(dataFile));
+    fingerprintOf = hash.digest('hex');
+  }
+  return crypto.createHash('sha256').update(fingerprintOf).update(JSON.stringify(args)).digest('hex');
 }
 
-const sfOpts = (elo) => ['--opt-b', 'UCI_LimitStrength=true', '--opt-b', `UCI_Elo=${elo}`];
+// A match: engine A against engine B, played in batches of games. `a` and `b` are
+// the command line and options of each side as uci_match takes them.
+function newMatch(o, dir, name, a, b) {
+  return { o, dir, name, a, b, w: 0, d: 0, l: 0, faults: 0, played: 0, batches: [] };
+}
+
+// Games offset+1 .. offset+games of a match, as one uci_match run; a game and its
+// reverse share an opening, so the batch starts at opening offset / 2. A batch
+// whose summary is in the folder already is read back, not played again.
+function runBatch(m, offset, games) {
+  const { o } = m;
+  fs.mkdirSync(m.dir, { recursive: true });
+  const stem = path.join(m.dir, `${m.name}.${offset}`);
+  const json = `${stem}.json`;
+  const pgn = `${stem}.pgn`;
+  const keyFile = `${stem}.key`;
+  const read = () => {
+    const res = JSON.parse(fs.readFileSync(json, 'utf8'));
+    if (res.interrupted || res.games !== games) return null;
+    const faults = ['illegal', 'crash', 'timeout'].map((k) => res.tally.A[k] + res.tally.B[k]).reduce((x, y) => x + y);
+    return { w: res.wins, d: res.draws, l: res.losses, faults, seconds: (res.tally.A.wallMs + res.tally.B.wallMs) / 1000 };
+  };
+  const args = [path.join(o.tools, 'uci_match.mjs'), '-a', ...m.a, '-b', ...m.b, '--games', String(games),
+    '--opening-offset', String(offset / 2), '--tc', o.tc, '--concurrency', '1', '--json', json, '--pgn', pgn,
+    '--quiet'];
+  const key = fingerprint(o, args);
+  if (fs.existsSync(json) && fs.existsSync(keyFile) && fs.readFileSync(keyFile, 'utf8') === key) {
+    const kept = read();
+    if (kept) return Promise.resolve({ ...kept, kept: true });
+  }
+  for (const f of [json, pgn, keyFile]) fs.rmSync(f, { force: true });
+  fs.writeFileSync(keyFile, key);
+  return new Promise((resolve, reject) => {
+    // From the repository root: the engine reads the data file beside its working directory first.
+    const child = spawn('node', args, { cwd: repo, stdio: ['ignore', 'ignore', 'inherit'] });
+    child.on('error', reject);
+    child.on('exit', (code) => {
+      const r = code === 0 && fs.existsSync(json) ? read() : null;
+      if (!r) reject(new Error(`${m.name}: games ${offset + 1}..${offset + games}: uci_match exited with ${code}`));
+      else resolve(r);
+    });
+  });
+}
+
+// Plays `games` more games of each match, in batches, `concurrency` games at a time
+// over all of them (one game per uci_match run at a time). The matches' batches go
+// in the order given, so put the longest first.
+async function play(o, wanted) {
+  const jobs = [];
+  for (const { match, games } of wanted) {
+    for (let g = 0; g < games; g += o.batch) jobs.push({ m: match, offset: match.played + g, games: Math.min(o.batch, games - g) });
+    match.played += games;
+  }
+  let next = 0;
+  let done = 0;
+  const t0 = Date.now();
+  const worker = async () => {
+    while (next < jobs.length) {
+      const job = jobs[next++];
+      const r = await runBatch(job.m, job.offset, job.games);
+      job.m.w += r.w;
+      job.m.d += r.d;
+      job.m.l += r.l;
+      job.m.faults += r.faults;
+      job.m.batches.push({ offset: job.offset, ...r });
+      done++;
+      const mins = ((Date.now() - t0) / 60000).toFixed(1);
+      console.log(`# ${mins} min: ${job.m.name} games ${job.offset + 1}..${job.offset + job.games}: ` +
+        `${r.w}-${r.d}-${r.l}${r.kept ? ' (kept from an earlier run)' : ''}${r.faults ? `, ${r.faults} faults` : ''}` +
+        ` [${done}/${jobs.length} batches]`);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(o.concurrency, jobs.length) }, worker));
+}
+
+// How to play a side: a level's name, a rating, or "random".
+function sideArgs(o, side, spec) {
+  if (spec === 'random') return ['node ' + path.join(o.tools, 'test_engines', 'fake_uci.mjs'), `--name-${side}`, 'random'];
+  if (spec === 'stockfish') return [o.stockfish, `--name-${side}`, 'stockfish'];
+  if (/^sf\d+$/.test(spec)) return [o.stockfish, ...sfOpts(side, Number(spec.slice(2))), `--name-${side}`, spec];
+  const opts = /^\d+$/.test(spec) ? eloOpts(side, Number(spec)) : [`--opt-${side}`, `Level=${spec}`];
+  return [o.engine, ...opts, `--name-${side}`, side === 'a' ? 'torvane' : `torvane-${spec}`];
+}
+
+const sfOpts = (side, elo) => [`--opt-${side}`, 'UCI_LimitStrength=true', `--opt-${side}`, `UCI_Elo=${elo}`];
 const eloOpts = (side, elo) => [`--opt-${side}`, 'UCI_LimitStrength=true', `--opt-${side}`, `UCI_Elo=${elo}`];
+
+// ---- The rating table ----
 
 function readTable() {
   const doc = JSON.parse(fs.readFileSync(dataFile, 'utf8'));
@@ -152,83 +275,153 @@ function combine(parts) {
   return { rating: used.reduce((acc, p, i) => acc + p.rating * weights[i], 0) / total, margin: 1 / Math.sqrt(total) };
 }
 
-function ratePoints(o) {
-  const { points } = readTable();
-  const rated = new Map();  // elo in the file -> { rating, margin, games, score }
-  const rows = [];
+// A point's match against an anchor: Stockfish at { sf } or another { point }.
+function pointMatch(o, point, anchor) {
+  const name = `${pointName(point)}-vs-${anchor.sf ? `sf${anchor.sf}` : pointName(anchor.point)}`;
+  const b = anchor.sf ? [o.stockfish, ...sfOpts('b', anchor.sf)]
+    : [o.engine, ...eloOpts('b', anchor.point.elo), '--name-b', 'anchor'];
+  return { ...newMatch(o, o.out, name, [o.engine, ...eloOpts('a', point.elo), '--name-a', 'torvane'], b), anchor };
+}
+
+const sfNear = (elo) => Math.min(SF_MAX, Math.max(SF_MIN, Math.round(elo / 50) * 50));
+
+// The matches each point of the table plays, strongest point first.
+function planPoints(o, points) {
+  const plan = [];
   for (let i = points.length - 1; i >= 0; i--) {
     const point = points[i];
     if (o.only && !o.only.includes(point.elo)) continue;
     const anchors = [];
     if (point.elo >= SF_MIN) {
-      for (const e of [point.elo - 200, point.elo, point.elo + 200]) {
-        const sf = Math.min(SF_MAX, Math.max(SF_MIN, Math.round(e / 50) * 50));
+      for (const e of o.sides ? [point.elo, point.elo - 200, point.elo + 200] : [point.elo]) {
+        const sf = sfNear(e);
         if (!anchors.some((a) => a.sf === sf)) anchors.push({ sf });
       }
     } else {
-      const up = points[i + 1] && rated.get(points[i + 1].elo);
-      if (up) anchors.push({ point: points[i + 1], base: up });
-      if (SF_MIN - point.elo <= 500) anchors.push({ sf: SF_MIN });
-      if (anchors.length === 0) anchors.push({ sf: SF_MIN });
+      if (points[i + 1]) anchors.push({ point: points[i + 1] });
+      if (SF_MIN - point.elo <= 500 || anchors.length === 0) anchors.push({ sf: SF_MIN });
     }
-    const matches = anchors.map((a) => ({
-      anchor: a,
-      name: `${pointName(point)}-vs-${a.sf ? `sf${a.sf}` : pointName(a.point)}`,
-      b: a.sf ? [o.stockfish, ...sfOpts(a.sf)] : [o.engine, ...eloOpts('b', a.point.elo)],
-      base: a.sf ? a.sf : a.base.rating,
-      baseMargin: a.sf ? 0 : a.base.margin,
-      w: 0, d: 0, l: 0, faults: 0,
-    }));
-    const partsOf = () => matches.filter((m) => m.w + m.d + m.l > 0).map((m) => {
-      const diff = measure(m.w, m.d, m.l);
-      return { rating: m.base + diff.elo, margin: Math.hypot(diff.margin, m.baseMargin),
-        oneSided: m.w + 0.5 * m.d === 0 || m.l + 0.5 * m.d === 0 };
-    });
-    // More games, in batches, while the margin is wide.
-    let played = 0;
-    while (played < o.maxGames) {
-      const batch = played === 0 ? o.games : Math.min(o.games, o.maxGames - played);
-      for (const m of matches) {
-        const r = runMatch(o, m.name, eloOpts('a', point.elo), m.b, batch, played);
-        m.w += r.w; m.d += r.d; m.l += r.l; m.faults += r.faults;
-      }
-      played += batch;
-      if (combine(partsOf()).margin <= o.targetMargin) break;
-    }
-    for (const m of matches) {
-      const diff = measure(m.w, m.d, m.l);
-      rows.push({ point: pointName(point), elo: point.elo, anchor: m.name.split('-vs-')[1], games: m.w + m.d + m.l,
-        w: m.w, d: m.d, l: m.l, faults: m.faults, score: diff.score, diff: diff.elo,
-        rating: m.base + diff.elo, margin: Math.hypot(diff.margin, m.baseMargin) });
-    }
-    const c = combine(partsOf());
-    const games = matches.reduce((x, m) => x + m.w + m.d + m.l, 0);
-    const points_ = matches.reduce((x, m) => x + m.w + 0.5 * m.d, 0);
-    rated.set(point.elo, { ...c, games, score: points_ / games, name: pointName(point), level: point.level });
+    const matches = anchors.map((a) => pointMatch(o, point, a));
+    plan.push({ point, matches });
   }
-  const result = { tc: o.tc, rows, rated: [...rated.entries()].map(([elo, r]) => ({ elo, ...r })) };
-  fs.writeFileSync(path.join(o.out, 'ratings.json'), JSON.stringify(result, null, 2) + '\n');
+  return plan;
+}
+
+// Rates the planned points from the strongest down with the games played so far. A
+// chained anchor that was not rated in this run counts at its elo in the table,
+// with no margin.
+function ratePlan(plan) {
+  const rated = new Map();  // elo in the file -> { rating, margin, games, score }
+  for (const { point, matches } of plan) {
+    const parts = [];
+    for (const m of matches) {
+      const base = m.anchor.sf ? { rating: m.anchor.sf, margin: 0 } : rated.get(m.anchor.point.elo) ||
+        { rating: m.anchor.point.elo, margin: 0 };
+      m.base = base;
+      if (m.w + m.d + m.l === 0) continue;
+      const diff = measure(m.w, m.d, m.l);
+      m.diff = diff;
+      parts.push({ rating: base.rating + diff.elo, margin: Math.hypot(diff.margin, base.margin),
+        oneSided: m.w + 0.5 * m.d === 0 || m.l + 0.5 * m.d === 0 });
+    }
+    if (parts.length === 0) continue;
+    const games = matches.reduce((x, m) => x + m.w + m.d + m.l, 0);
+    const score = matches.reduce((x, m) => x + m.w + 0.5 * m.d, 0) / games;
+    rated.set(point.elo, { ...combine(parts), games, score, name: pointName(point),
+      level: point.level });
+  }
+  return rated;
+}
+
+function ratingResult(o, plan, rated) {
+  const rows = [];
+  for (const { point, matches } of plan) {
+    for (const m of matches) {
+      if (!m.diff) continue;
+      rows.push({ point: pointName(point), elo: point.elo, anchor: m.name.split('-vs-')[1], games: m.w + m.d + m.l,
+        w: m.w, d: m.d, l: m.l, faults: m.faults, score: m.diff.score, diff: m.diff.elo,
+        rating: m.base.rating + m.diff.elo, margin: Math.hypot(m.diff.margin, m.base.margin) });
+    }
+  }
+  return { tc: o.tc, date: new Date().toISOString().slice(0, 10), rows,
+    rated: [...rated.entries()].map(([elo, r]) => ({ elo, ...r })) };
+}
+
+async function ratePoints(o) {
+  const t0 = Date.now();
+  const { points } = readTable();
+  const plan = planPoints(o, points);
+  let wanted = plan.flatMap(({ matches }) => matches.map((match) => ({ match, games: o.games })));
+  for (let round = 1; wanted.length > 0; round++) {
+    console.log(`# round ${round}: ${wanted.length} matches, ${wanted.reduce((x, w) => x + w.games, 0)} games, ` +
+      `${o.concurrency} at a time, ${o.tc}`);
+    await play(o, wanted);
+    const rated = ratePlan(plan);
+    fs.writeFileSync(path.join(o.out, 'ratings.json'), JSON.stringify(ratingResult(o, plan, rated), null, 2) + '\n');
+    // Another round for the points whose margin is wide and can still narrow. A
+    // point rated against Stockfish plays Stockfish nearest its rating: a new match
+    // when no anchor lies within 100 of it, else more games against the nearest. A
+    // chained point plays more games in each match (the stronger point's margin
+    // narrows in the same round).
+    wanted = [];
+    if ((Date.now() - t0) / 60000 >= o.minutes) break;
+    const more = (match) => {
+      const games = Math.min(o.games, o.maxGames - match.played);
+      if (games > 0) wanted.push({ match, games });
+    };
+    for (const { point, matches } of plan) {
+      const r = rated.get(point.elo);
+      if (!r || r.margin <= o.targetMargin) continue;
+      if (point.elo >= SF_MIN) {
+        const sf = sfNear(r.rating);
+        const nearest = matches.reduce((x, m) => (Math.abs(m.anchor.sf - r.rating) < Math.abs(x.anchor.sf - r.rating) ? m : x));
+        if (Math.abs(nearest.anchor.sf - r.rating) >= 100) {
+          const match = pointMatch(o, point, { sf });
+          matches.push(match);
+          more(match);
+        } else more(nearest);
+      } else {
+        matches.forEach(more);
+      }
+    }
+  }
+  const result = ratingResult(o, plan, ratePlan(plan));
+  const faults = result.rows.reduce((x, r) => x + r.faults, 0);
   const text = strengthTables(result);
   console.log('\n' + text);
+  if (faults > 0) console.log(`\n${faults} games ended by an illegal move, a crash or a loss on time: see the PGN files`);
   if (o.write) writeResults(result, text);
 }
 
 function strengthTables(result) {
   const lines = [];
-  lines.push(`Measured at ${result.tc} (seconds + increment per move, both sides) with ` +
-    '`tools/calibrate/calibrate.mjs`; margins are 95%.', '');
+  lines.push(`Measured on ${result.date} at ${result.tc} (seconds + increment per move, both sides) with ` +
+    '`tools/calibrate/calibrate.mjs`; margins are 95%. Each match:', '');
   lines.push('| point | anchor | games | W-D-L | score | rating from it |');
   lines.push('| --- | --- | --- | --- | --- | --- |');
   for (const r of result.rows) {
     lines.push(`| ${r.point} | ${r.anchor} | ${r.games} | ${r.w}-${r.d}-${r.l} | ${(100 * r.score).toFixed(1)}% | ` +
       `${r.rating.toFixed(0)} ± ${r.margin.toFixed(0)} |`);
   }
-  lines.push('', '| point | rating | games | score | margin |', '| --- | --- | --- | --- | --- |');
+  lines.push('', 'Each point, as the table now holds it:', '',
+    '| point | rating | games | score | margin |', '| --- | --- | --- | --- | --- |');
   for (const r of [...result.rated].sort((x, y) => x.elo - y.elo)) {
-    lines.push(`| ${r.name} | ${r.rating.toFixed(0)} | ${r.games} | ${(100 * r.score).toFixed(1)}% | ` +
+    lines.push(`| ${r.name} | ${Math.round(r.rating / 10) * 10} | ${r.games} | ${(100 * r.score).toFixed(1)}% | ` +
       `± ${r.margin.toFixed(0)} |`);
   }
   return lines.join('\n');
+}
+
+// Replaces the text between README.md's markers <!-- NAME:begin --> and <!-- NAME:end -->.
+function replaceReadmeBlock(name, text) {
+  const readme = fs.readFileSync(readmeFile, 'utf8');
+  const begin = `<!-- ${name}:begin -->`;
+  const end = `<!-- ${name}:end -->`;
+  const a = readme.indexOf(begin);
+  const b = readme.indexOf(end);
+  if (a < 0 || b < a) throw new Error(`README.md lacks the ${begin} ... ${end} markers`);
+  fs.writeFileSync(readmeFile, readme.slice(0, a + begin.length) + '\n' + text + '\n' + readme.slice(b));
+  console.log(`written to ${readmeFile} (${name})`);
 }
 
 // The measured elos into the data file and the README, when they rise along the table.
@@ -257,26 +450,50 @@ function writeResults(result, text) {
   });
   doc.ratings = points;
   fs.writeFileSync(dataFile, JSON.stringify(doc, null, 2) + '\n');
-  const readme = fs.readFileSync(readmeFile, 'utf8');
-  const begin = '<!-- strength:begin -->';
-  const end = '<!-- strength:end -->';
-  const a = readme.indexOf(begin);
-  const b = readme.indexOf(end);
-  if (a < 0 || b < a) throw new Error(`README.md lacks the ${begin} ... ${end} markers`);
-  fs.writeFileSync(readmeFile, readme.slice(0, a + begin.length) + '\n' + text + '\n' + readme.slice(b));
-  console.log(`written to ${dataFile} and ${readmeFile}`);
+  console.log(`written to ${dataFile}`);
+  replaceReadmeBlock('strength', text);
 }
 
-function checkElo(o) {
-  for (const elo of o.checkElo) {
-    const name = `check-elo${elo}-vs-sf${elo}`;
-    const m = runMatch(o, name, eloOpts('a', elo), [o.stockfish, ...sfOpts(Math.max(SF_MIN, elo))], o.games, 0);
+// ---- Single matches: UCI_Elo checks and level pairs ----
+
+async function playPairs(o, title, pairs) {
+  const dir = path.join(o.out, 'checks');
+  const matches = pairs.map((p) => newMatch(o, dir, p.name, p.a, p.b));
+  await play(o, matches.map((match) => ({ match, games: o.games })));
+  const lines = [`${title} Measured on ${new Date().toISOString().slice(0, 10)} at ${o.tc}, margins 95%:`, '',
+    '| match | games | W-D-L | score | Elo difference | faults |', '| --- | --- | --- | --- | --- | --- |'];
+  matches.forEach((m, i) => {
     const diff = measure(m.w, m.d, m.l);
-    console.log(`UCI_Elo ${elo} against Stockfish UCI_Elo ${Math.max(SF_MIN, elo)}: ${m.w}-${m.d}-${m.l}, ` +
-      `score ${(100 * diff.score).toFixed(1)}%, Elo ${diff.elo >= 0 ? '+' : ''}${diff.elo.toFixed(0)} ` +
-      `± ${diff.margin.toFixed(0)}, faults ${m.faults}`);
-  }
+    const elo = diff.score === 0 || diff.score === 1 ? `${diff.score === 1 ? 'over +' : 'under -'}${Math.abs(diff.elo).toFixed(0)}` :
+      `${diff.elo >= 0 ? '+' : ''}${diff.elo.toFixed(0)} ± ${diff.margin.toFixed(0)}`;
+    lines.push(`| ${pairs[i].label} | ${m.w + m.d + m.l} | ${m.w}-${m.d}-${m.l} | ${(100 * diff.score).toFixed(1)}% | ` +
+      `${elo} | ${m.faults} |`);
+  });
+  return lines.join('\n');
 }
+
+async function checkElo(o) {
+  const pairs = o.checkElo.map((elo) => {
+    const sf = Math.min(SF_MAX, Math.max(SF_MIN, elo));
+    return { name: `check-elo${elo}-vs-sf${sf}`, label: `\`UCI_Elo\` ${elo} vs Stockfish \`UCI_Elo\` ${sf}`,
+      a: sideArgs(o, 'a', String(elo)), b: sideArgs(o, 'b', `sf${sf}`) };
+  });
+  const text = await playPairs(o, '`UCI_Elo` N against Stockfish at N (50% means the number holds).', pairs);
+  console.log('\n' + text);
+  if (o.write) replaceReadmeBlock('strength-checks', text);
+}
+
+async function versus(o) {
+  const { doc } = readTable();
+  const label = (spec) => (spec === 'random' ? 'a random mover' : /^\d+$/.test(spec) ? `\`UCI_Elo\` ${spec}`
+    : doc.levels?.[spec]?.label || spec);
+  const pairs = o.versus.map(([a, b]) => ({ name: `versus-${a}-vs-${b}`, label: `${label(a)} vs ${label(b)}`, a: sideArgs(o, 'a', a), b: sideArgs(o, 'b', b) }));
+  const text = await playPairs(o, 'Level against level (or a random mover).', pairs);
+  console.log('\n' + text);
+  if (o.write) replaceReadmeBlock('strength-versus', text);
+}
+
+// ---- How the levels err ----
 
 // A small UCI client: one position at a time, the score of the side to move.
 function uciEngine(cmd) {
@@ -311,41 +528,72 @@ function uciEngine(cmd) {
 async function acpl(o) {
   const { Chess } = await import(
     pathToFileURL(path.join(o.tools, 'node_modules', 'chess.js', 'dist', 'esm', 'chess.js')).href);
-  const sf = uciEngine(o.stockfish);
-  await sf.ready();
-  const per = new Map();
+  // The games of each point, taken in turn from its matches' files up to --sample.
+  const byPoint = new Map();  // point -> one list of games per file
   for (const file of fs.readdirSync(o.out).filter((f) => f.endsWith('.pgn')).sort()) {
     const point = file.split('-vs-')[0];
-    const stat = per.get(point) || { moves: 0, loss: 0, blunders: 0 };
-    const games = fs.readFileSync(path.join(o.out, file), 'utf8').split(/\n(?=\[Event )/).filter((g) => g.trim());
-    for (const text of games) {
+    const texts = fs.readFileSync(path.join(o.out, file), 'utf8').split(/\n(?=\[Event )/).filter((t) => t.trim());
+    if (!byPoint.has(point)) byPoint.set(point, []);
+    byPoint.get(point).push(texts);
+  }
+  const games = [];
+  for (const [point, files] of byPoint) {
+    let taken = 0;
+    for (let i = 0; taken < o.sample && files.some((f) => i < f.length); i++) {
+      for (const f of files) {
+        if (i < f.length && taken < o.sample) {
+          games.push({ point, text: f[i] });
+          taken++;
+        }
+      }
+    }
+  }
+  const per = new Map();
+  let next = 0;
+  // Each game on one of --concurrency Stockfish processes.
+  const worker = async () => {
+    const sf = uciEngine(o.stockfish);
+    await sf.ready();
+    while (next < games.length) {
+      const { point, text } = games[next++];
       const board = new Chess();
       try {
         board.loadPgn(text);
       } catch {
         continue;
       }
+      if (!per.has(point)) per.set(point, { games: 0, moves: 0, loss: 0, blunders: 0 });
+      const stat = per.get(point);
+      stat.games++;
       const ours = /\[White "torvane"\]/.test(text) ? 'w' : 'b';
       for (const mv of board.history({ verbose: true })) {
-        if (mv.color === ours) {
-          const best = await sf.score(mv.before, o.depth);
-          const after = -(await sf.score(mv.after, o.depth - 1));
-          const loss = Math.max(0, best - after);
-          stat.moves++;
-          stat.loss += loss;
-          if (loss >= 300) stat.blunders++;
-        }
+        if (mv.color !== ours) continue;
+        const best = await sf.score(mv.before, o.depth);
+        const after = -(await sf.score(mv.after, o.depth - 1));
+        const loss = Math.max(0, best - after);
+        stat.moves++;
+        stat.loss += loss;
+        if (loss >= 300) stat.blunders++;
       }
     }
-    per.set(point, stat);
-  }
-  sf.quit();
-  console.log('| point | moves | average centipawn loss | blunders (loss of 300 or more) |');
-  console.log('| --- | --- | --- | --- |');
-  for (const [point, s] of per) {
-    console.log(`| ${point} | ${s.moves} | ${(s.loss / Math.max(1, s.moves)).toFixed(0)} | ` +
+    sf.quit();
+  };
+  await Promise.all(Array.from({ length: Math.min(o.concurrency, Math.max(1, games.length)) }, worker));
+  const { points } = readTable();
+  const order = (name) => {
+    const i = points.findIndex((p) => pointName(p) === name);
+    return i < 0 ? Infinity : i;
+  };
+  const lines = [`How each point errs in its rating games (Stockfish at depth ${o.depth}; evaluations held within ` +
+    `±1000; a blunder loses 300 or more${Number.isFinite(o.sample) ? `; up to ${o.sample} games a point` : ''}), ` +
+    'weakest first:', '', '| point | games | moves | average centipawn loss | blunders |', '| --- | --- | --- | --- | --- |'];
+  for (const [point, s] of [...per].sort((x, y) => order(x[0]) - order(y[0]))) {
+    lines.push(`| ${point} | ${s.games} | ${s.moves} | ${(s.loss / Math.max(1, s.moves)).toFixed(0)} | ` +
       `${(100 * s.blunders / Math.max(1, s.moves)).toFixed(1)}% |`);
   }
+  const text = lines.join('\n');
+  console.log(text);
+  if (o.write) replaceReadmeBlock('strength-acpl', text);
 }
 
 let o;
@@ -359,6 +607,12 @@ if (!fs.existsSync(path.join(o.tools, 'uci_match.mjs'))) {
   console.error(`no uci_match.mjs in ${o.tools} (copy the measuring tools there and run npm ci)`);
   process.exit(2);
 }
-if (o.acpl) await acpl(o);
-else if (o.checkElo.length > 0) checkElo(o);
-else ratePoints(o);
+try {
+  if (o.acpl) await acpl(o);
+  else if (o.checkElo.length > 0) await checkElo(o);
+  else if (o.versus.length > 0) await versus(o);
+  else await ratePoints(o);
+} catch (e) {
+  console.error(`calibrate: ${e.message}`);
+  process.exit(1);
+}
