@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "ai/ai_player.h"
@@ -74,6 +75,14 @@ TEST_F(DifficultyFile, PackagedLevelsAndRatingTableRiseTogether) {
                 << where;
             EXPECT_LE(weak.value("scan_depth", 1), strong.value("scan_depth", 1)) << where;
             EXPECT_LE(weak.value("sees_tactics", true), strong.value("sees_tactics", true)) << where;
+        }
+        if (!human(weak) && !human(strong)) {
+            // A full search's node budget (none when absent) never grows as the rating falls.
+            auto budget = [](const Dict& s) {
+                const int64_t n = s.value("nodes", int64_t{0});
+                return n > 0 ? n : std::numeric_limits<int64_t>::max();
+            };
+            EXPECT_LE(budget(weak), budget(strong)) << where;
         }
     }
     // The offered choices: steps of 100 from end to end.
