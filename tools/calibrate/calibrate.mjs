@@ -13,10 +13,12 @@
 // mean of the anchor's rating plus the Elo difference each match measured (a chained
 // anchor's margin added in quadrature), rated from the strongest point down; a match
 // won or lost in every game only bounds the rating and is left out when another is
-// not one-sided. Each match plays --games games (at least 40); then, in rounds while
+// not one-sided. Each match against Stockfish plays --games games (at least 40), a
+// chained match (two quick weak players) --max-games at once; then, in rounds while
 // the point's margin is wider than --target-margin, a point rated against Stockfish
 // plays the setting nearest its rating (a new anchor when none is within 100 of it)
-// and a chained point more games in its matches, up to --max-games per match, and no new round after --minutes.
+// and a chained point more games in its matches, up to --max-games per match, and
+// no new round starts after --minutes.
 //
 // The games run in batches of --batch games, --concurrency games at a time over all
 // matches. Every finished batch is kept in --out (its .json summary and .pgn games),
@@ -351,7 +353,9 @@ async function ratePoints(o) {
   const t0 = Date.now();
   const { points } = readTable();
   const plan = planPoints(o, points);
-  let wanted = plan.flatMap(({ matches }) => matches.map((match) => ({ match, games: o.games })));
+  // A chained match is two quick weak players: it plays all its games at once.
+  let wanted = plan.flatMap(({ matches }) => matches.map((match) =>
+    ({ match, games: match.anchor.sf ? o.games : o.maxGames })));
   for (let round = 1; wanted.length > 0; round++) {
     console.log(`# round ${round}: ${wanted.length} matches, ${wanted.reduce((x, w) => x + w.games, 0)} games, ` +
       `${o.concurrency} at a time, ${o.tc}`);
