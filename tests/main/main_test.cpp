@@ -5,7 +5,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "ai/difficulty.h"
 #include "common/log.h"
@@ -629,7 +631,13 @@ TEST(NewGame, ChipsChooseTheLevelAndSideWithItsDescription) {
 TEST(NewGame, RatingChipStepsOverTheCalibratedRangeAndIsRemembered) {
     const auto [low, high] = Difficulty::rating_range();
     ASSERT_GT(low, 0);
-    const std::string medium = "About " + std::to_string(Difficulty::get_level("medium").value("rating", 0));
+    // It starts at the offered step nearest the medium level's measured rating.
+    const int medium_rating = Difficulty::get_level("medium").value("rating", 0);
+    const std::vector<int> offered = Difficulty::rating_choices();
+    const std::string medium =
+        "About " + std::to_string(*std::min_element(offered.begin(), offered.end(), [&](int a, int b) {
+            return std::abs(a - medium_rating) < std::abs(b - medium_rating);
+        }));
     int chosen = 0;
     {  // one App at a time
         MainHarness h;
