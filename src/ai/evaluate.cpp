@@ -12,34 +12,34 @@
 
 namespace {
 
-constexpr int BISHOP_PAIR_MG = 30, BISHOP_PAIR_EG = 50;
+EVAL_PARAM int BISHOP_PAIR_MG = 30, BISHOP_PAIR_EG = 50;
 
 // ---- Piece activity (by piece type; pawns and kings have none) ----
 // Per reachable square beyond the typical count: squares not held by the piece's
 // own side and not attacked by enemy pawns.
-constexpr std::array<int, 7> MOBILITY_MG = {0, 0, 4, 5, 2, 1, 0};
-constexpr std::array<int, 7> MOBILITY_EG = {0, 0, 4, 5, 4, 2, 0};
-constexpr std::array<int, 7> MOBILITY_TYPICAL = {0, 0, 4, 6, 7, 13, 0};
+EVAL_PARAM std::array<int, 7> MOBILITY_MG = {0, 0, 4, 5, 2, 1, 0};
+EVAL_PARAM std::array<int, 7> MOBILITY_EG = {0, 0, 4, 5, 4, 2, 0};
+EVAL_PARAM std::array<int, 7> MOBILITY_TYPICAL = {0, 0, 4, 6, 7, 13, 0};
 // Rook on a file without pawns, or without its own pawns.
-constexpr int ROOK_OPEN_MG = 40, ROOK_OPEN_EG = 15;
-constexpr int ROOK_HALF_OPEN_MG = 20, ROOK_HALF_OPEN_EG = 8;
+EVAL_PARAM int ROOK_OPEN_MG = 40, ROOK_OPEN_EG = 15;
+EVAL_PARAM int ROOK_HALF_OPEN_MG = 20, ROOK_HALF_OPEN_EG = 8;
 // King attack: units per square of the king's zone a piece reaches; the penalty is
 // units^2 / KING_ATTACK_DIVISOR (middle game, at most KING_ATTACK_MAX), counted only
 // with two attackers or more, one of them a queen.
-constexpr std::array<int, 7> KING_ATTACK_UNITS = {0, 0, 2, 2, 3, 5, 0};
-constexpr int KING_ATTACK_DIVISOR = 4, KING_ATTACK_MAX = 500;
+EVAL_PARAM std::array<int, 7> KING_ATTACK_UNITS = {0, 0, 2, 2, 3, 5, 0};
+EVAL_PARAM int KING_ATTACK_DIVISOR = 4, KING_ATTACK_MAX = 500;
 // King shelter (middle game): own pawns one and two ranks ahead on the king's file
 // and its neighbours, and a penalty for each of those files without an own pawn.
-constexpr int SHELTER_NEAR = 12, SHELTER_FAR = 6, SHELTER_OPEN_FILE = 15;
+EVAL_PARAM int SHELTER_NEAR = 12, SHELTER_FAR = 6, SHELTER_OPEN_FILE = 15;
 // Passed pawns (end game): per square of king distance to the square ahead of the
 // pawn, times the pawn's rank less one; a piece on that square halves the bonus.
-constexpr int PASSER_ENEMY_KING = 5, PASSER_OWN_KING = 2;
+EVAL_PARAM int PASSER_ENEMY_KING = 5, PASSER_OWN_KING = 2;
 // A score this far outside the search's window is given without the activity terms.
-constexpr int LAZY_MARGIN = 350;
-constexpr int TEMPO = 10;
+EVAL_PARAM int LAZY_MARGIN = 350;
+EVAL_PARAM int TEMPO = 10;
 // Mop-up applies at this phase or below, for a side at least this far ahead.
-constexpr int MOP_UP_PHASE = 10;
-constexpr int MOP_UP_MARGIN = 300;
+EVAL_PARAM int MOP_UP_PHASE = 10;
+EVAL_PARAM int MOP_UP_MARGIN = 300;
 
 // Attack sets as bitboards, built from the position's square lists at first use:
 // per square the knight's and king's targets, per direction and square the ray.
