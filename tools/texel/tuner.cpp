@@ -3,16 +3,22 @@
 // label, first finding K for the current weights, then moving the weights by Adam.
 // The piece values and piece-square tables enter the score linearly, so their
 // gradient is exact; the other weights get a central difference of one centipawn.
+// Two ways to move the weights: Adam (each weight by about --rate a step, so rarely
+// seen weights move as far as common ones), or gradient descent with momentum
+// (--method gd: the steepest weight moves --rate centipawns at the first step, the
+// others in proportion to their gradient).
 //
 // Input lines: FEN;score;result — the reference score in centipawns from White's view
 // and the game's result (1, 0.5, 0). The label is
 //   lambda * sigmoid(score) + (1 - lambda) * result.
 //
-// usage: texel_tuner POSITIONS [--iterations N] [--rate R] [--lambda L] [--out FILE]
+// usage: texel_tuner POSITIONS [--iterations N] [--rate R] [--lambda L] [--method adam|gd]
+//                    [--k K] [--tables-only] [--keep-material] [--out FILE]
+// --tables-only fits the piece values and tables alone; --keep-material keeps the
+// piece values and each table's mean.
+// --k fixes K (to compare runs on the same positions) in place of fitting it.
 #define EVAL_PARAM
 #define EVAL_MEMBER_PARAM static inline
-#include "ai/evaluate.cpp"  // this program's own copy of the evaluation, with settable weights
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/evaluate.cpp"  // this program's own copy of the evaluation, with settable weights
 #include "core/eval_tables.h"
 
 namespace {
@@ -48,9 +55,9 @@ struct TableInfo {
     bool mg, eg;
 };
 constexpr TableInfo TABLES[8] = {
-    {"PAWN_MG", 1, true, false},  {"PAWN_EG", 1, false, true}, {"KNIGHT_T", 2, true, true},
-    {"BISHOP_T", 3, true, true},  {"ROOK_T", 4, true, true},   {"QUEEN_T", 5, true, true},
-    {"KING_MG", 6, true, false},  {"KING_EG", 6, false, true},
+    {"PAWN_MG", 1, true, false}, {"PAWN_EG", 1, false, true}, {"KNIGHT_T", 2, true, true},
+    {"BISHOP_T", 3, true, true}, {"ROOK_T", 4, true, true},   {"QUEEN_T", 5, true, true},
+    {"KING_MG", 6, true, false}, {"KING_EG", 6, false, true},
 };
 
 double sigmoid(double s, double k) {
@@ -62,6 +69,32 @@ public:
     std::vector<Sample> train, valid;
     std::vector<Param> params;
     ChessSearch search;
+    bool tables_only = false;  // keep the weights of the evaluation code as they are
+    // Keep the piece values, and each table's mean: the fit then shapes the tables
+    // without moving the material scale the search's margins are set in.
+    bool keep_material = false;
+
+    // Undoes the part of a step that would change a piece value or a table's mean.
+    void hold_material(const std::vector<double>& before) {
+        if (!keep_material) return;
+        std::array<double, 10> shift{};
+        std::array<int, 10> count{};
+        for (size_t i = 0; i < params.size(); ++i) {
+            const Param& p = params[i];
+            if (p.scalar) continue;
+            shift[static_cast<size_t>(p.table)] += p.value - before[i];
+            ++count[static_cast<size_t>(p.table)];
+        }
+        for (size_t i = 0; i < params.size(); ++i) {
+            Param& p = params[i];
+            if (p.scalar) continue;
+            if (p.table >= 8) {
+                p.value = before[i];
+            } else {
+                p.value -= shift[static_cast<size_t>(p.table)] / count[static_cast<size_t>(p.table)];
+            }
+        }
+    }
 
     Tuner() {
         EvalTables::ensure();
@@ -69,9 +102,9 @@ public:
             params.push_back({"MAT_MG", nullptr, 8, t, double(EvalTables::MAT_MG[t])});
             params.push_back({"MAT_EG", nullptr, 9, t, double(EvalTables::MAT_EG[t])});
         }
-        const EvalTables::Table* tables[8] = {&EvalTables::PAWN_MG,  &EvalTables::PAWN_EG, &EvalTables::KNIGHT_T,
-                                              &EvalTables::BISHOP_T, &EvalTables::ROOK_T,  &EvalTables::QUEEN_T,
-                                              &EvalTables::KING_MG,  &EvalTables::KING_EG};
+        const EvalTables::Table* tables[8] = {
+            &EvalTables::PAWN_MG, &EvalTables::PAWN_EG, &EvalTables::KNIGHT_T, &EvalTables::BISHOP_T,
+            &EvalTables::ROOK_T,  &EvalTables::QUEEN_T, &EvalTables::KING_MG,  &EvalTables::KING_EG};
         for (int t = 0; t < 8; ++t)
             for (int e = 0; e < 64; ++e) {
                 if (TABLES[t].type == 1 && (e < 8 || e >= 56)) continue;  // no pawn stands there
@@ -105,8 +138,12 @@ public:
         scalar("ISOLATED_EG", PawnStructure::ISOLATED_EG);
     }
 
-    // Reads FEN;score;result lines; every tenth position goes to the validation set.
-    // Returns the number of lines that did not read.
+    // Reads FEN;score;result lines, in the order of their games, and keeps the quiet
+    // positions: not in check, and no capture or promotion that wins material by
+    // static exchange (the static score cannot see it, and fitting it would bend
+    // the tables). Every tenth block of 100 lines (about two games) goes to the
+    // validation set, so that it holds games the fit has not seen. Returns the
+    // number of lines that did not read.
     int load(const std::string& path, double lambda) {
         std::ifstream in(path);
         if (!in) {
@@ -118,7 +155,8 @@ public:
         size_t n = 0;
         while (std::getline(in, line)) {
             const size_t a = line.find(';'), b = line.rfind(';');
-            auto pos = a == std::string::npos || a == b ? std::nullopt : ChessPosition::from_fen(line.substr(0, a));
+            auto pos =
+                a == std::string::npos || a == b ? std::nullopt : ChessPosition::from_fen(line.substr(0, a));
             char* end = nullptr;
             const double score = pos ? std::strtod(line.c_str() + a + 1, &end) : 0;
             const double result = pos ? std::strtod(line.c_str() + b + 1, nullptr) : 0;
@@ -126,10 +164,20 @@ public:
                 ++bad;
                 continue;
             }
+            if (!quiet(*pos)) continue;
             Sample s{pos->copy(), lambda * sigmoid(score, 1.0) + (1 - lambda) * result};
-            (n++ % 10 == 9 ? valid : train).push_back(std::move(s));
+            (n++ / 100 % 10 == 9 ? valid : train).push_back(std::move(s));
         }
         return bad;
+    }
+
+    static bool quiet(const ChessPosition& p) {
+        if (p.in_check()) return false;
+        std::vector<int32_t> captures;
+        p.gen_moves(captures, true);
+        for (int32_t m : captures)
+            if (ChessSearch::see(p, m) > 0) return false;
+        return true;
     }
 
     // Writes the weights into the evaluation and the positions' kept sums.
@@ -252,7 +300,7 @@ public:
             }
         }
         // The other weights, one centipawn either side.
-        for (size_t i = 0; i < params.size(); ++i) {
+        for (size_t i = 0; i < params.size() && !tables_only; ++i) {
             Param& p = params[i];
             if (!p.scalar) continue;
             const int v = *p.scalar;
@@ -288,28 +336,47 @@ public:
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: texel_tuner POSITIONS [--iterations N] [--rate R] [--lambda L] [--out FILE]\n";
+        std::cerr
+            << "usage: texel_tuner POSITIONS [--iterations N] [--rate R] [--lambda L] [--method adam|gd] "
+               "[--k K] [--tables-only] [--keep-material] [--out FILE]\n";
         return 2;
     }
     int iterations = 200;
-    double rate = 1.0, lambda = 0.75;
-    std::string out_path = "texel_values.txt";
-    for (int i = 2; i + 1 < argc; i += 2) {
-        const std::string k = argv[i], v = argv[i + 1];
-        if (k == "--iterations") {
-            iterations = std::stoi(v);
-        } else if (k == "--rate") {
-            rate = std::stod(v);
-        } else if (k == "--lambda") {
-            lambda = std::stod(v);
+    double rate = 1.0, lambda = 0.75, fixed_k = 0;
+    std::string out_path = "texel_values.txt", method = "adam";
+    Tuner t;
+    // A number option's value, or -1 when it does not read.
+    auto number = [](const std::string& v) {
+        char* end = nullptr;
+        const double x = std::strtod(v.c_str(), &end);
+        return v.empty() || *end != '\0' || !(x >= 0) ? -1.0 : x;
+    };
+    for (int i = 2; i < argc; i += 2) {
+        const std::string k = argv[i], v = i + 1 < argc ? argv[i + 1] : "";
+        const double x = number(v);
+        if (k == "--tables-only") {
+            t.tables_only = true;
+            --i;
+        } else if (k == "--keep-material") {
+            t.keep_material = true;
+            --i;
+        } else if (k == "--iterations" && x >= 0 && x <= 1e6) {
+            iterations = static_cast<int>(x);
+        } else if (k == "--rate" && x > 0) {
+            rate = x;
+        } else if (k == "--k" && x > 0) {
+            fixed_k = x;
+        } else if (k == "--lambda" && x >= 0 && x <= 1) {
+            lambda = x;
+        } else if (k == "--method" && (v == "adam" || v == "gd")) {
+            method = v;
         } else if (k == "--out") {
             out_path = v;
         } else {
-            std::cerr << "unknown option " << k << "\n";
+            std::cerr << "bad option or value: " << k << " " << v << "\n";
             return 2;
         }
     }
-    Tuner t;
     const int bad = t.load(argv[1], lambda);
     if (t.train.empty() || t.valid.empty()) {
         std::cerr << "too few positions\n";
@@ -318,11 +385,11 @@ int main(int argc, char** argv) {
     std::cout << t.train.size() << " training and " << t.valid.size() << " validation positions, " << bad
               << " unreadable lines\n";
     t.apply();
-    const double k = t.fit_k();
+    const double k = fixed_k > 0 ? fixed_k : t.fit_k();
     std::cout << "K = " << k << "; error before: training " << t.error(t.train, k) << ", validation "
               << t.error(t.valid, k) << "\n";
-    // Adam.
     std::vector<double> m(t.params.size(), 0), v(t.params.size(), 0);
+    double scale = 0;  // gradient descent: the first step's largest gradient
     const double b1 = 0.9, b2 = 0.999;
     double best_valid = t.error(t.valid, k);
     std::vector<double> best;
@@ -330,12 +397,21 @@ int main(int argc, char** argv) {
     for (int it = 1; it <= iterations; ++it) {
         const auto start = std::chrono::steady_clock::now();
         const std::vector<double> g = t.gradient(k);
-        for (size_t i = 0; i < t.params.size(); ++i) {
+        std::vector<double> before;
+        for (const Param& p : t.params) before.push_back(p.value);
+        if (scale == 0)
+            for (double x : g) scale = std::max(scale, std::abs(x));
+        for (size_t i = 0; i < t.params.size() && method == "gd"; ++i) {
+            m[i] = b1 * m[i] + g[i] / scale;
+            t.params[i].value -= rate * (1 - b1) * m[i];
+        }
+        for (size_t i = 0; i < t.params.size() && method == "adam"; ++i) {
             m[i] = b1 * m[i] + (1 - b1) * g[i];
             v[i] = b2 * v[i] + (1 - b2) * g[i] * g[i];
             const double mh = m[i] / (1 - std::pow(b1, it)), vh = v[i] / (1 - std::pow(b2, it));
             t.params[i].value -= rate * mh / (std::sqrt(vh) + 1e-12);
         }
+        t.hold_material(before);
         t.apply();
         if (it % 10 == 0 || it == iterations) {
             const double ve = t.error(t.valid, k);
@@ -343,9 +419,11 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             std::cout << "iteration " << it << ": training " << t.error(t.train, k) << ", validation " << ve
                       << " (" << ms << " ms an iteration)" << std::endl;
-            if (ve < best_valid) {
+            if (ve < best_valid) {  // kept at once, so a long fit can be stopped
                 best_valid = ve;
                 for (size_t i = 0; i < t.params.size(); ++i) best[i] = t.params[i].value;
+                std::ofstream out(out_path);
+                t.print(out);
             }
         }
     }
