@@ -67,15 +67,19 @@ constexpr double MIN_POSITIONAL = -1.0;
 ChessSearch::ChessSearch() = default;
 
 // The table and the move lists (about 6 MiB) are made at the first start, once per
-// object, so that an object used only to evaluate positions stays small.
+// object, so that an object used only to evaluate positions stays small. They start
+// as untouched zero pages: a short search pays only for the parts it uses.
 void ChessSearch::_ensure_tables() {
     if (!tt_key.empty()) return;
     const size_t slots = size_t{1} << TT_BITS;
-    tt_key.assign(slots, 0);
-    tt_val.assign(slots, 0);
-    for (int p = 0; p < MAXP; ++p) {
-        s_moves[p].assign(ChessPosition::MAX_MOVES, 0);
-        s_scores[p].assign(ChessPosition::MAX_MOVES, 0);
+    tt_key = ZeroedBuffer<int64_t>(slots);
+    tt_val = ZeroedBuffer<int64_t>(slots);
+    const size_t per_ply = ChessPosition::MAX_MOVES;
+    _move_buf = ZeroedBuffer<int32_t>(per_ply * MAXP);
+    _score_buf = ZeroedBuffer<int32_t>(per_ply * MAXP);
+    for (size_t p = 0; p < MAXP; ++p) {
+        s_moves[p] = _move_buf.data() + p * per_ply;
+        s_scores[p] = _score_buf.data() + p * per_ply;
     }
 }
 
@@ -95,11 +99,12 @@ void ChessSearch::configure(const Dict& cfg) {
 }
 
 void ChessSearch::clear_tables() {
-    std::fill(tt_key.begin(), tt_key.end(), 0);
-    std::fill(tt_val.begin(), tt_val.end(), 0);
+    tt_key.clear();
+    tt_val.clear();
     history.fill(0);
     counter_moves.fill(0);
     _pawns.clear();
+    _activity.clear();
 }
 
 // ---- Starting, stepping, stopping ----
@@ -421,8 +426,8 @@ void ChessSearch::_begin_moves(int p) {
 }
 
 void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
-    int32_t* moves = s_moves[p].data();
-    int32_t* scores = s_scores[p].data();
+    int32_t* moves = s_moves[p];
+    int32_t* scores = s_scores[p];
     int n = pos.gen_moves(moves, captures_only);
     if (p == 0 && !_root_only.empty()) {
         int kept = 0;
@@ -462,8 +467,8 @@ void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
 
 void ChessSearch::_loop() {
     const int p = _ply;
-    int32_t* moves = s_moves[p].data();
-    int32_t* scores = s_scores[p].data();
+    int32_t* moves = s_moves[p];
+    int32_t* scores = s_scores[p];
     const int n = s_count[p];
     // 1. The best remaining move by a linear scan; first of equals wins.
     while (s_idx[p] < n) {
@@ -553,7 +558,7 @@ void ChessSearch::_after_child() {
                     counter_moves[static_cast<size_t>(pos.last_move() & 4095)] = m;
                     const int bonus = s_depth[p] * s_depth[p];
                     _add_history(m, bonus);
-                    const int32_t* tried = s_moves[p].data();
+                    const int32_t* tried = s_moves[p];
                     for (int i = 0; i + 1 < s_idx[p]; ++i)
                         if (!Chess::is_capture(tried[i]) && Chess::move_promo(tried[i]) == 0)
                             _add_history(tried[i], -bonus);

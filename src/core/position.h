@@ -112,6 +112,10 @@ public:
     // The king of the side not to move is attacked (right after make_move of a
     // pseudo-legal move: the move was illegal).
     bool left_in_check() const { return is_attacked(king_sq[side ^ 1], side); }
+    // The squares of piece code `code` (0 .. 15), and of all of colour `color`'s
+    // pieces, as bit sets (bit n: square n).
+    uint64_t piece_set(int code) const { return _bb[static_cast<size_t>(code)]; }
+    uint64_t color_set(int color) const { return _occ[static_cast<size_t>(color)]; }
     // Squares of the pieces of colour `by` that attack `sq`, in ascending order.
     std::vector<int> attackers(int sq, int by) const;
 
