@@ -714,57 +714,35 @@ std::vector<int32_t> ChessSearch::principal_variation(int max_len) {
 
 int ChessSearch::see(const ChessPosition& p, int32_t m) {
     const int from = Chess::move_from(m), to = Chess::move_to(m);
-    const int tf = Chess::file_of(to);
-    // Pieces already taken off the board by the exchange.
-    uint64_t gone = uint64_t{1} << from;
+    // The pieces still on the board as the exchange goes on.
+    uint64_t occupied = (p.color_set(Chess::WHITE) | p.color_set(Chess::BLACK)) & ~(uint64_t{1} << from);
     int victim = Chess::piece_type(p.board[to]);
     if (m & Chess::FLAG_EP) {
         victim = Chess::PAWN;
-        gone |= uint64_t{1} << Chess::en_passant_victim(to, Chess::piece_color(p.board[from]));
+        occupied &= ~(uint64_t{1} << Chess::en_passant_victim(to, Chess::piece_color(p.board[from])));
     }
     const int promo = Chess::move_promo(m);
     std::array<int, 40> gain{};
     gain[0] = SEE_VALUE[victim] + (promo ? SEE_VALUE[promo] - SEE_VALUE[Chess::PAWN] : 0);
     int on_square = SEE_VALUE[promo ? promo : Chess::piece_type(p.board[from])];
     int side = Chess::piece_color(p.board[from]) ^ 1;
-    auto present = [&](int sq, int piece) { return p.board[sq] == piece && !(gone >> sq & 1); };
     int d = 0;
     while (d + 1 < static_cast<int>(gain.size())) {
         // The least valuable piece of `side` that attacks the square now.
-        int best_sq = -1, best_value = INF;
-        auto consider = [&](int sq, int type) {
-            if (SEE_VALUE[type] < best_value) best_sq = sq, best_value = SEE_VALUE[type];
-        };
-        const int pawn = Chess::make_piece(side, Chess::PAWN);
-        const int behind = side == Chess::WHITE ? -8 : 8;
-        if (tf > 0 && to + behind - 1 >= 0 && to + behind - 1 < 64 && present(to + behind - 1, pawn))
-            consider(to + behind - 1, Chess::PAWN);
-        if (tf < 7 && to + behind + 1 >= 0 && to + behind + 1 < 64 && present(to + behind + 1, pawn))
-            consider(to + behind + 1, Chess::PAWN);
-        if (best_sq < 0) {
-            for (int sq : ChessPosition::KNIGHT_TO[static_cast<size_t>(to)])
-                if (present(sq, Chess::make_piece(side, Chess::KNIGHT))) consider(sq, Chess::KNIGHT);
-            for (int dir = 0; dir < 8; ++dir) {
-                for (int sq : ChessPosition::RAYS[static_cast<size_t>(dir * 64 + to)]) {
-                    const int piece = p.board[sq];
-                    if (piece == Chess::EMPTY || (gone >> sq & 1)) continue;
-                    const int type = Chess::piece_type(piece);
-                    const bool slides =
-                        type == Chess::QUEEN || type == (dir < 4 ? Chess::ROOK : Chess::BISHOP);
-                    if (Chess::piece_color(piece) == side && slides) consider(sq, type);
-                    break;
-                }
-            }
-            for (int sq : ChessPosition::KING_TO[static_cast<size_t>(to)])
-                if (present(sq, Chess::make_piece(side, Chess::KING))) consider(sq, Chess::KING);
+        const uint64_t attackers = p.attackers_within(to, side, occupied);
+        if (!attackers) break;
+        int type = Chess::PAWN;
+        uint64_t of_type = 0;
+        for (; type <= Chess::KING; ++type) {
+            of_type = attackers & p.piece_set(Chess::make_piece(side, type));
+            if (of_type) break;
         }
-        if (best_sq < 0) break;
         ++d;
         gain[d] = on_square - gain[d - 1];
         // Neither side would go on: the sign of the result is settled.
         if (std::max(-gain[d - 1], gain[d]) < 0) break;
-        gone |= uint64_t{1} << best_sq;
-        on_square = best_value;
+        occupied &= ~(of_type & (~of_type + 1));
+        on_square = SEE_VALUE[type];
         side ^= 1;
     }
     for (; d > 0; --d) gain[d - 1] = -std::max(-gain[d - 1], gain[d]);

@@ -606,6 +606,18 @@ bool ChessPosition::is_attacked(int sq, int by) const {
     return false;
 }
 
+uint64_t ChessPosition::attackers_within(int sq, int by, uint64_t occupied) const {
+    if (sq < 0 || sq > 63) return 0;
+    const int base = by << 3;
+    const uint64_t queens = _bb[base | Chess::QUEEN];
+    const uint64_t set = (PAWN_ATTACKS[by ^ 1][sq] & _bb[base | Chess::PAWN]) |
+                         (KNIGHT_BB[sq] & _bb[base | Chess::KNIGHT]) |
+                         (KING_BB[sq] & _bb[base | Chess::KING]) |
+                         (rook_attacks(sq, occupied) & (_bb[base | Chess::ROOK] | queens)) |
+                         (bishop_attacks(sq, occupied) & (_bb[base | Chess::BISHOP] | queens));
+    return set & occupied;
+}
+
 std::vector<int> ChessPosition::attackers(int sq, int by) const {
     std::vector<int> out;
     if (sq < 0 || sq > 63) return out;

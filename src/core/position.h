@@ -116,6 +116,9 @@ public:
     // pieces, as bit sets (bit n: square n).
     uint64_t piece_set(int code) const { return _bb[static_cast<size_t>(code)]; }
     uint64_t color_set(int color) const { return _occ[static_cast<size_t>(color)]; }
+    // The pieces of colour `by` among `occupied` that attack `sq` when only the
+    // squares of `occupied` hold pieces (lines open through the others), as a set.
+    uint64_t attackers_within(int sq, int by, uint64_t occupied) const;
     // Squares of the pieces of colour `by` that attack `sq`, in ascending order.
     std::vector<int> attackers(int sq, int by) const;
 
