@@ -473,10 +473,12 @@ void ChessSearch::_loop() {
     // 1. The best remaining move by a linear scan; first of equals wins.
     while (s_idx[p] < n) {
         const int idx = s_idx[p];
+        // The highest score first (a loop the compiler vectorises), then where it
+        // first stands.
+        int32_t top = scores[idx];
+        for (int i = idx + 1; i < n; ++i) top = std::max(top, scores[i]);
         int pick = idx;
-        for (int i = idx + 1; i < n; ++i) {
-            if (scores[i] > scores[pick]) pick = i;
-        }
+        while (scores[pick] != top) ++pick;
         std::swap(moves[idx], moves[pick]);
         std::swap(scores[idx], scores[pick]);
         const int32_t m = moves[idx];
