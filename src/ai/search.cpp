@@ -70,10 +70,9 @@ ChessSearch::ChessSearch() = default;
 // object, so that an object used only to evaluate positions stays small. They start
 // as untouched zero pages: a short search pays only for the parts it uses.
 void ChessSearch::_ensure_tables() {
-    if (!tt_key.empty()) return;
+    if (!tt.empty()) return;
     const size_t slots = size_t{1} << TT_BITS;
-    tt_key = ZeroedBuffer<int64_t>(slots);
-    tt_val = ZeroedBuffer<int64_t>(slots);
+    tt = ZeroedBuffer<TtSlot>(slots);
     const size_t per_ply = ChessPosition::MAX_MOVES;
     _move_buf = ZeroedBuffer<int32_t>(per_ply * MAXP);
     _score_buf = ZeroedBuffer<int32_t>(per_ply * MAXP);
@@ -99,8 +98,7 @@ void ChessSearch::configure(const Dict& cfg) {
 }
 
 void ChessSearch::clear_tables() {
-    tt_key.clear();
-    tt_val.clear();
+    tt.clear();
     history.fill(0);
     counter_moves.fill(0);
     _pawns.clear();
@@ -355,8 +353,8 @@ void ChessSearch::_enter() {
         // 7.1. Table probe.
         int32_t first = 0;
         const size_t slot = static_cast<size_t>(pos.hash & _tt_mask);
-        if (tt_key[slot] == pos.hash && tt_val[slot] != 0) {
-            const TtEntry e = TtEntry::unpack(tt_val[slot]);
+        if (tt[slot].key == pos.hash && tt[slot].val != 0) {
+            const TtEntry e = TtEntry::unpack(tt[slot].val);
             first = e.move;
             if (p > 0 && e.depth >= s_depth[p]) {
                 int score = e.score;
@@ -687,9 +685,9 @@ void ChessSearch::tt_store(int p, int score, int kind) {
     // 2-3. Keep a deeper entry of the same position; overwrite anything else.
     const int depth = std::clamp(s_depth[p], 0, TtEntry::MAX_DEPTH);
     const size_t slot = static_cast<size_t>(pos.hash & _tt_mask);
-    if (tt_key[slot] == pos.hash && tt_val[slot] != 0 && TtEntry::unpack(tt_val[slot]).depth > depth) return;
-    tt_key[slot] = pos.hash;
-    tt_val[slot] = TtEntry{s_bestmove[p], depth, kind, score}.pack();
+    TtSlot& held = tt[slot];
+    if (held.key == pos.hash && held.val != 0 && TtEntry::unpack(held.val).depth > depth) return;
+    held = TtSlot{pos.hash, TtEntry{s_bestmove[p], depth, kind, score}.pack()};
 }
 
 // ---- Inspection ----
@@ -706,7 +704,7 @@ std::vector<int32_t> ChessSearch::principal_variation(int max_len) {
         pos.make_move(m);
         line.push_back(m);
         const size_t slot = static_cast<size_t>(pos.hash & _tt_mask);
-        m = (tt_key[slot] == pos.hash && tt_val[slot] != 0) ? TtEntry::unpack(tt_val[slot]).move : 0;
+        m = (tt[slot].key == pos.hash && tt[slot].val != 0) ? TtEntry::unpack(tt[slot].val).move : 0;
     }
     for (size_t i = 0; i < line.size(); ++i) pos.unmake_move();
     return line;

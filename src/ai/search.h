@@ -154,10 +154,10 @@ public:
     std::vector<int32_t> principal_variation(int max_len = 32);
     // Raw table access for tests and tools.
     int64_t tt_key_at(int64_t hash) const {
-        return tt_key.empty() ? 0 : tt_key[static_cast<size_t>(hash & _tt_mask)];
+        return tt.empty() ? 0 : tt[static_cast<size_t>(hash & _tt_mask)].key;
     }
     int64_t tt_val_at(int64_t hash) const {
-        return tt_val.empty() ? 0 : tt_val[static_cast<size_t>(hash & _tt_mask)];
+        return tt.empty() ? 0 : tt[static_cast<size_t>(hash & _tt_mask)].val;
     }
 
     // Frames: one entry per ply.
@@ -181,7 +181,13 @@ public:
     std::array<int32_t, 4096> history{};
     // By the previous move's squares: the quiet move that last refuted it.
     std::array<int32_t, 4096> counter_moves{};
-    ZeroedBuffer<int64_t> tt_key, tt_val;
+    // The table: per slot the position's key and its packed value (0: empty), side
+    // by side so that a probe reads one cache line.
+    struct TtSlot {
+        int64_t key;
+        int64_t val;
+    };
+    ZeroedBuffer<TtSlot> tt;
 
     // Stores the result of frame p (`score` of bound `kind`, with the frame's depth
     // and best move) by the replacement rule: a deeper entry of the same position stays.
