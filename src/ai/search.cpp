@@ -598,41 +598,7 @@ void ChessSearch::_add_history(int32_t m, int delta) {
 
 bool ChessSearch::gives_check(int32_t m) const {
     if (m & Chess::FLAG_CASTLE) return true;
-    const int from = Chess::move_from(m), to = Chess::move_to(m);
-    const int piece = pos.board[from];
-    const int us = Chess::piece_color(piece), type = Chess::piece_type(piece);
-    const int king = pos.king_sq[us ^ 1];
-    if (king < 0) return false;
-    if (type == Chess::KNIGHT) {
-        for (int t : ChessPosition::KNIGHT_TO[static_cast<size_t>(to)])
-            if (t == king) return true;
-    } else if (type == Chess::PAWN) {
-        const int df = std::abs((king & 7) - (to & 7));
-        if (df == 1 && (king >> 3) - (to >> 3) == (us == Chess::WHITE ? 1 : -1)) return true;
-    }
-    // Outward from the king along each line: the mover arriving on it, or a slider
-    // of ours behind the square the mover leaves.
-    for (int d = 0; d < 8; ++d) {
-        const int slider = d < 4 ? Chess::ROOK : Chess::BISHOP;
-        bool passed_from = false;
-        for (int sq : ChessPosition::RAYS[static_cast<size_t>(d * 64 + king)]) {
-            if (sq == to) {
-                if (type == Chess::QUEEN || type == slider) return true;
-                break;
-            }
-            if (sq == from) {
-                passed_from = true;
-                continue;
-            }
-            const int other = pos.board[sq];
-            if (other == Chess::EMPTY) continue;
-            const int ot = Chess::piece_type(other);
-            if (passed_from && Chess::piece_color(other) == us && (ot == Chess::QUEEN || ot == slider))
-                return true;
-            break;
-        }
-    }
-    return false;
+    return pos.move_gives_check(m);
 }
 
 // Late quiet moves at sufficient depth are searched shallower: less in a wide
