@@ -374,7 +374,8 @@ void ChessSearch::_enter() {
         s_ttmove[p] = first;
         // 7.3. Reverse futility: near the leaves, a zero-window node whose static
         // value beats beta by a margin per ply is taken as a cut.
-        s_eval[p] = check ? -INF : _evaluate(pos, alpha, beta);
+        // Only zero-window nodes prune by it: a wide window is not weighed.
+        s_eval[p] = check || beta - alpha > 1 ? -INF : _evaluate(pos, alpha, beta);
         if (p > 0 && !check && beta - alpha == 1 && s_depth[p] <= RFP_DEPTH && std::abs(beta) < MATE_BOUND &&
             s_eval[p] - RFP_MARGIN * s_depth[p] >= beta)
             return _return(s_eval[p]);

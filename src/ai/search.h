@@ -169,7 +169,8 @@ public:
     // Plies the current child's depth was reduced by (late move reduction); a
     // reduced child that beats alpha is searched again at full depth.
     std::array<int32_t, MAXP> s_reduction{};
-    // The node's static value (-INF in check), for the pruning near the leaves.
+    // The node's static value for the pruning near the leaves (-INF in check and in
+    // a wide window, where nothing prunes).
     std::array<int32_t, MAXP> s_eval{};
     // Per ply a move list and its ordering scores, each with room for
     // ChessPosition::MAX_MOVES (parts of two buffers made at the first start), and
