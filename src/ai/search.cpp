@@ -372,9 +372,9 @@ void ChessSearch::_enter() {
         // 7.2. At the root the previous iteration's best goes first.
         if (p == 0 && best_move != 0) first = best_move;
         s_ttmove[p] = first;
-        // 7.3. Reverse futility: near the leaves, a zero-window node whose static
-        // value beats beta by a margin per ply is taken as a cut.
-        // Only zero-window nodes prune by it: a wide window is not weighed.
+        // 7.3. The static value, weighed only where a zero window prunes by it.
+        // Reverse futility: near the leaves, a zero-window node whose static value
+        // beats beta by a margin per ply is taken as a cut.
         s_eval[p] = check || beta - alpha > 1 ? -INF : _evaluate(pos, alpha, beta);
         if (p > 0 && !check && beta - alpha == 1 && s_depth[p] <= RFP_DEPTH && std::abs(beta) < MATE_BOUND &&
             s_eval[p] - RFP_MARGIN * s_depth[p] >= beta)
