@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/zeroed_buffer.h"
 #include "core/position.h"
 
 // The evaluation's weights are compile-time constants in the game. The tuner
@@ -56,7 +57,28 @@ private:
     };
     static size_t _home(int64_t pawn_hash);
 
-    std::vector<Slot> _slots;  // allocated at the first lookup
+    ZeroedBuffer<Slot> _slots;  // allocated at the first lookup
     uint32_t _gen = 1;
     size_t _count = 0;
+};
+
+// The piece-activity terms (mobility, king safety, rooks' files, passed pawns' race;
+// middle game, end game, White minus Black) of positions by their key, in a
+// direct-mapped table: a position met again in the search, from another move
+// order, a re-search or the next iteration, is not weighed again.
+class ActivityCache {
+public:
+    static constexpr size_t SLOTS = size_t{1} << 16;
+
+    // The terms of `p`, computed and kept on a miss.
+    std::pair<int, int> lookup(const ChessPosition& p);
+    void clear() { _slots.clear(); }
+
+private:
+    // Key 0 marks an empty slot (a position with that key is weighed every time).
+    struct Slot {
+        int64_t key;
+        int32_t mg, eg;
+    };
+    ZeroedBuffer<Slot> _slots;  // allocated at the first lookup
 };
