@@ -24,7 +24,7 @@
 // matches. Every finished batch is kept in --out (its .json summary and .pgn games),
 // so a run that stopped continues where it was when started again with the same
 // --out; a batch without its summary is played again, and so is one played by
-// another engine build, another data file or another command line.
+// another engine build, other settings of its sides or another command line.
 //
 // Usage (from the repository root; the measuring tools copied and installed as their
 // README says):
@@ -159,23 +159,19 @@ function measure(w, d, l) {
 
 // ---- Games ----
 
-// What a batch's games depend on: the engine, the table and the command line. A
-// kept batch counts only while all three are the same.
-let fingerprintOf = null;
-function fingerprint(o, args) {
-  if (!fingerprintOf) {
-    const hash = crypto.createHash('sha256');
-    hash.update(fs.readFileSync(o.engine));
-    hash.update(fs.readFileSync(dataFile));
-    fingerprintOf = hash.digest('hex');
-  }
-  return crypto.createHash('sha256').update(fingerprintOf).update(JSON.stringify(args)).digest('hex');
+// What a batch's games depend on: the engine, the command line and `deps` (the
+// settings the sides play). A kept batch counts only while all three are the same.
+let engineHash = null;
+function fingerprint(o, args, deps) {
+  if (!engineHash) engineHash = crypto.createHash('sha256').update(fs.readFileSync(o.engine)).digest('hex');
+  return crypto.createHash('sha256').update(engineHash).update(JSON.stringify([deps, args])).digest('hex');
 }
 
 // A match: engine A against engine B, played in batches of games. `a` and `b` are
-// the command line and options of each side as uci_match takes them.
-function newMatch(o, dir, name, a, b) {
-  return { o, dir, name, a, b, w: 0, d: 0, l: 0, faults: 0, played: 0, batches: [] };
+// the command line and options of each side as uci_match takes them; `deps` what
+// else their play depends on (see fingerprint).
+function newMatch(o, dir, name, a, b, deps) {
+  return { o, dir, name, a, b, deps, w: 0, d: 0, l: 0, faults: 0, played: 0, batches: [] };
 }
 
 // Games offset+1 .. offset+games of a match, as one uci_match run; a game and its
@@ -197,7 +193,7 @@ function runBatch(m, offset, games) {
   const args = [path.join(o.tools, 'uci_match.mjs'), '-a', ...m.a, '-b', ...m.b, '--games', String(games),
     '--opening-offset', String(offset / 2), '--tc', o.tc, '--concurrency', '1', '--json', json, '--pgn', pgn,
     '--quiet'];
-  const key = fingerprint(o, args);
+  const key = fingerprint(o, args, m.deps);
   if (fs.existsSync(json) && fs.existsSync(keyFile) && fs.readFileSync(keyFile, 'utf8') === key) {
     const kept = read();
     if (kept) return Promise.resolve({ ...kept, kept: true });
@@ -277,12 +273,23 @@ function combine(parts) {
   return { rating: used.reduce((acc, p, i) => acc + p.rating * weights[i], 0) / total, margin: 1 / Math.sqrt(total) };
 }
 
+// What a point plays at its own elo: its settings, or its level's without the words
+// and the rating shown.
+function playedSettings(point) {
+  if (!point.level) return point.settings ?? null;
+  const { doc } = readTable();
+  const { label, description, rating, ...settings } = doc.levels?.[point.level] ?? {};
+  return settings;
+}
+
 // A point's match against an anchor: Stockfish at { sf } or another { point }.
 function pointMatch(o, point, anchor) {
   const name = `${pointName(point)}-vs-${anchor.sf ? `sf${anchor.sf}` : pointName(anchor.point)}`;
   const b = anchor.sf ? [o.stockfish, ...sfOpts('b', anchor.sf)]
     : [o.engine, ...eloOpts('b', anchor.point.elo), '--name-b', 'anchor'];
-  return { ...newMatch(o, o.out, name, [o.engine, ...eloOpts('a', point.elo), '--name-a', 'torvane'], b), anchor };
+  const deps = [playedSettings(point), anchor.point ? playedSettings(anchor.point) : null];
+  return { ...newMatch(o, o.out, name, [o.engine, ...eloOpts('a', point.elo), '--name-a', 'torvane'], b, deps),
+    anchor };
 }
 
 const sfNear = (elo) => Math.min(SF_MAX, Math.max(SF_MIN, Math.round(elo / 50) * 50));
@@ -462,7 +469,9 @@ function writeResults(result, text) {
 
 async function playPairs(o, title, pairs) {
   const dir = path.join(o.out, 'checks');
-  const matches = pairs.map((p) => newMatch(o, dir, p.name, p.a, p.b));
+  // A rating between the table's points plays a mix of its neighbours: the whole file.
+  const whole = fs.readFileSync(dataFile, 'utf8');
+  const matches = pairs.map((p) => newMatch(o, dir, p.name, p.a, p.b, whole));
   await play(o, matches.map((match) => ({ match, games: o.games })));
   const lines = [`${title} Measured on ${new Date().toISOString().slice(0, 10)} at ${o.tc}, margins 95%:`, '',
     '| match | games | W-D-L | score | Elo difference | faults |', '| --- | --- | --- | --- | --- | --- |'];
