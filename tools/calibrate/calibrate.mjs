@@ -18,7 +18,7 @@
 // the point's margin is wider than --target-margin, a point rated against Stockfish
 // plays the setting nearest its rating (a new anchor when none is within 100 of it)
 // and a chained point more games in its matches, up to --max-games per match, and
-// no new round starts after --minutes.
+// no new round starts after --minutes or beyond --rounds.
 //
 // The games run in batches of --batch games, --concurrency games at a time over all
 // matches. Every finished batch is kept in --out (its .json summary and .pgn games),
@@ -31,8 +31,8 @@
 //   node tools/calibrate/calibrate.mjs [--engine build/native/src/cli/torvane-engine]
 //        [--tools ~/mtools] [--stockfish /usr/games/stockfish] [--tc 10+0.1]
 //        [--concurrency 4] [--batch 10] [--games 40] [--max-games 160]
-//        [--target-margin 100] [--minutes M] [--sides] [--out DIR] [--only 590,1200]
-//        [--write] [--dry-run]
+//        [--target-margin 100] [--minutes M] [--rounds N] [--sides] [--out DIR]
+//        [--only 590,1200] [--write] [--dry-run]
 //   node tools/calibrate/calibrate.mjs --check-elo 1400,1700,2000 [--games 40] [--write]
 //   node tools/calibrate/calibrate.mjs --versus beginner:random,beginner:easy [--write]
 //   node tools/calibrate/calibrate.mjs --acpl [--out DIR] [--depth 12] [--sample N] [--write]
@@ -78,6 +78,7 @@ function parseArgs(argv) {
     maxGames: 160,
     targetMargin: 100,
     minutes: Infinity,
+    rounds: Infinity,
     sides: false,
     out: path.join(os.tmpdir(), 'torvane-calibration'),
     only: null,
@@ -110,6 +111,7 @@ function parseArgs(argv) {
     else if (a === '--max-games') o.maxGames = count(next(), 2);
     else if (a === '--target-margin') o.targetMargin = count(next(), 1);
     else if (a === '--minutes') o.minutes = count(next(), 0);
+    else if (a === '--rounds') o.rounds = count(next(), 1);
     else if (a === '--sides') o.sides = true;
     else if (a === '--out') o.out = path.resolve(next());
     else if (a === '--only') o.only = next().split(',').map((v) => count(v, 1));
@@ -375,7 +377,7 @@ async function ratePoints(o) {
     // chained point plays more games in each match (the stronger point's margin
     // narrows in the same round).
     wanted = [];
-    if ((Date.now() - t0) / 60000 >= o.minutes) break;
+    if ((Date.now() - t0) / 60000 >= o.minutes || round >= o.rounds) break;
     const more = (match) => {
       const games = Math.min(o.games, o.maxGames - match.played);
       if (games > 0) wanted.push({ match, games });
