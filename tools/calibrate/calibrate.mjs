@@ -156,7 +156,7 @@ function measure(w, d, l) {
   const se = Math.max(Math.sqrt(variance / n), 0.25 / Math.sqrt(n));  // a floor for one-sided results
   const lo = Math.max(s - Z95 * se, 0.5 / (n + 1));
   const hi = Math.min(s + Z95 * se, 1 - 0.5 / (n + 1));
-  return { elo: eloOf(s), margin: (eloOf(hi) - eloOf(lo)) / 2, score: mean };
+  return { elo: eloOf(s), margin: (eloOf(hi) - eloOf(lo)) / 2, low: eloOf(lo), high: eloOf(hi), score: mean };
 }
 
 // ---- Games ----
@@ -479,8 +479,9 @@ async function playPairs(o, title, pairs) {
     '| match | games | W-D-L | score | Elo difference | faults |', '| --- | --- | --- | --- | --- | --- |'];
   matches.forEach((m, i) => {
     const diff = measure(m.w, m.d, m.l);
-    const elo = diff.score === 0 || diff.score === 1 ? `${diff.score === 1 ? 'over +' : 'under -'}${Math.abs(diff.elo).toFixed(0)}` :
-      `${diff.elo >= 0 ? '+' : ''}${diff.elo.toFixed(0)} ± ${diff.margin.toFixed(0)}`;
+    // A match won or lost in every game gives only a bound: the near end of the interval.
+    const elo = diff.score === 1 ? `+${diff.low.toFixed(0)} or more` : diff.score === 0 ? `${diff.high.toFixed(0)} or less`
+      : `${diff.elo >= 0 ? '+' : ''}${diff.elo.toFixed(0)} ± ${diff.margin.toFixed(0)}`;
     lines.push(`| ${pairs[i].label} | ${m.w + m.d + m.l} | ${m.w}-${m.d}-${m.l} | ${(100 * diff.score).toFixed(1)}% | ` +
       `${elo} | ${m.faults} |`);
   });
