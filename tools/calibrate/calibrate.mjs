@@ -18,7 +18,8 @@
 // the point's margin is wider than --target-margin, a point rated against Stockfish
 // plays the setting nearest its rating (a new anchor when none is within 100 of it)
 // and a chained point more games in its matches, up to --max-games per match, and
-// no new round starts after --minutes or beyond --rounds.
+// no new round starts after --minutes or beyond --rounds. --more then gives the
+// points it names one more round each (where a check of UCI_Elo near them failed).
 //
 // The games run in batches of --batch games, --concurrency games at a time over all
 // matches. Every finished batch is kept in --out (its .json summary and .pgn games),
@@ -32,7 +33,7 @@
 //        [--tools ~/mtools] [--stockfish /usr/games/stockfish] [--tc 10+0.1]
 //        [--concurrency 4] [--batch 10] [--games 40] [--max-games 160]
 //        [--target-margin 100] [--minutes M] [--rounds N] [--sides] [--out DIR]
-//        [--only 590,1200] [--write] [--dry-run]
+//        [--only 590,1200] [--more 1600,1730] [--write] [--dry-run]
 //   node tools/calibrate/calibrate.mjs --check-elo 1400,1700,2000 [--games 40] [--write]
 //   node tools/calibrate/calibrate.mjs --versus beginner:random,beginner:easy [--write]
 //   node tools/calibrate/calibrate.mjs --acpl [--out DIR] [--depth 12] [--sample N] [--write]
@@ -79,6 +80,7 @@ function parseArgs(argv) {
     targetMargin: 100,
     minutes: Infinity,
     rounds: Infinity,
+    more: [],
     sides: false,
     out: path.join(os.tmpdir(), 'torvane-calibration'),
     only: null,
@@ -112,6 +114,7 @@ function parseArgs(argv) {
     else if (a === '--target-margin') o.targetMargin = count(next(), 1);
     else if (a === '--minutes') o.minutes = count(next(), 0);
     else if (a === '--rounds') o.rounds = count(next(), 1);
+    else if (a === '--more') o.more = next().split(',').map((v) => count(v, 1));
     else if (a === '--sides') o.sides = true;
     else if (a === '--out') o.out = path.resolve(next());
     else if (a === '--only') o.only = next().split(',').map((v) => count(v, 1));
@@ -318,6 +321,34 @@ function planPoints(o, points) {
   return plan;
 }
 
+// The games of another round for the points `wanted` picks: a point rated against
+// Stockfish plays Stockfish nearest its rating (a new match when no anchor lies
+// within 100 of it, else more games against the nearest); a chained point plays
+// more games in each match (the stronger point's margin narrows in the same round).
+function moreGames(o, plan, rated, wanted) {
+  const out = [];
+  const more = (match) => {
+    const games = Math.min(o.games, o.maxGames - match.played);
+    if (games > 0) out.push({ match, games });
+  };
+  for (const { point, matches } of plan) {
+    const r = rated.get(point.elo);
+    if (!r || !wanted(point, r)) continue;
+    if (point.elo >= SF_MIN) {
+      const sf = sfNear(r.rating);
+      const nearest = matches.reduce((x, m) => (Math.abs(m.anchor.sf - r.rating) < Math.abs(x.anchor.sf - r.rating) ? m : x));
+      if (Math.abs(nearest.anchor.sf - r.rating) >= 100 && !matches.some((m) => m.anchor.sf === sf)) {
+        const match = pointMatch(o, point, { sf });
+        matches.push(match);
+        more(match);
+      } else more(nearest);
+    } else {
+      matches.forEach(more);
+    }
+  }
+  return out;
+}
+
 // Rates the planned points from the strongest down with the games played so far. A
 // chained anchor that was not rated in this run counts at its elo in the table,
 // with no margin.
@@ -371,32 +402,16 @@ async function ratePoints(o) {
     await play(o, wanted);
     const rated = ratePlan(plan);
     fs.writeFileSync(path.join(o.out, 'ratings.json'), JSON.stringify(ratingResult(o, plan, rated), null, 2) + '\n');
-    // Another round for the points whose margin is wide and can still narrow. A
-    // point rated against Stockfish plays Stockfish nearest its rating: a new match
-    // when no anchor lies within 100 of it, else more games against the nearest. A
-    // chained point plays more games in each match (the stronger point's margin
-    // narrows in the same round).
+    // Another round for the points whose margin is wide.
     wanted = [];
     if ((Date.now() - t0) / 60000 >= o.minutes || round >= o.rounds) break;
-    const more = (match) => {
-      const games = Math.min(o.games, o.maxGames - match.played);
-      if (games > 0) wanted.push({ match, games });
-    };
-    for (const { point, matches } of plan) {
-      const r = rated.get(point.elo);
-      if (!r || r.margin <= o.targetMargin) continue;
-      if (point.elo >= SF_MIN) {
-        const sf = sfNear(r.rating);
-        const nearest = matches.reduce((x, m) => (Math.abs(m.anchor.sf - r.rating) < Math.abs(x.anchor.sf - r.rating) ? m : x));
-        if (Math.abs(nearest.anchor.sf - r.rating) >= 100) {
-          const match = pointMatch(o, point, { sf });
-          matches.push(match);
-          more(match);
-        } else more(nearest);
-      } else {
-        matches.forEach(more);
-      }
-    }
+    wanted = moreGames(o, plan, rated, (point, r) => r.margin > o.targetMargin);
+  }
+  // Then one round for the points named by --more.
+  if (o.more.length > 0) {
+    const wanted = moreGames(o, plan, ratePlan(plan), (point) => o.more.includes(point.elo));
+    console.log(`# more: ${wanted.length} matches, ${wanted.reduce((x, w) => x + w.games, 0)} games`);
+    await play(o, wanted);
   }
   const result = ratingResult(o, plan, ratePlan(plan));
   const faults = result.rows.reduce((x, r) => x + r.faults, 0);
