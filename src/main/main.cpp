@@ -118,6 +118,8 @@ Main::~Main() {
 }
 
 void Main::_set_window_size(int width, int height) {
+    // The ratio too: a page's zoom changes it along with the size.
+    layer.set_pixel_ratio(_window.pixel_ratio());
     layer.set_window_size(width, height);
     Os::set_window_size(width, height);
     if (board) board->set_viewport_size(layer.visible_size());

@@ -46,7 +46,11 @@ std::array<float, 4> Screen::safe_margins() const {
 VBoxContainer* Screen::centered_column(float max_width, float sep) {
     auto* area = add<MarginContainer>("ColumnArea");
     area->set_full_rect();
-    auto* center = area->add<CenterContainer>("Center");
+    // A column taller than the window (a phone held sideways) scrolls; one that fits
+    // sits in the middle and lets presses through around it.
+    auto* scroll = area->add<ScrollContainer>("ColumnScroll");
+    scroll->mouse_filter = MouseFilter::PASS;
+    auto* center = scroll->add<CenterContainer>("Center");
     auto* column = center->add<VBoxContainer>("Column", sep);
     _columns.push_back({Guarded<MarginContainer>(area, area->lifetime()),
                         Guarded<VBoxContainer>(column, column->lifetime()), max_width});

@@ -74,7 +74,8 @@ public:
     std::array<float, 4> safe_margins() const;
     // Adds a column (spacing `sep`) centred in the area inside the safe margins, at
     // least min(max_width, visible width - left - right margins) wide, and answers
-    // it for the caller to fill. Its width follows the window.
+    // it for the caller to fill. Its width follows the window; when it is taller
+    // than that area it scrolls ("ColumnScroll").
     VBoxContainer* centered_column(float max_width = 620.0f, float sep = 16.0f);
 
     // The window's visible size in UI units (720 x 1280 before the screen is shown).
