@@ -368,19 +368,15 @@ void ReviewScreen::resized(Vec2) {
 
 void ReviewScreen::_layout() {
     if (!_title) return;
-    const Vec2 view = visible_size();
-    const float w = view.x, h = view.y;
-    const auto m = safe_margins();
-    const float L = m[0], T = m[1], R = w - m[2], B = h - m[3];
-    auto place = [](Control* c, float x, float y, float cw, float ch) {
-        c->set_position({x, y});
-        c->set_size({std::max(0.0f, cw), std::max(0.0f, ch)});
-    };
-    _landscape = w > 1.05f * h;
+    const LayoutFrame f = layout_frame();
+    const float w = f.w, h = f.h, L = f.left, T = f.top, R = f.right, B = f.bottom;
+    _landscape = f.landscape;
     Rect2 area;
     float x = L, y = T, cw = R - L;
     if (_landscape) {
-        cw = std::clamp(0.4f * w, 440.0f, 700.0f);
+        // A low window (a phone held sideways) leaves the board less height: the
+        // panel takes more of the width, so that its rows of buttons fit.
+        cw = std::clamp(0.4f * w, 440.0f, h < 1000.0f ? 780.0f : 700.0f);
         x = R - cw;
         area = {L, T, x - GAP - L, B - T};
     }

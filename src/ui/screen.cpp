@@ -43,6 +43,25 @@ std::array<float, 4> Screen::safe_margins() const {
     return m;
 }
 
+Screen::LayoutFrame Screen::layout_frame() const {
+    const Vec2 view = visible_size();
+    const auto m = safe_margins();
+    LayoutFrame f;
+    f.w = view.x;
+    f.h = view.y;
+    f.left = m[0];
+    f.top = m[1];
+    f.right = view.x - m[2];
+    f.bottom = view.y - m[3];
+    f.landscape = view.x > 1.05f * view.y;
+    return f;
+}
+
+void Screen::place(Control* c, float x, float y, float w, float h) {
+    c->set_position({x, y});
+    c->set_size({std::max(0.0f, w), std::max(0.0f, h)});
+}
+
 VBoxContainer* Screen::centered_column(float max_width, float sep) {
     auto* area = add<MarginContainer>("ColumnArea");
     area->set_full_rect();

@@ -81,6 +81,17 @@ public:
     // The window's visible size in UI units (720 x 1280 before the screen is shown).
     Vec2 visible_size() const;
 
+    // For a screen that places its parts by hand (the game, the review): the window
+    // in UI units, the edges of the part clear of the cut-outs, and its shape.
+    struct LayoutFrame {
+        float w = 0.0f, h = 0.0f;                                    // the visible size
+        float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;  // inside the safe margins
+        bool landscape = false;                                      // clearly wider than high
+    };
+    LayoutFrame layout_frame() const;
+    // Puts `c` at (x, y) in the screen with the size (w, h), negatives taken as 0.
+    static void place(Control* c, float x, float y, float w, float h);
+
     void layout_children() override;
 
 protected:
