@@ -7,6 +7,7 @@
 #include "common/dict.h"
 #include "platform/anim/timer.h"
 #include "ui/screen.h"
+#include "ui/ui_theme.h"
 
 class Dialog;
 class ScrollContainer;
@@ -17,7 +18,7 @@ public:
     static constexpr float LICENSES_WIDTH = 680.0f;
     // The licence text area is at least this share of the visible height.
     static constexpr float LICENSES_HEIGHT_SHARE = 0.55f;
-    static constexpr float LICENSES_FONT_SIZE = 20.0f;
+    static constexpr float LICENSES_FONT_SIZE = UiTheme::SMALL_FONT_SIZE;
 
     static constexpr const char* DESCRIPTION_FIRST =
         "Chess against the computer at three levels, or with a friend on one device. Everything runs "

@@ -239,7 +239,8 @@ void GameScreen::_layout() {
     if (auto font = menu_button->theme_font()) {
         const float room = bw - 2.0f * BUTTON_TEXT_MARGIN;
         for (Button* b : {menu_button, undo_button, moves_button})
-            while (font_size > 20.0f && b->visible() && font->measure(b->text(), font_size) > room)
+            while (font_size > UiTheme::SMALL_FONT_SIZE && b->visible() &&
+                   font->measure(b->text(), font_size) > room)
                 font_size -= 1.0f;
     }
     for (Button* b : {menu_button, undo_button, moves_button}) {

@@ -96,8 +96,9 @@ void NewGameScreen::build() {
 
     box->add_child(UiKit::label("Your side", "InkLabel", 28));
     const std::vector<UiKit::Option> sides = {{"white", "White"}, {"black", "Black"}, {"random", "Random"}};
-    box->add_child(UiKit::chips(
-                       sides, _color, [this](const std::string& key) { _color = key; }, 80.0f))
+    box
+        ->add_child(UiKit::chips(
+            sides, _color, [this](const std::string& key) { _color = key; }, UiTheme::TOUCH_HEIGHT))
         ->set_name("Side");
     box->add_child(UiKit::spacer(4));
     box->add_child(UiKit::button("Begin", [this] { _start(); }))->set_name("Begin");

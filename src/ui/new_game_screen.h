@@ -10,13 +10,14 @@
 
 #include "common/rng.h"
 #include "ui/screen.h"
+#include "ui/ui_theme.h"
 
 class Label;
 
 class NewGameScreen : public Screen {
 public:
     static constexpr float WIDTH = 640.0f;
-    static constexpr float LEVEL_CHIP_HEIGHT = 80.0f;
+    static constexpr float LEVEL_CHIP_HEIGHT = UiTheme::TOUCH_HEIGHT;
     static constexpr float LEVEL_FONT_SIZE = 24.0f;
     // The chip that chooses a rating rather than a named level.
     static constexpr const char* RATING_KEY = "rating";

@@ -118,7 +118,7 @@ void ReviewScreen::build() {
     _progress_track = add<ColorRect>(UiTheme::with_alpha(UiTheme::WOOD, 0.85f), "ProgressTrack");
     _progress_fill = add<ColorRect>(UiTheme::GOLD_DARK, "ProgressFill");
     _progress = add<Label>("", "Progress");
-    _progress->add_font_size_override("font_size", 22);
+    _progress->add_font_size_override("font_size", UiTheme::SMALL_FONT_SIZE);
     _progress->add_color_override("font_color", UiTheme::TEXT_ON_DARK);
     _progress->h_align = HAlign::CENTER;
     _progress->v_align = VAlign::CENTER;
@@ -137,7 +137,7 @@ void ReviewScreen::build() {
     _info->add_color_override("font_color", UiTheme::TEXT_ON_DARK);
     _info->autowrap = true;
     _accuracy = info_col->add<Label>("", "Accuracy");
-    _accuracy->add_font_size_override("font_size", 22);
+    _accuracy->add_font_size_override("font_size", UiTheme::SMALL_FONT_SIZE);
     _accuracy->add_color_override("font_color", UiTheme::with_alpha(UiTheme::TEXT_ON_DARK, 0.8f));
     _accuracy->autowrap = true;
 
@@ -376,7 +376,7 @@ void ReviewScreen::_layout() {
     if (_landscape) {
         // A low window (a phone held sideways) leaves the board less height: the
         // panel takes more of the width, so that its rows of buttons fit.
-        cw = std::clamp(0.4f * w, 440.0f, h < 1000.0f ? 780.0f : 700.0f);
+        cw = h < 1000.0f ? std::clamp(0.5f * w, 440.0f, 800.0f) : std::clamp(0.4f * w, 440.0f, 700.0f);
         x = R - cw;
         area = {L, T, x - GAP - L, B - T};
     }

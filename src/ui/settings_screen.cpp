@@ -73,7 +73,7 @@ void SettingsScreen::build() {
     rows->add_child(UiKit::label("Camera", "InkLabel"))->set_name("CameraLabel");
     auto camera = UiKit::chips(
         {{"angled", "Angled"}, {"top", "Overhead"}}, text_setting("camera"),
-        [](const std::string& mode) { store("camera", mode); }, 80.0f);
+        [](const std::string& mode) { store("camera", mode); }, UiTheme::TOUCH_HEIGHT);
     camera->set_name("CameraChips");
     rows->add_child(std::move(camera));
     toggle("Show legal moves", "show_legal_moves");

@@ -246,7 +246,8 @@ void StatsScreen::_refresh() {
         tile->mouse_filter = MouseFilter::PASS;  // a drag on a tile scrolls the grid
         auto* box = tile->add<VBoxContainer>("Parts", 2.0f);
         box->add_child(UiKit::label(t.value, "InkLabel", 42.0f, HAlign::CENTER))->set_name("Value");
-        auto* caption = box->add_child(UiKit::label(t.caption, "InkLabel", 22.0f, HAlign::CENTER));
+        auto* caption =
+            box->add_child(UiKit::label(t.caption, "InkLabel", UiTheme::SMALL_FONT_SIZE, HAlign::CENTER));
         caption->set_name("Caption");
         caption->add_color_override("font_color", UiTheme::INK_SOFT);
     }

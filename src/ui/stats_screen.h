@@ -11,6 +11,7 @@
 
 #include "common/dict.h"
 #include "ui/screen.h"
+#include "ui/ui_theme.h"
 
 class Button;
 class GridContainer;
@@ -20,8 +21,8 @@ class ScrollContainer;
 class StatsScreen : public Screen {
 public:
     static constexpr float MAX_WIDTH = 680.0f;
-    static constexpr float TAB_HEIGHT = 68.0f;
-    static constexpr float TAB_FONT_SIZE = 22.0f;
+    static constexpr float TAB_HEIGHT = UiTheme::TOUCH_HEIGHT;
+    static constexpr float TAB_FONT_SIZE = UiTheme::SMALL_FONT_SIZE;
     static constexpr float TAB_SIDE_MARGIN = 6.0f;
     static constexpr float SCROLL_HEIGHT_MARGIN = 628.0f;
     static constexpr float SCROLL_MIN_HEIGHT = 260.0f;

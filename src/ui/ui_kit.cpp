@@ -99,7 +99,7 @@ std::unique_ptr<HBoxContainer> UiKit::toggle_row(const std::string& text, bool v
     t->theme_type_variation = "ChipButton";
     t->toggle_mode = true;
     t->set_pressed(value);
-    t->set_min_size({150, 80});
+    t->set_min_size({150, UiTheme::TOUCH_HEIGHT});
     t->v_flags = SizeFlags::SHRINK_CENTER;
     t->links += t->toggled.connect([t, on_change = std::move(on_change)](bool on) {
         t->set_text(on ? "On" : "Off");
