@@ -45,7 +45,9 @@ function(torvane_add_test name)
     target_compile_definitions(${name} PRIVATE TORVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     if(EMSCRIPTEN)
-      target_link_options(${name} PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1)
+      # -O1 at the link: the code is already optimised by the compiler, and the
+      # link-time optimiser (binaryen at -O3) took most of the build's link time.
+      target_link_options(${name} PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -O1)
     endif()
   endif()
   if(T_GL)
