@@ -95,13 +95,7 @@ void MenuScreen::build() {
     version->add_color_override("font_color", UiTheme::with_alpha(UiTheme::TEXT_ON_DARK, 0.5f));
 }
 
-void MenuScreen::resized(Vec2 visible) {
-    const auto m = safe_margins();
-    const float room_w = visible.x - m[0] - m[2];
-    const float room_h = visible.y - m[1] - m[3];
-    // One column's height: the name, the buttons and the version line under them.
-    const float tall = _heading->combined_min_size().y + _buttons->combined_min_size().y + 110.0f;
-    const bool side_by_side = tall > room_h && room_w >= 2.0f * WIDTH + 2.0f * GAP;
-    _grid->columns = side_by_side ? 2 : 1;
-    for (VBoxContainer* part : {_heading, _buttons}) part->set_min_size({side_by_side ? WIDTH : 0.0f, 0.0f});
+void MenuScreen::resized(Vec2) {
+    // Besides the two parts: the version line and the column's spacing.
+    side_by_side(_grid, WIDTH, 80.0f);
 }

@@ -52,6 +52,17 @@ void NewGameScreen::build() {
     auto* box = UiKit::framed_column(panel, 12, "Choices");
 
     box->add_child(UiKit::label("Play the Computer", "InkHeading", 0, HAlign::CENTER))->set_name("Heading");
+    // The level above the side; side by side where the window is too low for both.
+    _parts = box->add<GridContainer>("Parts", 1);
+    _parts->h_separation = 2.0f * PART_GAP;
+    _parts->v_separation = 12.0f;
+    VBoxContainer* level_part = _parts->add<VBoxContainer>("LevelPart", 12);
+    VBoxContainer* side_part = _parts->add<VBoxContainer>("SidePart", 12);
+    for (VBoxContainer* part : {level_part, side_part}) {
+        part->h_flags = SizeFlags::EXPAND_FILL;
+        part->v_flags = SizeFlags::SHRINK_CENTER;
+    }
+    box = level_part;
     box->add_child(UiKit::label("Difficulty", "InkLabel", 28));
     // The ladder in two rows, the rating chip last; one choice over both rows.
     std::vector<UiKit::Option> levels;
@@ -94,6 +105,7 @@ void NewGameScreen::build() {
     _desc->add_color_override("font_color", UiTheme::INK_SOFT);
     _desc->set_min_size({0.0f, 76.0f});
 
+    box = side_part;
     box->add_child(UiKit::label("Your side", "InkLabel", 28));
     const std::vector<UiKit::Option> sides = {{"white", "White"}, {"black", "Black"}, {"random", "Random"}};
     box
@@ -109,6 +121,11 @@ void NewGameScreen::build() {
                        "Back", [&n] { n.show_screen(ScreenKey::MENU); }, "QuietButton"))
         ->set_name("Back");
     _show_choice();
+}
+
+void NewGameScreen::resized(Vec2) {
+    // Besides the two parts: the heading, the panel's margins and frame, Back.
+    side_by_side(_parts, WIDTH - 80.0f, 280.0f);
 }
 
 void NewGameScreen::_show_choice() {

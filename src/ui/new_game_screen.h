@@ -19,11 +19,13 @@ public:
     static constexpr float WIDTH = 640.0f;
     static constexpr float LEVEL_CHIP_HEIGHT = UiTheme::TOUCH_HEIGHT;
     static constexpr float LEVEL_FONT_SIZE = 24.0f;
+    static constexpr float PART_GAP = 20.0f;  // between the level and the side side by side
     // The chip that chooses a rating rather than a named level.
     static constexpr const char* RATING_KEY = "rating";
 
     explicit NewGameScreen(Navigator& nav);
     void build() override;
+    void resized(Vec2 visible_size) override;
 
     // ---- The choice being made ----
     // A level id, or "rating:N" when a rating is chosen.
@@ -44,6 +46,7 @@ private:
     std::string _level;
     std::string _color;
     int _rating = 0;
+    GridContainer* _parts = nullptr;  // the level's part and the side's
     Label* _desc = nullptr;
     Label* _rating_label = nullptr;
     Control* _rating_row = nullptr;

@@ -326,6 +326,7 @@ void ReviewScreen::_show_retry_text() {
 }
 
 void ReviewScreen::leaving() {
+    _board.set_fill_tall(false);
     _store_analysis();
     _retry_links.clear();
     _retry_search.cancel();
@@ -406,6 +407,7 @@ void ReviewScreen::_layout() {
     }
     area.w = std::max(0.0f, area.w);
     area.h = std::max(0.0f, area.h);
+    _board.set_fill_tall(!_landscape);
     _board.fit_to_rect(area);
     place(_swipe, area.x, area.y, area.w, area.h);
     _refresh_analysis();

@@ -62,6 +62,24 @@ void Screen::place(Control* c, float x, float y, float w, float h) {
     c->set_size({std::max(0.0f, w), std::max(0.0f, h)});
 }
 
+bool Screen::side_by_side(GridContainer* grid, float part_width, float other_height) {
+    const LayoutFrame f = layout_frame();
+    std::vector<Control*> parts;
+    for (const auto& c : grid->children())
+        if (c->visible()) parts.push_back(c.get());
+    if (parts.empty()) return false;
+    const float n = float(parts.size());
+    float stacked = other_height + grid->v_separation * (n - 1.0f);
+    for (Control* p : parts) stacked += p->combined_min_size().y;
+    const bool wide =
+        stacked > f.bottom - f.top && f.right - f.left >= n * part_width + (n - 1.0f) * grid->h_separation;
+    grid->columns = wide ? int(parts.size()) : 1;
+    for (Control* p : parts) p->set_min_size({wide ? part_width : 0.0f, p->min_size().y});
+    // Measured one under the other in this pass; laid out the other way.
+    forget_measures();
+    return wide;
+}
+
 VBoxContainer* Screen::centered_column(float max_width, float sep) {
     auto* area = add<MarginContainer>("ColumnArea");
     area->set_full_rect();

@@ -91,6 +91,12 @@ public:
     LayoutFrame layout_frame() const;
     // Puts `c` at (x, y) in the screen with the size (w, h), negatives taken as 0.
     static void place(Control* c, float x, float y, float w, float h);
+    // For resized(): lays the parts of `grid` (its children) side by side, each
+    // `part_width` wide, where one under the other they and `other_height` (what
+    // else the screen's column holds) would be taller than the room inside the safe
+    // margins and the width has room for them (a phone held sideways); else one
+    // under the other, as wide as the column. True when side by side.
+    bool side_by_side(GridContainer* grid, float part_width, float other_height);
 
     void layout_children() override;
 
