@@ -70,7 +70,9 @@ bool Screen::side_by_side(GridContainer* grid, float part_width, float other_hei
     if (parts.empty()) return false;
     const float n = float(parts.size());
     float stacked = other_height + grid->v_separation * (n - 1.0f);
-    for (Control* p : parts) stacked += p->combined_min_size().y;
+    // Text wraps: each part measured at the width it has stacked.
+    const float stacked_width = std::min(part_width, f.right - f.left);
+    for (Control* p : parts) stacked += p->min_height_for_width(stacked_width);
     const bool wide =
         stacked > f.bottom - f.top && f.right - f.left >= n * part_width + (n - 1.0f) * grid->h_separation;
     grid->columns = wide ? int(parts.size()) : 1;

@@ -130,3 +130,33 @@ TEST(PhoneLayout, TextButtonsAndDialogsFitAPhoneBothWays) {
         }
     }
 }
+
+// Side by side only where one column can't show: a desktop window of 1280 x 720 (and
+// its upright twin) keeps the name above the menu's buttons and the level above the
+// side, while a phone held sideways puts them beside each other.
+TEST(PhoneLayout, PartsGoSideBySideOnlyOnALowWindow) {
+    struct Case {
+        int w, h;
+        float ratio;
+        bool beside;
+    } cases[] = {{1280, 720, 1.0f, false}, {720, 1280, 1.0f, false}, {2532, 1170, 3.0f, true}};
+    struct Parts {
+        ScreenKey key;
+        const char* first;
+        const char* second;
+    } parts[] = {{ScreenKey::MENU, "Heading", "Buttons"}, {ScreenKey::NEW_GAME, "LevelPart", "SidePart"}};
+    for (const Case& c : cases)
+        for (const Parts& p : parts) {
+            SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + p.first);
+            MainHarness h({.width = c.w, .height = c.h, .pixel_ratio = c.ratio});
+            h.main().show_screen(p.key);
+            h.step(2);
+            const auto a = h.find(p.first), b = h.find(p.second);
+            ASSERT_TRUE(a && b);
+            if (c.beside) {
+                EXPECT_LE(a->rect.right(), b->rect.x);
+            } else {
+                EXPECT_LE(a->rect.bottom(), b->rect.y);
+            }
+        }
+}
