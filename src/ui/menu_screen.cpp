@@ -90,7 +90,8 @@ void MenuScreen::build() {
             "About", [&m] { m.show_screen(ScreenKey::ABOUT); }, "QuietButton"))
         ->set_name("About");
 
-    auto* version = col->add_child(UiKit::label("Version " + App::version(), "", 23, HAlign::CENTER));
+    auto* version = col->add_child(
+        UiKit::label("Version " + App::version(), "", UiTheme::SMALL_FONT_SIZE, HAlign::CENTER));
     version->set_name("Version");
     version->add_color_override("font_color", UiTheme::with_alpha(UiTheme::TEXT_ON_DARK, 0.5f));
 }
