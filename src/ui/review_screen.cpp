@@ -377,7 +377,7 @@ void ReviewScreen::_layout() {
     if (_landscape) {
         // A low window (a phone held sideways) leaves the board less height: the
         // panel takes more of the width, so that its rows of buttons fit.
-        cw = h < 1000.0f ? std::clamp(0.5f * w, 440.0f, 800.0f) : std::clamp(0.4f * w, 440.0f, 700.0f);
+        cw = h < LOW_HEIGHT ? std::clamp(0.5f * w, 440.0f, 800.0f) : std::clamp(0.4f * w, 440.0f, 700.0f);
         x = R - cw;
         area = {L, T, x - GAP - L, B - T};
     }

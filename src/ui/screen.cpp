@@ -62,7 +62,8 @@ void Screen::place(Control* c, float x, float y, float w, float h) {
     c->set_size({std::max(0.0f, w), std::max(0.0f, h)});
 }
 
-bool Screen::side_by_side(GridContainer* grid, float part_width, float other_height) {
+bool Screen::side_by_side(GridContainer* grid, float part_width, float least_width, float other_height,
+                          float other_width) {
     const LayoutFrame f = layout_frame();
     std::vector<Control*> parts;
     for (const auto& c : grid->children())
@@ -73,10 +74,12 @@ bool Screen::side_by_side(GridContainer* grid, float part_width, float other_hei
     // Text wraps: each part measured at the width it has stacked.
     const float stacked_width = std::min(part_width, f.right - f.left);
     for (Control* p : parts) stacked += p->min_height_for_width(stacked_width);
-    const bool wide =
-        stacked > f.bottom - f.top && f.right - f.left >= n * part_width + (n - 1.0f) * grid->h_separation;
+    // Narrower parts where the window has less room, down to `least_width`.
+    const float each =
+        std::min(part_width, (f.right - f.left - other_width - (n - 1.0f) * grid->h_separation) / n);
+    const bool wide = stacked > f.bottom - f.top && each >= least_width;
     grid->columns = wide ? int(parts.size()) : 1;
-    for (Control* p : parts) p->set_min_size({wide ? part_width : 0.0f, p->min_size().y});
+    for (Control* p : parts) p->set_min_size({wide ? each : 0.0f, p->min_size().y});
     // Measured one under the other in this pass; laid out the other way.
     forget_measures();
     return wide;
@@ -98,6 +101,11 @@ VBoxContainer* Screen::centered_column(float max_width, float sep) {
     area->margins = m;
     column->set_min_size({std::min(max_width, visible_size().x - m[0] - m[2]), 0.0f});
     return column;
+}
+
+void Screen::set_column_width(VBoxContainer* column, float max_width) {
+    for (auto& slot : _columns)
+        if (slot.column.get() == column) slot.max_width = max_width;
 }
 
 void Screen::layout_children() {

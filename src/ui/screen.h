@@ -78,6 +78,13 @@ public:
     // than that area it scrolls ("ColumnScroll").
     VBoxContainer* centered_column(float max_width = 620.0f, float sep = 16.0f);
 
+    // Changes the widest a column of centered_column() grows (from resized()).
+    void set_column_width(VBoxContainer* column, float max_width);
+    // True on a window too low for a page laid out for an upright one (a phone held
+    // sideways, a small window): under LOW_HEIGHT units.
+    static constexpr float LOW_HEIGHT = 1000.0f;
+    bool low_window() const { return visible_size().y < LOW_HEIGHT; }
+
     // The window's visible size in UI units (720 x 1280 before the screen is shown).
     Vec2 visible_size() const;
 
@@ -92,11 +99,13 @@ public:
     // Puts `c` at (x, y) in the screen with the size (w, h), negatives taken as 0.
     static void place(Control* c, float x, float y, float w, float h);
     // For resized(): lays the parts of `grid` (its children) side by side, each
-    // `part_width` wide, where one under the other they and `other_height` (what
-    // else the screen's column holds) would be taller than the room inside the safe
-    // margins and the width has room for them (a phone held sideways); else one
-    // under the other, as wide as the column. True when side by side.
-    bool side_by_side(GridContainer* grid, float part_width, float other_height);
+    // `part_width` wide (down to `least_width` where the window is narrower),
+    // where one under the other they and `other_height` (what else the screen's
+    // column holds; `other_width` beside them, a panel's margins) would be taller than the room inside the
+    // safe margins and the width has room for them (a phone held sideways, a small window); else one under
+    // the other, as wide as the column. True when side by side.
+    bool side_by_side(GridContainer* grid, float part_width, float least_width, float other_height,
+                      float other_width = 0.0f);
 
     void layout_children() override;
 

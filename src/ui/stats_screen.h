@@ -27,6 +27,11 @@ public:
     static constexpr float SCROLL_HEIGHT_MARGIN = 628.0f;
     static constexpr float SCROLL_MIN_HEIGHT = 260.0f;
     static constexpr float SCROLL_MAX_HEIGHT = 1200.0f;
+    // On a low window: the page's width, and the tiles' height the window less the rest.
+    static constexpr float LOW_WIDTH = 1240.0f;
+    static constexpr float LOW_ONE_LINE_WIDTH = 880.0f;  // the least room for the tabs in one line
+    static constexpr float LOW_SCROLL_MARGIN = 560.0f;
+    static constexpr float LOW_SCROLL_MIN_HEIGHT = 140.0f;
     static constexpr float TILE_GAP = 12.0f;
 
     // The tabs in order: category and tab text.
@@ -67,5 +72,7 @@ private:
     Label* _subtitle = nullptr;
     ScrollContainer* _scroll = nullptr;
     GridContainer* _grid = nullptr;
+    VBoxContainer* _column = nullptr;
+    GridContainer* _tab_rows = nullptr;  // the two rows of tabs, one under the other or in a line
     Button* _reset_button = nullptr;
 };

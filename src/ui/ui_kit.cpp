@@ -129,6 +129,18 @@ std::unique_ptr<VBoxContainer> UiKit::slider_row(const std::string& text, double
     return col;
 }
 
+void UiKit::narrow_chip(Button* chip, float side) {
+    const auto theme = UiTheme::get_theme();
+    for (const char* state : {"normal", "hover", "pressed", "hover_pressed", "disabled"}) {
+        auto box = theme->lookup_stylebox("ChipButton", "Button", state);
+        if (!box) continue;
+        auto narrow = box->clone();
+        narrow->content_margin[0] = side;
+        narrow->content_margin[2] = side;
+        chip->add_stylebox_override(state, narrow);
+    }
+}
+
 std::unique_ptr<HBoxContainer> UiKit::chips(const std::vector<Option>& options, const std::string& selected,
                                             std::function<void(const std::string&)> on_select,
                                             float min_height, std::shared_ptr<ButtonGroup> group) {

@@ -138,23 +138,31 @@ TEST(PhoneLayout, PartsGoSideBySideOnlyOnALowWindow) {
     struct Case {
         int w, h;
         float ratio;
-        bool beside;
-    } cases[] = {{1280, 720, 1.0f, false}, {720, 1280, 1.0f, false}, {2532, 1170, 3.0f, true}};
+        bool beside[2];  // the menu's, the new game's
+    } cases[] = {{1280, 720, 1.0f, {false, false}},
+                 {720, 1280, 1.0f, {false, false}},
+                 {2532, 1170, 3.0f, {true, true}},
+                 // A small window, 960 x 720 units: the menu's parts a little narrower; the
+                 // new game's would cut the chips' texts, and it lays its levels in one line.
+                 {480, 360, 1.0f, {true, false}}};
     struct Parts {
         ScreenKey key;
         const char* first;
         const char* second;
     } parts[] = {{ScreenKey::MENU, "Heading", "Buttons"}, {ScreenKey::NEW_GAME, "LevelPart", "SidePart"}};
     for (const Case& c : cases)
-        for (const Parts& p : parts) {
+        for (int i = 0; i < 2; ++i) {
+            const Parts& p = parts[i];
             SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + p.first);
             MainHarness h({.width = c.w, .height = c.h, .pixel_ratio = c.ratio});
             h.main().show_screen(p.key);
             h.step(2);
             const auto a = h.find(p.first), b = h.find(p.second);
             ASSERT_TRUE(a && b);
-            if (c.beside) {
+            if (c.beside[i]) {
                 EXPECT_LE(a->rect.right(), b->rect.x);
+                EXPECT_GE(a->rect.x, 0.0f);
+                EXPECT_LE(b->rect.right(), h.main().layer.visible_size().x);
             } else {
                 EXPECT_LE(a->rect.bottom(), b->rect.y);
             }
