@@ -2,22 +2,14 @@
 // load, taking a new build when the player says so; truthful when its files don't
 // arrive (a failure, a stall, a cut file), when the 3D view is lost, and when the
 // clipboard refuses; and at rest it draws nothing.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import * as W from "./lib.mjs";
 
-let server, browser;
-before(async () => {
-  server = await W.startServer();
-  browser = await W.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const web = W.serveAndLaunch();
 
 async function workerActive(page) {
   await page.waitForFunction(
@@ -26,9 +18,9 @@ async function workerActive(page) {
 }
 
 test("installable and offline: the manifest, an active worker, a reload without network; at rest nothing is drawn", async () => {
-  const context = await browser.newContext(W.DESKTOP);
+  const context = await web.browser.newContext(W.DESKTOP);
   await context.addInitScript(W.countDrawnFrames);
-  const page = await W.openPage(context, server.url);
+  const page = await W.openPage(context, web.server.url);
   await W.waitReady(page);
 
   const manifest = await page.evaluate(async () => {
@@ -78,7 +70,7 @@ test("a new build is taken after 'A new version is ready' and a press on Reload"
   cpSync(W.PAGE_DIR, dir, { recursive: true });
   const own = await W.startServer(dir);
   try {
-    const context = await browser.newContext(W.DESKTOP);
+    const context = await web.browser.newContext(W.DESKTOP);
     const page = await W.openPage(context, own.url);
     await W.waitReady(page);
     await workerActive(page);
@@ -120,11 +112,11 @@ test("a data file that fails, stalls or arrives cut is reported with Retry, and 
     }, /arrived incomplete/],
   ];
   for (const [what, respond, text] of cases) {
-    const context = await browser.newContext({ ...W.DESKTOP, serviceWorkers: "block" });
+    const context = await web.browser.newContext({ ...W.DESKTOP, serviceWorkers: "block" });
     await context.addInitScript(() => (window.torvaneStallMs = 1500));
     const page = await W.openPage(context);
     await page.route("**/torvane.data", respond);
-    await page.goto(server.url);
+    await page.goto(web.server.url);
     await page.locator("#message").waitFor({ state: "visible", timeout: W.STEP_MS });
     assert.match(await page.locator("#message").textContent(), text, what);
     assert.equal(await page.locator("#action").textContent(), "Retry", what);
@@ -138,8 +130,8 @@ test("a data file that fails, stalls or arrives cut is reported with Retry, and 
 });
 
 test("a lost 3D view says so with Reload, and Reload brings the game back", async () => {
-  const context = await browser.newContext({ ...W.DESKTOP, serviceWorkers: "block" });
-  const page = await W.openPage(context, server.url);
+  const context = await web.browser.newContext({ ...W.DESKTOP, serviceWorkers: "block" });
+  const page = await W.openPage(context, web.server.url);
   await W.waitReady(page);
   await page.evaluate(() => {
     const ext = document.getElementById("canvas").getContext("webgl2").getExtension("WEBGL_lose_context");
@@ -166,8 +158,8 @@ test("'Copied' only once the clipboard took the text; else the text is offered t
     ["everything refuses", false, false],
   ];
   for (const [what, granted, command] of cases) {
-    const context = await browser.newContext({ ...W.DESKTOP, serviceWorkers: "block" });
-    if (granted) await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.url });
+    const context = await web.browser.newContext({ ...W.DESKTOP, serviceWorkers: "block" });
+    if (granted) await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: web.server.url });
     else
       await context.addInitScript((command) => {
         navigator.clipboard.writeText = () => Promise.reject(new DOMException("denied", "NotAllowedError"));
@@ -178,7 +170,7 @@ test("'Copied' only once the clipboard took the text; else the text is offered t
           return command;
         };
       }, command);
-    const page = await W.openPage(context, server.url);
+    const page = await W.openPage(context, web.server.url);
     await W.waitReady(page);
     await W.pressButton(page, "TwoPlayers");
     await W.waitState(page, (s) => s.screen === "game");

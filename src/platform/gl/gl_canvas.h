@@ -19,6 +19,9 @@ public:
     // Compiles the shader and makes the buffers. Needs a current context; false
     // (with the reason on stderr) when the shader doesn't build.
     bool init();
+    // The GL context was lost and given back: makes the shader, the buffers and the
+    // textures again (false as init()).
+    bool restore();
     // Draws the list over whatever the framebuffer holds (the 3D view), into a
     // framebuffer of the canvas's size. Leaves blending on, depth test and scissor off.
     void draw(const Canvas& canvas);
@@ -28,6 +31,7 @@ public:
     uint64_t uploads() const { return _uploads; }
 
 private:
+    void _release();
     uint32_t _texture(const Texture* t);
     uint32_t _atlas(FontAtlas* a);
 
