@@ -1,7 +1,7 @@
 // The page as an app: installable (manifest, service worker), offline after one
 // load, taking a new build when the player says so; truthful when its files don't
-// arrive (a failure, a stall, a cut file), when the 3D view is lost, and when the
-// clipboard refuses; and at rest it draws nothing.
+// arrive (a failure, a stall, a cut file) and when the clipboard refuses; a lost 3D
+// view comes back when the browser gives it back; and at rest it draws nothing.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -129,26 +129,52 @@ test("a data file that fails, stalls or arrives cut is reported with Retry, and 
   }
 });
 
-test("a lost 3D view says so with Reload, and Reload brings the game back", async () => {
-  const context = await web.browser.newContext({ ...W.DESKTOP, serviceWorkers: "block" });
-  const page = await W.openPage(context, web.server.url);
-  await W.waitReady(page);
-  await page.evaluate(() => {
-    const ext = document.getElementById("canvas").getContext("webgl2").getExtension("WEBGL_lose_context");
-    window.__lose = ext;
-    ext.loseContext();
-  });
-  await page.locator("#message").waitFor({ state: "visible", timeout: W.STEP_MS });
-  assert.match(await page.locator("#message").textContent(), /3D view was lost/);
-  // The browser gives the context back: the page can't rebuild the scene's GPU
-  // objects, so it keeps asking for the reload.
-  await page.evaluate(() => window.__lose.restoreContext());
-  await page.waitForTimeout(300);
-  assert.equal(await page.locator("#action").textContent(), "Reload");
-  await W.shot(page, "offline-03-context-lost");
-  await Promise.all([page.waitForEvent("load"), page.locator("#action").click()]);
-  await W.waitReady(page);
-  await context.close();
+test("a lost 3D view comes back when the browser gives it back, with the game; else Reload", async () => {
+  const cases = [["given back", true], ["kept by the browser", false]];
+  for (const [what, given] of cases) {
+    const context = await web.browser.newContext({ ...W.DESKTOP, serviceWorkers: "block" });
+    await context.addInitScript(() => (window.torvaneRestoreMs = 1500));
+    const page = await W.openPage(context, web.server.url);
+    await W.waitReady(page);
+    await W.pressButton(page, "TwoPlayers");
+    await W.waitState(page, (s) => s.screen === "game");
+    await W.playMove(page, "e2e4");
+    await page.waitForTimeout(800);  // at rest: the picture holds still
+    const before = await page.screenshot();
+    await page.evaluate(() => {
+      const ext = document.getElementById("canvas").getContext("webgl2").getExtension("WEBGL_lose_context");
+      window.__lose = ext;
+      ext.loseContext();
+    });
+    await page.locator("#message").waitFor({ state: "visible", timeout: W.STEP_MS });
+    assert.match(await page.locator("#message").textContent(), /3D view was lost/, what);
+    if (given) {
+      await page.evaluate(() => window.__lose.restoreContext());
+      await page.waitForFunction(() => getComputedStyle(document.getElementById("overlay")).opacity === "0", null,
+                                 { timeout: W.STEP_MS });
+      await page.waitForTimeout(2500);  // past the wait for the browser: no Reload message comes
+      assert.equal(await page.locator("#message").isVisible(), false, what);
+      // The picture of before the loss, drawn again from the game that was kept (to a
+      // rounding: the textures and the shadow map are made anew).
+      const d = await W.pictureDifference(page, before, await page.screenshot());
+      if (!(d.mean < 1.5 && d.off < 0.005)) {
+        await W.shot(page, "offline-03-context-restored");
+        assert.fail(`${what}: the picture after the restore differs from the one before the loss (${JSON.stringify(d)})`);
+      }
+      const s = await W.freshState(page);
+      assert.deepEqual(s.moves, ["e4"], what);
+      await W.playMove(page, "e7e5");
+      W.assertNoProblems(page, what);
+    } else {
+      await page.locator("#action").waitFor({ state: "visible", timeout: W.STEP_MS });
+      assert.equal(await page.locator("#action").textContent(), "Reload", what);
+      assert.match(await page.locator("#message").textContent(), /hasn't given them back/, what);
+      await W.shot(page, "offline-03-context-lost");
+      await Promise.all([page.waitForEvent("load"), page.locator("#action").click()]);
+      await W.waitReady(page);
+    }
+    await context.close();
+  }
 });
 
 test("'Copied' only once the clipboard took the text; else the text is offered to copy by hand", async () => {

@@ -16,9 +16,10 @@ void RenderScale::add_frame(double seconds) {
     }
     _sum += seconds;
     _run[size_t(_count)] = seconds;
-    if (++_count < RUN) return;
-    std::nth_element(_run.begin(), _run.begin() + RUN / 2, _run.end());
-    const double middle = _run[RUN / 2];
+    if (++_count < RUN && (_count < MIN_RUN || _sum < RUN_SECONDS)) return;
+    const auto mid = _run.begin() + _count / 2;
+    std::nth_element(_run.begin(), mid, _run.begin() + _count);
+    const double middle = *mid;
     const double run_seconds = _sum;
     break_run();
     const int last = int(STEPS.size()) - 1;

@@ -4,8 +4,10 @@
 // Not a renderer: it only decides, from the frame times it is given.
 //
 // The rule, with hysteresis so that the picture doesn't flicker between scales:
-//   1. Frames are judged in runs of RUN frames; a change starts a new run, so every
-//      scale is seen for a whole run before the next decision.
+//   1. Frames are judged in runs: RUN frames, or fewer (MIN_RUN at least) that last
+//      RUN_SECONDS, so that a page drawing a frame a second still decides within
+//      seconds. A change starts a new run: every scale is seen for a whole run
+//      before the next decision.
 //   2. A run whose middle frame (its median: a few hitches don't count) is slower
 //      than SLOW steps down: to the first step whose frames would keep PACED (a
 //      frame's cost taken as its pixel count), at least one step.
@@ -23,12 +25,15 @@ public:
     // The scales, finest first.
     static constexpr std::array<float, 4> STEPS{1.0f, 0.85f, 0.7f, 0.5f};
     static constexpr int RUN = 20;
+    static constexpr int MIN_RUN = 4;
+    static constexpr double RUN_SECONDS = 1.0;
     static constexpr double SLOW = 0.024;   // seconds a frame: under about 42 a second
     static constexpr double PACED = 0.019;  // a 60 Hz display's pace, with room
     static constexpr double PROBE_WAIT = 2.0;
     static constexpr double MAX_PROBE_WAIT = 64.0;
-    // A gap this long is a stall or a rest, not a frame's cost.
-    static constexpr double MAX_FRAME = 0.25;
+    // Longer than this is a rest, not a frame's cost (the frame loop hands no longer
+    // frame than this either).
+    static constexpr double MAX_FRAME = 1.0;
 
     // ---- Input ----
     // A drawn frame that followed a drawn frame after `seconds` (its own work: time

@@ -24,26 +24,27 @@ struct Case {
 };
 
 TEST(RenderScaleTest, FrameTimesChooseTheScale) {
-    constexpr double RESTED = 2.0;  // a gap: the app rested
+    constexpr double RESTED = 2.0;   // a gap: the app rested
+    const Frames SLOW_RUN{4, 0.25};  // a run of its own: the lowest step at once
     const std::vector<Case> cases = {
         {"paced frames keep every pixel", {{600, 0.016}}, 1.0f},
         {"frames in the band between paced and slow change nothing", {{600, 0.022}}, 1.0f},
         {"a run a little slow steps once", {{20, 0.026}}, 0.85f},
         {"30 ms frames go to the step that keeps pace", {{20, 0.030}}, 0.7f},
         {"very slow frames go to the lowest step at once", {{20, 0.080}}, 0.5f},
-        {"a run short of its end decides nothing", {{19, 0.080}}, 1.0f},
+        {"a run short of its end decides nothing", {{19, 0.030}}, 1.0f},
+        {"a page at a few frames a second decides within four of them", {SLOW_RUN}, 0.5f},
+        {"... but not within three", {{3, 0.5}}, 1.0f},
         {"hitches within a paced run don't count", {{3, 0.200}, {17, 0.016}, {3, 0.200}, {17, 0.016}}, 1.0f},
         {"a rest drops the run under way", {{10, 0.080}, {1, RESTED}, {10, 0.080}}, 1.0f},
-        {"each step is seen for a run before the next", {{20, 0.026}, {19, 0.080}}, 0.85f},
+        {"each step is seen for a run before the next", {{20, 0.026}, {10, 0.080}}, 0.85f},
         {"slow again at the lower step: down again", {{20, 0.026}, {20, 0.080}}, 0.5f},
-        {"paced frames, under the wait, keep the low step", {{20, 0.080}, {110, 0.016}}, 0.5f},
-        {"paced frames for the wait try one step up", {{20, 0.080}, {140, 0.016}}, 0.7f},
-        {"a long paced stretch climbs back to every pixel", {{20, 0.080}, {1200, 0.016}}, 1.0f},
-        {"a slow try goes back down", {{20, 0.080}, {140, 0.016}, {20, 0.034}}, 0.5f},
-        {"after a failed try the wait is longer",
-         {{20, 0.080}, {140, 0.016}, {20, 0.034}, {200, 0.016}},
-         0.5f},
-        {"... and then it tries again", {{20, 0.080}, {140, 0.016}, {20, 0.034}, {260, 0.016}}, 0.7f},
+        {"paced frames, under the wait, keep the low step", {SLOW_RUN, {110, 0.016}}, 0.5f},
+        {"paced frames for the wait try one step up", {SLOW_RUN, {140, 0.016}}, 0.7f},
+        {"a long paced stretch climbs back to every pixel", {SLOW_RUN, {1200, 0.016}}, 1.0f},
+        {"a slow try goes back down", {SLOW_RUN, {140, 0.016}, {20, 0.034}}, 0.5f},
+        {"after a failed try the wait is longer", {SLOW_RUN, {140, 0.016}, {20, 0.034}, {200, 0.016}}, 0.5f},
+        {"... and then it tries again", {SLOW_RUN, {140, 0.016}, {20, 0.034}, {260, 0.016}}, 0.7f},
         {"nonsense times are ignored", {{20, -1.0}, {20, std::nan("")}, {20, 0.016}}, 1.0f},
     };
     for (const Case& c : cases) {
@@ -56,7 +57,7 @@ TEST(RenderScaleTest, FrameTimesChooseTheScale) {
 
 TEST(RenderScaleTest, AFailedTryDoublesTheWaitUpToItsCapAndAHeldOneResetsIt) {
     RenderScale r;
-    for (int i = 0; i < RenderScale::RUN; ++i) r.add_frame(0.080);
+    for (int i = 0; i < RenderScale::MIN_RUN; ++i) r.add_frame(0.25);
     ASSERT_EQ(r.scale(), 0.5f);
     double wait = RenderScale::PROBE_WAIT;
     for (int tries = 0; tries < 8; ++tries) {
