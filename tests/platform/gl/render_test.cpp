@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -50,15 +51,27 @@ std::shared_ptr<Mesh> flat_quad(float half) {
     return b.build();
 }
 
-TEST(RenderTest, LitShadowedSceneHasTheExpectedPixels) {
+// A W x H window with its GL renderer.
+struct Fixture {
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+};
+
+Fixture open_fixture() {
     WindowConfig cfg;
     cfg.width = W;
     cfg.height = H;
     cfg.vsync = false;
-    auto window = open_glfw_window(cfg);
+    Fixture f;
+    f.window = open_glfw_window(cfg);
+    if (f.window) f.renderer = make_renderer(*f.window);
+    return f;
+}
+
+TEST(RenderTest, LitShadowedSceneHasTheExpectedPixels) {
+    auto [window, renderer] = open_fixture();
     ASSERT_NE(window, nullptr) << "no GL window: run under xvfb-run";
     ASSERT_EQ(window->width(), W);
-    auto renderer = make_renderer(*window);
     ASSERT_NE(renderer, nullptr) << "the renderer's shaders don't compile";
 
     Scene scene;
@@ -196,13 +209,8 @@ Spot find_spot(bool (*pred)(Rgb)) {
 }
 
 TEST(RenderTest, AScaledSceneShowsItsObjectsWhereTheFullSizeProjectionPutsThem) {
-    WindowConfig cfg;
-    cfg.width = W;
-    cfg.height = H;
-    cfg.vsync = false;
-    auto window = open_glfw_window(cfg);
+    auto [window, renderer] = open_fixture();
     ASSERT_NE(window, nullptr) << "no GL window: run under xvfb-run";
-    auto renderer = make_renderer(*window);
     ASSERT_NE(renderer, nullptr);
 
     Scene scene;
