@@ -378,11 +378,6 @@ float Main::scene_scale() const {
     return _renderer ? _renderer->scene_scale() : 1.0f;
 }
 
-void Main::set_scene_scale(float scale) {
-    if (_renderer) _renderer->set_scene_scale(scale);
-    request_draw();
-}
-
 void Main::_restore_gl() {
     // Every GPU object went with the lost context; the scene and the draw list still
     // hold everything they were made from.

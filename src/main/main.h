@@ -103,8 +103,6 @@ public:
     // The share of each side of the window the 3D view is drawn at (1 natively: the
     // browser's slow frames lower it; the interface keeps every pixel).
     float scene_scale() const;
-    // Sets it by hand (tests, benchmarks); the browser's frame times still move it.
-    void set_scene_scale(float scale);
 
     // ---- Quitting ----
     // Called once by _save_and_quit (the program ends its loop there).

@@ -213,7 +213,6 @@ struct Gles3Renderer::Impl {
     GLuint picture_program = 0, picture_vao = 0;
     GLint picture_sampler = -1;
     GLuint scene_fbo = 0;  // where this frame's passes draw: 0 (the window) or target_fbo
-    int scene_width = 0, scene_height = 0;
 
     struct TexEntry {
         std::weak_ptr<Texture> owner;

@@ -6,8 +6,9 @@
 // work): the first finger down acts as the primary button; and page visibility
 // becomes pause/resume. A WebGL context the browser gives back after losing it
 // starts a new life of the context (gl_program.h), with the extensions that
-// emscripten turns on at creation turned on again. The canvas's pixel ratio is capped: past 2 a phone's
-// screen shows no sharper picture, and every frame would cost several times as much.
+// emscripten turns on at creation turned on again. The canvas's pixel ratio is
+// capped: past 2 a phone's screen shows no sharper picture, and every frame would
+// cost several times as much.
 #include "platform/window/glfw_window.h"
 
 #define GLFW_INCLUDE_NONE
