@@ -383,7 +383,11 @@ void Main::_restore_gl() {
     // hold everything they were made from.
     const bool renderer_ok = !_renderer || _renderer->restore();
     const bool canvas_ok = !_gl_canvas || _gl_canvas->restore();
-    if (!renderer_ok || !canvas_ok) warn("GL", "the restored context can't build the shaders");
+    if (!renderer_ok || !canvas_ok) {
+        warn("GL", "the restored context can't build the shaders");
+        // The page then asks for a reload, as when the browser keeps the context.
+        Os::run_script("window.torvaneViewLost && torvaneViewLost();");
+    }
     request_draw();
 }
 
