@@ -369,6 +369,8 @@ void Main::loop_frame(AppLoop& loop, double delta) {
     frame(delta);
     if (!_drew) loop.skip_present();
     if (App::is_web() && _renderer && followed_a_drawn_frame) {
+        // Not below one buffer pixel per page pixel where the page has few.
+        _scale.set_lowest(std::clamp(0.7f / std::max(_window.pixel_ratio(), 0.1f), 0.5f, 1.0f));
         _scale.add_frame(delta - thinking);
         _renderer->set_scene_scale(_scale.scale());
     }
@@ -418,6 +420,12 @@ void Main::draw() {
     _drew = _draw_requested || scene_now != _shown_scene || !_canvas.same_list(_shown);
     _draw_requested = false;
     if (!_drew) return;
+    if (_window.gl_lost()) {
+        // Nothing to draw into until the browser gives the context back, which asks
+        // for the picture anew.
+        _drew = false;
+        return;
+    }
     _shown_scene = scene_now;
     _shown = _canvas;
     // 3. The picture.

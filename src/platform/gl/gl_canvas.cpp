@@ -117,7 +117,7 @@ GlCanvas::~GlCanvas() {
 }
 
 void GlCanvas::_release() {
-    if (!_program) return;
+    if (!_program || _life != gl_context_life()) return;  // a lost context took them
     glDeleteProgram(_program);
     glDeleteVertexArrays(1, &_vao);
     glDeleteBuffers(1, &_vbo);
@@ -127,17 +127,19 @@ void GlCanvas::_release() {
     glDeleteSamplers(1, &_sampler_atlas);
     for (auto& [_, e] : _atlases) glDeleteTextures(1, &e.id);
     _atlases.clear();
-    _program = _vao = _vbo = _ibo = _white = _sampler_image = _sampler_atlas = 0;
+    _program = 0;
 }
 
 bool GlCanvas::restore() {
     _release();
-    gl_clear_errors();
+    _atlases.clear();
+    _program = _vao = _vbo = _ibo = _white = _sampler_image = _sampler_atlas = 0;
     return init();
 }
 
 bool GlCanvas::init() {
     if (_program) return true;
+    _life = gl_context_life();
     _program = gl_link_program(VERTEX, FRAGMENT, "canvas");
     if (!_program) return false;
     _u_screen = glGetUniformLocation(_program, "u_screen");

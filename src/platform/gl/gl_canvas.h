@@ -35,6 +35,7 @@ private:
     uint32_t _texture(const Texture* t);
     uint32_t _atlas(FontAtlas* a);
 
+    unsigned int _life = 0;  // the GL context's life the objects below were made in
     uint32_t _program = 0, _vao = 0, _vbo = 0, _ibo = 0, _white = 0;
     uint32_t _sampler_image = 0, _sampler_atlas = 0;
     int _u_screen = -1, _u_tex = -1;

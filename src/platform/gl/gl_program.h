@@ -14,5 +14,5 @@ unsigned int gl_link_program(const std::string& vertex, const std::string& fragm
 // life they were made in and makes them again.
 unsigned int gl_context_life();
 void gl_context_restored();
-// Clears the GL error flags (a lost context's stale objects raise some on deletion).
+// Clears the GL error flags (after queries a context may not answer).
 void gl_clear_errors();

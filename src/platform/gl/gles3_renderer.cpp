@@ -42,6 +42,7 @@ struct Mesh::GpuData {
     unsigned int life = gl_context_life();
     std::vector<std::pair<GLint, GLsizei>> ranges;  // first vertex, count per surface
     ~GpuData() {
+        if (life != gl_context_life()) return;  // gone with the lost context
         if (vbo) glDeleteBuffers(1, &vbo);
         if (vao) glDeleteVertexArrays(1, &vao);
     }
@@ -63,6 +64,7 @@ struct Label3D::GpuData {
     FontAtlas* atlas = nullptr;
     std::shared_ptr<Font> font;
     ~GpuData() {
+        if (life != gl_context_life()) return;  // gone with the lost context
         if (vbo) glDeleteBuffers(1, &vbo);
         if (vao) glDeleteVertexArrays(1, &vao);
     }
@@ -237,11 +239,11 @@ struct Gles3Renderer::Impl {
     int shadow_light = -1;
     float shadow_bias = 0.0f, shadow_texel = 0.0f;
 
-    ~Impl() { release(); }
+    ~Impl() { release(false); }
     bool init();
-    // Deletes every GPU object of the renderer's own (the stale ones of a lost
-    // context too: their names are freed).
-    void release();
+    // Deletes every GPU object of the renderer's own; with `gone` (a lost context)
+    // only forgets them: they went with it.
+    void release(bool gone);
     void release_target();
     // The scaled scene's target at this size; false when the driver can't make it.
     bool ensure_target(int width, int height);
@@ -257,8 +259,19 @@ struct Gles3Renderer::Impl {
     GLuint atlas_texture(const FontAtlas& atlas);
 };
 
-void Gles3Renderer::Impl::release() {
+void Gles3Renderer::Impl::release(bool gone) {
     ready = false;
+    if (gone) {
+        textures.clear();
+        atlases.clear();
+        custom.clear();
+        for (Program* p : {&lit, &unlit, &text, &shadow}) *p = Program{};
+        shadow_fbo = shadow_tex = white_tex = 0;
+        target_fbo = picture_fbo = target_color = target_depth = picture_tex = 0;
+        target_width = target_height = 0;
+        picture_program = picture_vao = 0;
+        return;
+    }
     for (auto& [_, e] : textures) glDeleteTextures(1, &e.id);
     textures.clear();
     for (auto& [_, e] : atlases) glDeleteTextures(1, &e.id);
@@ -796,8 +809,7 @@ float Gles3Renderer::scene_scale() const {
 }
 
 bool Gles3Renderer::restore() {
-    _impl->release();
-    gl_clear_errors();
+    _impl->release(true);
     _impl->ready = _impl->init();
     return _impl->ready;
 }

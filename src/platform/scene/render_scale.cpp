@@ -3,8 +3,16 @@
 
 #include <algorithm>
 
+void RenderScale::set_lowest(float lowest) {
+    int last = int(STEPS.size()) - 1;
+    while (last > 0 && STEPS[size_t(last)] < lowest) --last;
+    if (last == _last) return;
+    _last = last;
+    if (_step > _last) _set_step(_last);
+}
+
 void RenderScale::_set_step(int step) {
-    _step = std::clamp(step, 0, int(STEPS.size()) - 1);
+    _step = std::clamp(step, 0, _last);
     _paced = 0.0;
     break_run();
 }
@@ -22,7 +30,7 @@ void RenderScale::add_frame(double seconds) {
     const double middle = *mid;
     const double run_seconds = _sum;
     break_run();
-    const int last = int(STEPS.size()) - 1;
+    const int last = _last;
     if (middle > SLOW) {
         if (_probing) {
             // The step up didn't hold: back down, and a longer wait before the next.

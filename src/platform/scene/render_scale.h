@@ -15,6 +15,8 @@
 //      up. A try whose first run is slow goes back down and waits twice as long
 //      before the next (at most MAX_PROBE_WAIT); a try that holds resets the wait.
 //   4. Runs between PACED and SLOW change nothing.
+// The lowest step may be limited (set_lowest): below one buffer pixel per page pixel
+// the picture blurs more than it gains.
 #pragma once
 
 #include <array>
@@ -43,6 +45,10 @@ public:
     // current run is dropped.
     void break_run() { _count = 0, _sum = 0.0; }
 
+    // The lowest scale it may choose (at least the last step); a lower current scale
+    // rises to it at once.
+    void set_lowest(float lowest);
+
     // ---- Output ----
     float scale() const { return STEPS[std::size_t(_step)]; }
     int step() const { return _step; }
@@ -52,6 +58,7 @@ private:
     void _set_step(int step);
 
     int _step = 0;
+    int _last = int(STEPS.size()) - 1;  // the lowest step allowed
     int _count = 0;
     std::array<double, RUN> _run{};
     double _sum = 0.0;

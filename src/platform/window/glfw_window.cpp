@@ -120,10 +120,16 @@ struct GlfwBrowserHooks {
         self->_push(ev);
         return EM_TRUE;
     }
+    static EM_BOOL on_context_lost(int, const void*, void* user) {
+        static_cast<GlfwWindow*>(user)->_gl_lost = true;
+        return EM_FALSE;
+    }
     static EM_BOOL on_context_restored(int, const void*, void* user) {
         torvane_enable_gl_extensions();
         gl_context_restored();
-        static_cast<GlfwWindow*>(user)->_gl_restored = true;
+        auto* self = static_cast<GlfwWindow*>(user);
+        self->_gl_lost = false;
+        self->_gl_restored = true;
         return EM_FALSE;
     }
     static EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
@@ -232,6 +238,8 @@ std::unique_ptr<GlfwWindow> GlfwWindow::open(const WindowConfig& config) {
     emscripten_set_touchend_callback("#canvas", self.get(), EM_TRUE, GlfwBrowserHooks::on_touch);
     emscripten_set_touchcancel_callback("#canvas", self.get(), EM_TRUE, GlfwBrowserHooks::on_touch);
     emscripten_set_wheel_callback("#canvas", self.get(), EM_TRUE, GlfwBrowserHooks::on_wheel);
+    emscripten_set_webglcontextlost_callback("#canvas", self.get(), EM_FALSE,
+                                             GlfwBrowserHooks::on_context_lost);
     emscripten_set_webglcontextrestored_callback("#canvas", self.get(), EM_FALSE,
                                                  GlfwBrowserHooks::on_context_restored);
     GlfwBrowserHooks::fit_canvas(self.get());
@@ -249,6 +257,7 @@ GlfwWindow::~GlfwWindow() {
     emscripten_set_touchend_callback("#canvas", nullptr, EM_TRUE, nullptr);
     emscripten_set_touchcancel_callback("#canvas", nullptr, EM_TRUE, nullptr);
     emscripten_set_wheel_callback("#canvas", nullptr, EM_TRUE, nullptr);
+    emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_FALSE, nullptr);
     emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_FALSE, nullptr);
 #endif
     if (_win) glfwDestroyWindow(_win);

@@ -58,6 +58,9 @@ public:
     // True once after a lost GL context was given back (the browser): every GPU
     // object must be made again before the next frame is drawn.
     virtual bool take_gl_restored() { return false; }
+    // True while the GL context is lost (the browser took it back): nothing drawn
+    // then is seen.
+    virtual bool gl_lost() const { return false; }
     // Shows the frame just drawn.
     virtual void swap_buffers() = 0;
     // Writes the frame drawn so far (before swap_buffers) as a PNG. False when

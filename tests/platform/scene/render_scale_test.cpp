@@ -21,6 +21,7 @@ struct Case {
     std::string what;
     std::vector<Frames> frames;
     float scale;
+    float lowest = 0.5f;
 };
 
 TEST(RenderScaleTest, FrameTimesChooseTheScale) {
@@ -46,9 +47,13 @@ TEST(RenderScaleTest, FrameTimesChooseTheScale) {
         {"after a failed try the wait is longer", {SLOW_RUN, {140, 0.016}, {20, 0.034}, {200, 0.016}}, 0.5f},
         {"... and then it tries again", {SLOW_RUN, {140, 0.016}, {20, 0.034}, {260, 0.016}}, 0.7f},
         {"nonsense times are ignored", {{20, -1.0}, {20, std::nan("")}, {20, 0.016}}, 1.0f},
+        {"a lowest step holds however slow the frames", {SLOW_RUN, SLOW_RUN}, 0.7f, 0.7f},
+        {"a lowest step between two steps keeps the one above", {SLOW_RUN}, 0.85f, 0.8f},
+        {"no lower step at all: every pixel", {SLOW_RUN}, 1.0f, 1.0f},
     };
     for (const Case& c : cases) {
         RenderScale r;
+        r.set_lowest(c.lowest);
         for (const Frames& f : c.frames)
             for (int i = 0; i < f.count; ++i) r.add_frame(f.seconds);
         EXPECT_EQ(r.scale(), c.scale) << c.what;
@@ -72,6 +77,18 @@ TEST(RenderScaleTest, AFailedTryDoublesTheWaitUpToItsCapAndAHeldOneResetsIt) {
     for (int i = 0; i < RenderScale::RUN; ++i) r.add_frame(0.016);
     EXPECT_EQ(r.scale(), 0.7f);
     EXPECT_EQ(r.probe_wait(), RenderScale::PROBE_WAIT);
+}
+
+TEST(RenderScaleTest, ARaisedLowestStepRaisesTheScaleAtOnce) {
+    RenderScale r;
+    for (int i = 0; i < RenderScale::MIN_RUN; ++i) r.add_frame(0.25);
+    ASSERT_EQ(r.scale(), 0.5f);
+    r.set_lowest(0.7f);
+    EXPECT_EQ(r.scale(), 0.7f);
+    r.set_lowest(0.5f);  // allowed again, but not taken until frames are slow
+    EXPECT_EQ(r.scale(), 0.7f);
+    for (int i = 0; i < RenderScale::MIN_RUN; ++i) r.add_frame(0.25);
+    EXPECT_EQ(r.scale(), 0.5f);
 }
 
 // A machine whose frame costs a fixed part plus a part for each pixel, shown at a
