@@ -369,7 +369,7 @@ void Main::loop_frame(AppLoop& loop, double delta) {
     frame(delta);
     if (!_drew) loop.skip_present();
     if (App::is_web() && _renderer && followed_a_drawn_frame) {
-        // Not below one buffer pixel per page pixel where the page has few.
+        // Where the page has few buffer pixels per page pixel, not much below one of them.
         _scale.set_lowest(std::clamp(0.7f / std::max(_window.pixel_ratio(), 0.1f), 0.5f, 1.0f));
         _scale.add_frame(delta - thinking);
         _renderer->set_scene_scale(_scale.scale());

@@ -15,8 +15,8 @@
 //      up. A try whose first run is slow goes back down and waits twice as long
 //      before the next (at most MAX_PROBE_WAIT); a try that holds resets the wait.
 //   4. Runs between PACED and SLOW change nothing.
-// The lowest step may be limited (set_lowest): below one buffer pixel per page pixel
-// the picture blurs more than it gains.
+// The lowest step may be limited (set_lowest): a page with few buffer pixels per
+// page pixel blurs sooner.
 #pragma once
 
 #include <array>
