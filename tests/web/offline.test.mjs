@@ -130,51 +130,51 @@ test("a data file that fails, stalls or arrives cut is reported with Retry, and 
 });
 
 test("a lost 3D view comes back when the browser gives it back, with the game; else Reload", async () => {
-  const cases = [["given back", true], ["kept by the browser", false]];
-  for (const [what, given] of cases) {
-    const context = await web.browser.newContext({ ...W.DESKTOP, serviceWorkers: "block" });
-    await context.addInitScript(() => (window.torvaneRestoreMs = 1500));
-    const page = await W.openPage(context, web.server.url);
-    await W.waitReady(page);
-    await W.pressButton(page, "TwoPlayers");
-    await W.waitState(page, (s) => s.screen === "game");
-    await W.playMove(page, "e2e4");
-    await page.waitForTimeout(800);  // at rest: the picture holds still
-    const before = await page.screenshot();
+  const context = await web.browser.newContext({ ...W.DESKTOP, serviceWorkers: "block" });
+  await context.addInitScript(() => (window.torvaneRestoreMs = 1000));
+  const page = await W.openPage(context, web.server.url);
+  await W.waitReady(page);
+  await W.pressButton(page, "TwoPlayers");
+  await W.waitState(page, (s) => s.screen === "game");
+  await W.playMove(page, "e2e4");
+  await page.waitForTimeout(500);  // at rest: the picture holds still
+  const before = await page.screenshot();
+  const lose = async () => {
     await page.evaluate(() => {
-      const ext = document.getElementById("canvas").getContext("webgl2").getExtension("WEBGL_lose_context");
-      window.__lose = ext;
-      ext.loseContext();
+      window.__lose = document.getElementById("canvas").getContext("webgl2").getExtension("WEBGL_lose_context");
+      window.__lose.loseContext();
     });
     await page.locator("#message").waitFor({ state: "visible", timeout: W.STEP_MS });
-    assert.match(await page.locator("#message").textContent(), /3D view was lost/, what);
-    if (given) {
-      await page.evaluate(() => window.__lose.restoreContext());
-      await page.waitForFunction(() => getComputedStyle(document.getElementById("overlay")).opacity === "0", null,
-                                 { timeout: W.STEP_MS });
-      await page.waitForTimeout(2500);  // past the wait for the browser: no Reload message comes
-      assert.equal(await page.locator("#message").isVisible(), false, what);
-      // The picture of before the loss, drawn again from the game that was kept (to a
-      // rounding: the textures and the shadow map are made anew).
-      const d = await W.pictureDifference(page, before, await page.screenshot());
-      if (!(d.mean < 1.5 && d.off < 0.005)) {
-        await W.shot(page, "offline-03-context-restored");
-        assert.fail(`${what}: the picture after the restore differs from the one before the loss (${JSON.stringify(d)})`);
-      }
-      const s = await W.freshState(page);
-      assert.deepEqual(s.moves, ["e4"], what);
-      await W.playMove(page, "e7e5");
-      W.assertNoProblems(page, what);
-    } else {
-      await page.locator("#action").waitFor({ state: "visible", timeout: W.STEP_MS });
-      assert.equal(await page.locator("#action").textContent(), "Reload", what);
-      assert.match(await page.locator("#message").textContent(), /hasn't given them back/, what);
-      await W.shot(page, "offline-03-context-lost");
-      await Promise.all([page.waitForEvent("load"), page.locator("#action").click()]);
-      await W.waitReady(page);
-    }
-    await context.close();
+    assert.match(await page.locator("#message").textContent(), /3D view was lost/);
+  };
+
+  // Given back: the game's picture again, the game as it was, and it plays on.
+  await lose();
+  await page.evaluate(() => window.__lose.restoreContext());
+  await page.waitForFunction(() => getComputedStyle(document.getElementById("overlay")).opacity === "0", null,
+                             { timeout: W.STEP_MS });
+  await page.waitForTimeout(1200);  // past the wait for the browser: no Reload message comes
+  assert.equal(await page.locator("#message").isVisible(), false);
+  // The picture of before the loss, drawn again from the game that was kept (to a
+  // rounding: the textures and the shadow map are made anew).
+  const d = await W.pictureDifference(page, before, await page.screenshot());
+  if (!(d.mean < 1.5 && d.off < 0.005)) {
+    await W.shot(page, "offline-03-context-restored");
+    assert.fail(`the picture after the restore differs from the one before the loss (${JSON.stringify(d)})`);
   }
+  assert.deepEqual((await W.freshState(page)).moves, ["e4"]);
+  await W.playMove(page, "e7e5");
+  W.assertNoProblems(page, "restored");
+
+  // Kept by the browser: Reload, and the reload brings the game back.
+  await lose();
+  await page.locator("#action").waitFor({ state: "visible", timeout: W.STEP_MS });
+  assert.equal(await page.locator("#action").textContent(), "Reload");
+  assert.match(await page.locator("#message").textContent(), /hasn't given them back/);
+  await W.shot(page, "offline-03-context-lost");
+  await Promise.all([page.waitForEvent("load"), page.locator("#action").click()]);
+  await W.waitReady(page);
+  await context.close();
 });
 
 test("'Copied' only once the clipboard took the text; else the text is offered to copy by hand", async () => {

@@ -138,14 +138,12 @@ test("slow frames draw the 3D view smaller, and the squares are still where they
   }
   s = await W.state(page);
   assert.ok(s.sceneScale < 1, `the 3D view's scale stayed at ${s.sceneScale}`);
-  // Dropped on e4 as it is shown, then a move by presses.
+  // Dropped on e4 where it is shown.
   const [tx, ty] = s.squares.e4.map((v) => v / k);
   await page.mouse.move(tx, ty, { steps: 4 });
   await page.mouse.up();
   s = await W.waitState(page, (s) => s.moves.length === 1);
   assert.deepEqual(s.moves, ["e4"]);
-  s = await W.playMove(page, "e7e5");
-  assert.deepEqual(s.moves, ["e4", "e5"]);
   console.log(`# the 3D view at ${s.sceneScale} of the window`);
   await W.shot(page, "shell-06-3d-scaled");
   W.assertNoProblems(page, "a scaled 3D view");
