@@ -270,7 +270,9 @@ TEST(RenderTest, AScaledSceneShowsItsObjectsWhereTheFullSizeProjectionPutsThem) 
             EXPECT_NEAR(s.y, full.y, 1.0f) << c.what << ": " << name;
         }
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
-        if (c.scale == 0.5f && !c.new_life) EXPECT_TRUE(window->screenshot("platform_render_scaled.png"));
+        if (c.scale == 0.5f && !c.new_life) {
+            EXPECT_TRUE(window->screenshot("platform_render_scaled.png"));
+        }
     }
 }
 
