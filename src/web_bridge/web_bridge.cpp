@@ -190,6 +190,7 @@ Dict WebBridge::state() {
     // The smallest text that shows, in window pixels to a tenth (0 with none).
     state["smallestText"] =
         std::isfinite(least_text) ? double(std::lround(double(least_text * scale) * 10.0)) / 10.0 : 0.0;
+    state["sceneScale"] = _main ? double(_main->scene_scale()) : 1.0;
     state["squares"] = std::move(squares);
     state["settings"] = app ? app->settings.data : Dict::object();
     state["stats"] = _stats_part();
