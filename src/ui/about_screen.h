@@ -22,7 +22,7 @@ public:
     static constexpr float LICENSES_FONT_SIZE = UiTheme::SMALL_FONT_SIZE;
 
     static constexpr const char* DESCRIPTION_FIRST =
-        "Chess against the computer at three levels, or with a friend on one device. Everything runs "
+        "Chess against the computer at five levels, or with a friend on one device. Everything runs "
         "on your device: no account, no connection needed.";
     static constexpr const char* DESCRIPTION_SECOND =
         "The pieces, board, music, sounds and icons were made for this game. Text is set in Cinzel "
