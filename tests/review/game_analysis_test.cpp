@@ -163,6 +163,37 @@ TEST(GameAnalysis, StoredFormRoundTripsAndResumes) {
     EXPECT_EQ(resumed.progress(), 1.0);
     EXPECT_TRUE(resumed.step(1));
 
+    // One from before the second pass (no flags, no deep budget) is analysed afresh.
+    Dict one_pass = stored;
+    one_pass.erase("deep");
+    one_pass.erase("refined");
+    GameAnalyser again(TEST_NODES);
+    again.start(g, GameAnalysis::from_dict(one_pass, g));
+    EXPECT_LT(again.progress(), 1.0);
+
+    // Stopped within the second pass and stored, an analysis goes on from there:
+    // what the second pass settled is kept, and the rest is done.
+    GameAnalyser cut(TEST_NODES);
+    cut.start(g);
+    const auto settled = [](const GameAnalysis& x) {
+        return std::count(x.refined.begin(), x.refined.end(), true);
+    };
+    while (!cut.done() && settled(cut.analysis()) == 0) cut.step(2000);
+    ASSERT_FALSE(cut.done());
+    const std::optional<GameAnalysis> midway = GameAnalysis::from_dict(cut.analysis().to_dict(), g);
+    ASSERT_TRUE(midway);
+    GameAnalyser goes_on(TEST_NODES);
+    goes_on.start(g, midway);
+    EXPECT_GE(goes_on.progress(), 0.5);
+    goes_on.run_blocking();
+    const GameAnalysis& end = goes_on.analysis();
+    for (size_t i = 0; i < end.positions.size(); ++i)
+        if (midway->refined[i]) {
+            EXPECT_EQ(end.positions[i].pgn_text(), midway->positions[i].pgn_text()) << i;
+        }
+    EXPECT_EQ(end.moves[3].label, WinModel::BLUNDER);
+    EXPECT_GT(settled(end), settled(*midway));
+
     // A partial one resumes from its first unknown position.
     Dict partial = stored;
     partial["evals"] = "0.30 0.25 ? ? ? ?";
@@ -193,6 +224,17 @@ TEST(GameAnalysis, StoredFormsThatDoNotFitTheGameAreRefused) {
     }
     EXPECT_FALSE(GameAnalysis::from_dict(Dict::array(), g));
     EXPECT_FALSE(GameAnalysis::from_dict(Dict{{"evals", 3}, {"best", ""}}, g));
+    // The second pass's flags: one '0' or '1' per position.
+    for (const Dict& flags : {Dict("01"), Dict("0110"), Dict("0x1"), Dict(7)}) {
+        Dict d = good;
+        d["refined"] = flags;
+        EXPECT_FALSE(GameAnalysis::from_dict(d, g)) << flags.dump();
+    }
+    Dict d = good;
+    d["refined"] = "101";
+    const std::optional<GameAnalysis> flagged = GameAnalysis::from_dict(d, g);
+    ASSERT_TRUE(flagged);
+    EXPECT_EQ(flagged->refined, (std::vector<bool>{true, false, true}));
 }
 
 TEST(GameAnalysis, AnnotatedPgnReadsBackToTheSameMoves) {
