@@ -77,6 +77,18 @@ TEST(GameAnalyser, MarksTheMovesOfKnownGames) {
     }
 }
 
+// 5. Ke2 costs White about 2 pawns (Stockfish at depth 14: +0.15 before, -1.83 after),
+// a blunder. One search per position at this budget saw the position before it a
+// little worse for White than it is and the move as an inaccuracy; the second pass
+// searches both positions again, the one after the move first.
+TEST(GameAnalyser, TheSecondPassMarksABlunderTheFirstTakesForAnInaccuracy) {
+    const GameAnalysis a =
+        analyse(game_of({"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "f8c5", "c2c3", "g8f6", "e1e2"}));
+    EXPECT_GE(a.moves[8].label, WinModel::MISTAKE)
+        << a.positions[8].pgn_text() << " " << a.positions[9].pgn_text();
+    EXPECT_TRUE(a.refined[8] && a.refined[9]);
+}
+
 TEST(GameAnalyser, EndPositionsAndForcedMovesNeedNoSearch) {
     // Fool's mate: the last position is mated, and the one before is a mate in one
     // for Black found by the search.
