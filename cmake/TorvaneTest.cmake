@@ -44,8 +44,14 @@ function(torvane_add_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} ${TORVANE_GTEST})
     target_compile_definitions(${name} PRIVATE TORVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    # A test's own code is compiled at -O1 in the optimised builds: the code under
+    # test comes optimised from its libraries, and the test sources, heavy with
+    # GoogleTest's macros, are about half of the build.
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
     if(EMSCRIPTEN)
-      target_link_options(${name} PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1)
+      # -O1 at the link: the code is already optimised by the compiler, and the
+      # link-time optimiser (binaryen at -O3) took most of the build's link time.
+      target_link_options(${name} PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -O1)
     endif()
   endif()
   if(T_GL)

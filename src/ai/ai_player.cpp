@@ -214,6 +214,7 @@ void ChessAI::begin(const ChessGame& game) {
     _configured_time = search.time_ms;
     _configured_nodes = search.node_limit;
     _budget_usec = std::max<int64_t>(1, _configured_time) * 1000;
+    _limit_usec = std::max<int64_t>(0, time_limit_ms) * 1000;
     _seen_depth = 0;
     _keys.assign(game.rep_keys.begin(), game.rep_keys.end());
     complexity = complexity_of(_root);
@@ -266,7 +267,7 @@ bool ChessAI::step(int64_t slice_usec) {
     const int64_t wall0 = Clock::monotonic_usec();
     slice_usec = std::max<int64_t>(1, slice_usec);
     // No longer than the budget left, so big slices do not overrun it.
-    const int64_t left = std::max<int64_t>(500, _budget_usec - search_usec);
+    const int64_t left = std::max<int64_t>(500, std::max(_budget_usec, _limit_usec) - search_usec);
     if (_phase == Phase::PLAIN) {
         const bool done = search.step(std::min(slice_usec, left));
         search_usec += search_clock_usec(cpu_time) - t0;
@@ -276,12 +277,24 @@ bool ChessAI::step(int64_t slice_usec) {
             thinking = false;
             return true;
         }
-        const int64_t hard = _budget_usec + std::max(HARD_MARGIN_MIN_USEC, _budget_usec / 2);
-        bool stop = (search_usec >= _budget_usec && search.depth_reached >= 1) || search_usec >= hard;
-        // An iteration completed with half the budget spent: the next would not end.
-        if (search.depth_reached > _seen_depth) {
-            _seen_depth = search.depth_reached;
-            if (2 * search_usec > _budget_usec) stop = true;
+        bool stop = false;
+        if (_limit_usec > 0) {
+            // A clock's target and limit: the next iteration takes about as long as
+            // all before it, so none begins past the target's soft share.
+            stop = search_usec >= _limit_usec;
+            if (search.depth_reached > _seen_depth) {
+                _seen_depth = search.depth_reached;
+                if (static_cast<double>(search_usec) > SOFT_SHARE * static_cast<double>(_budget_usec))
+                    stop = true;
+            }
+        } else {
+            const int64_t hard = _budget_usec + std::max(HARD_MARGIN_MIN_USEC, _budget_usec / 2);
+            stop = (search_usec >= _budget_usec && search.depth_reached >= 1) || search_usec >= hard;
+            // An iteration completed with half the budget spent: the next would not end.
+            if (search.depth_reached > _seen_depth) {
+                _seen_depth = search.depth_reached;
+                if (2 * search_usec > _budget_usec) stop = true;
+            }
         }
         if (stop) {
             finish_now();

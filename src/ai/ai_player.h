@@ -101,6 +101,13 @@ public:
     // shares the device) rather than wall time inside step() (the engine, whose
     // budget is a share of a clock).
     bool cpu_time = false;
+    // A clock's hard limit for the plain search, in milliseconds (0: none). With it
+    // the budget is a target: no iteration begins once SOFT_SHARE of it is spent,
+    // and the search ends wherever it stands at the limit, the first iteration
+    // included. Without it an iteration begins only before half the budget and
+    // the first may run past it (see step). Read at begin.
+    int64_t time_limit_ms = 0;
+    static constexpr double SOFT_SHARE = 0.6;
 
     // ---- This turn (valid once decided) ----
     struct Candidate {
@@ -147,6 +154,7 @@ private:
     int _configured_depth = 4;
     int _configured_time = 1000;
     int64_t _configured_nodes = 0;
+    int64_t _limit_usec = 0;
     int _seen_depth = 0;  // the plain search's depth at the last check
     ChessPosition _root;
     std::vector<int64_t> _keys;   // repetition keys before the root

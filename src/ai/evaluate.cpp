@@ -12,34 +12,34 @@
 
 namespace {
 
-constexpr int BISHOP_PAIR_MG = 30, BISHOP_PAIR_EG = 50;
+EVAL_PARAM int BISHOP_PAIR_MG = 30, BISHOP_PAIR_EG = 50;
 
 // ---- Piece activity (by piece type; pawns and kings have none) ----
 // Per reachable square beyond the typical count: squares not held by the piece's
 // own side and not attacked by enemy pawns.
-constexpr std::array<int, 7> MOBILITY_MG = {0, 0, 4, 5, 2, 1, 0};
-constexpr std::array<int, 7> MOBILITY_EG = {0, 0, 4, 5, 4, 2, 0};
-constexpr std::array<int, 7> MOBILITY_TYPICAL = {0, 0, 4, 6, 7, 13, 0};
+EVAL_PARAM std::array<int, 7> MOBILITY_MG = {0, 0, 4, 5, 2, 1, 0};
+EVAL_PARAM std::array<int, 7> MOBILITY_EG = {0, 0, 4, 5, 4, 2, 0};
+EVAL_PARAM std::array<int, 7> MOBILITY_TYPICAL = {0, 0, 4, 6, 7, 13, 0};
 // Rook on a file without pawns, or without its own pawns.
-constexpr int ROOK_OPEN_MG = 40, ROOK_OPEN_EG = 15;
-constexpr int ROOK_HALF_OPEN_MG = 20, ROOK_HALF_OPEN_EG = 8;
+EVAL_PARAM int ROOK_OPEN_MG = 40, ROOK_OPEN_EG = 15;
+EVAL_PARAM int ROOK_HALF_OPEN_MG = 20, ROOK_HALF_OPEN_EG = 8;
 // King attack: units per square of the king's zone a piece reaches; the penalty is
 // units^2 / KING_ATTACK_DIVISOR (middle game, at most KING_ATTACK_MAX), counted only
 // with two attackers or more, one of them a queen.
-constexpr std::array<int, 7> KING_ATTACK_UNITS = {0, 0, 2, 2, 3, 5, 0};
-constexpr int KING_ATTACK_DIVISOR = 4, KING_ATTACK_MAX = 500;
+EVAL_PARAM std::array<int, 7> KING_ATTACK_UNITS = {0, 0, 2, 2, 3, 5, 0};
+EVAL_PARAM int KING_ATTACK_DIVISOR = 4, KING_ATTACK_MAX = 500;
 // King shelter (middle game): own pawns one and two ranks ahead on the king's file
 // and its neighbours, and a penalty for each of those files without an own pawn.
-constexpr int SHELTER_NEAR = 12, SHELTER_FAR = 6, SHELTER_OPEN_FILE = 15;
+EVAL_PARAM int SHELTER_NEAR = 12, SHELTER_FAR = 6, SHELTER_OPEN_FILE = 15;
 // Passed pawns (end game): per square of king distance to the square ahead of the
 // pawn, times the pawn's rank less one; a piece on that square halves the bonus.
-constexpr int PASSER_ENEMY_KING = 5, PASSER_OWN_KING = 2;
+EVAL_PARAM int PASSER_ENEMY_KING = 5, PASSER_OWN_KING = 2;
 // A score this far outside the search's window is given without the activity terms.
-constexpr int LAZY_MARGIN = 350;
-constexpr int TEMPO = 10;
+EVAL_PARAM int LAZY_MARGIN = 350;
+EVAL_PARAM int TEMPO = 10;
 // Mop-up applies at this phase or below, for a side at least this far ahead.
-constexpr int MOP_UP_PHASE = 10;
-constexpr int MOP_UP_MARGIN = 300;
+EVAL_PARAM int MOP_UP_PHASE = 10;
+EVAL_PARAM int MOP_UP_MARGIN = 300;
 
 // Attack sets as bitboards, built from the position's square lists at first use:
 // per square the knight's and king's targets, per direction and square the ray.
@@ -78,41 +78,44 @@ int king_distance(int a, int b) {
     return std::max(std::abs((a & 7) - (b & 7)), std::abs((a >> 3) - (b >> 3)));
 }
 
+// Bits set in `b`, without a library call on targets whose base instruction set
+// lacks a population count.
+inline int bit_count(uint64_t b) {
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return static_cast<int>((b * 0x0101010101010101ULL) >> 56);
+}
+
+constexpr uint64_t FILE_A = 0x0101010101010101ULL;
+constexpr uint64_t FILE_H = FILE_A << 7;
+constexpr uint64_t RANK_1 = 0xffULL;
+constexpr uint64_t RANK_8 = RANK_1 << 56;
+
 // Mobility, king attack and shelter, rooks on open files and passed pawns' king
 // distance and blockade, added to (mg, eg) from White's view.
 void activity(const ChessPosition& p, int64_t& mg, int64_t& eg) {
-    // 1. One pass over the board: occupancy, pawn attacks, pawn files and extents,
-    //    the pieces that move.
-    std::array<uint64_t, 2> occ{}, pawn_attacks{};
-    std::array<std::array<int, 8>, 2> pawns_on_file{};
+    // 1. From the position's bit sets: occupancy, pawn attacks, pawn files and
+    //    extents. A pawn on its last rank (a FEN may place one there) has no square
+    //    ahead: it counts on its file but attacks nothing and is never passed.
+    const std::array<uint64_t, 2> occ = {p.color_set(Chess::WHITE), p.color_set(Chess::BLACK)};
+    const std::array<uint64_t, 2> all_pawns = {p.piece_set(Chess::W_PAWN), p.piece_set(Chess::B_PAWN)};
+    const uint64_t wp = all_pawns[Chess::WHITE] & ~RANK_8, bp = all_pawns[Chess::BLACK] & ~RANK_1;
+    const std::array<uint64_t, 2> pawn_attacks = {((wp & ~FILE_A) << 7) | ((wp & ~FILE_H) << 9),
+                                                  ((bp & ~FILE_A) >> 9) | ((bp & ~FILE_H) >> 7)};
+    auto has_pawn_on = [&](int color, int f) {
+        return (all_pawns[static_cast<size_t>(color)] & (FILE_A << f)) != 0;
+    };
     std::array<int, 10> wlow, bhigh;  // files shifted by one, as in the pawn terms
     wlow.fill(8);
     bhigh.fill(-1);
-    std::array<int, 64> pieces;
-    int piece_count = 0;
-    std::array<int, 64> pawns;
-    int pawn_count = 0;
-    for (int sq = 0; sq < 64; ++sq) {
-        const int pc = p.board[sq];
-        if (pc == Chess::EMPTY) continue;
-        const int color = Chess::piece_color(pc), type = Chess::piece_type(pc), f = sq & 7, r = sq >> 3;
-        occ[color] |= uint64_t{1} << sq;
-        if (type == Chess::PAWN) {
-            ++pawns_on_file[color][f];
-            // A pawn on an edge rank (a FEN may place one there) has no square ahead.
-            const int ahead = color == Chess::WHITE ? sq + 8 : sq - 8;
-            if (ahead < 0 || ahead > 63) continue;
-            if (f > 0) pawn_attacks[color] |= uint64_t{1} << (ahead - 1);
-            if (f < 7) pawn_attacks[color] |= uint64_t{1} << (ahead + 1);
-            if (color == Chess::WHITE) {
-                wlow[f + 1] = std::min(wlow[f + 1], r);
-            } else {
-                bhigh[f + 1] = std::max(bhigh[f + 1], r);
-            }
-            pawns[pawn_count++] = sq;
-        } else if (type != Chess::KING) {
-            pieces[piece_count++] = sq;
-        }
+    for (uint64_t b = wp; b; b &= b - 1) {
+        const int sq = __builtin_ctzll(b);
+        wlow[(sq & 7) + 1] = std::min(wlow[(sq & 7) + 1], sq >> 3);
+    }
+    for (uint64_t b = bp; b; b &= b - 1) {
+        const int sq = __builtin_ctzll(b);
+        bhigh[(sq & 7) + 1] = std::max(bhigh[(sq & 7) + 1], sq >> 3);
     }
     std::array<uint64_t, 2> zone{};
     for (int c = 0; c < 2; ++c) {
@@ -124,34 +127,43 @@ void activity(const ChessPosition& p, int64_t& mg, int64_t& eg) {
     const AttackSets& sets = attack_sets();
     const uint64_t occupied = occ[0] | occ[1];
     std::array<int, 2> attack_units{}, attackers{};
-    for (int i = 0; i < piece_count; ++i) {
-        const int sq = pieces[i], pc = p.board[sq];
-        const int color = Chess::piece_color(pc), type = Chess::piece_type(pc);
-        const uint64_t blocked = occ[color] | pawn_attacks[color ^ 1];
-        const uint64_t enemy_zone = zone[color ^ 1];
-        uint64_t reached = 0;
-        if (type == Chess::KNIGHT) {
-            reached = sets.knight[sq];
-        } else {
-            const int first = type == Chess::BISHOP ? 4 : 0, last = type == Chess::ROOK ? 4 : 8;
-            for (int d = first; d < last; ++d) reached |= sets.slide(d, sq, occupied);
-        }
-        const int reach = __builtin_popcountll(reached & ~blocked);
-        const int hits = __builtin_popcountll(reached & enemy_zone);
+    for (int color = 0; color < 2; ++color) {
+        const uint64_t blocked =
+            occ[static_cast<size_t>(color)] | pawn_attacks[static_cast<size_t>(color ^ 1)];
+        const uint64_t enemy_zone = zone[static_cast<size_t>(color ^ 1)];
         const int sign = color == Chess::WHITE ? 1 : -1;
-        const int extra = reach - MOBILITY_TYPICAL[type];
-        mg += sign * MOBILITY_MG[type] * extra;
-        eg += sign * MOBILITY_EG[type] * extra;
-        if (hits > 0) {
-            attack_units[color] += hits * KING_ATTACK_UNITS[type];
-            ++attackers[color];
-        }
-        if (type == Chess::ROOK) {
-            const int f = sq & 7;
-            if (pawns_on_file[color][f] == 0) {
-                const bool open = pawns_on_file[color ^ 1][f] == 0;
-                mg += sign * (open ? ROOK_OPEN_MG : ROOK_HALF_OPEN_MG);
-                eg += sign * (open ? ROOK_OPEN_EG : ROOK_HALF_OPEN_EG);
+        for (int type = Chess::KNIGHT; type <= Chess::QUEEN; ++type) {
+            for (uint64_t b = p.piece_set(Chess::make_piece(color, type)); b; b &= b - 1) {
+                const int sq = __builtin_ctzll(b);
+                uint64_t reached = 0;
+                if (type == Chess::KNIGHT) {
+                    reached = sets.knight[static_cast<size_t>(sq)];
+                } else {
+                    if (type != Chess::BISHOP)
+                        reached |= sets.slide(0, sq, occupied) | sets.slide(1, sq, occupied) |
+                                   sets.slide(2, sq, occupied) | sets.slide(3, sq, occupied);
+                    if (type != Chess::ROOK)
+                        reached |= sets.slide(4, sq, occupied) | sets.slide(5, sq, occupied) |
+                                   sets.slide(6, sq, occupied) | sets.slide(7, sq, occupied);
+                }
+                const int reach = bit_count(reached & ~blocked);
+                const int hits = bit_count(reached & enemy_zone);
+                const int extra = reach - MOBILITY_TYPICAL[static_cast<size_t>(type)];
+                mg += sign * MOBILITY_MG[static_cast<size_t>(type)] * extra;
+                eg += sign * MOBILITY_EG[static_cast<size_t>(type)] * extra;
+                if (hits > 0) {
+                    attack_units[static_cast<size_t>(color)] +=
+                        hits * KING_ATTACK_UNITS[static_cast<size_t>(type)];
+                    ++attackers[static_cast<size_t>(color)];
+                }
+                if (type == Chess::ROOK) {
+                    const int f = sq & 7;
+                    if (!has_pawn_on(color, f)) {
+                        const bool open = !has_pawn_on(color ^ 1, f);
+                        mg += sign * (open ? ROOK_OPEN_MG : ROOK_HALF_OPEN_MG);
+                        eg += sign * (open ? ROOK_OPEN_EG : ROOK_HALF_OPEN_EG);
+                    }
+                }
             }
         }
     }
@@ -177,13 +189,13 @@ void activity(const ChessPosition& p, int64_t& mg, int64_t& eg) {
             } else if (near + step >= 0 && near + step < 64 && p.board[near + step] == own_pawn) {
                 mg += sign * SHELTER_FAR;
             }
-            if (pawns_on_file[c][f] == 0) mg -= sign * SHELTER_OPEN_FILE;
+            if (!has_pawn_on(c, f)) mg -= sign * SHELTER_OPEN_FILE;
         }
     }
     // 4. Passed pawns: king distance to the square ahead, and blockade.
-    for (int i = 0; i < pawn_count; ++i) {
-        const int sq = pawns[i], pc = p.board[sq];
-        const int color = Chess::piece_color(pc), f = (sq & 7) + 1, r = sq >> 3;
+    for (uint64_t b = wp | bp; b; b &= b - 1) {
+        const int sq = __builtin_ctzll(b);
+        const int color = (wp >> sq & 1) ? Chess::WHITE : Chess::BLACK, f = (sq & 7) + 1, r = sq >> 3;
         const bool passed = color == Chess::WHITE ? bhigh[f - 1] <= r && bhigh[f] <= r && bhigh[f + 1] <= r
                                                   : wlow[f - 1] >= r && wlow[f] >= r && wlow[f + 1] >= r;
         if (!passed) continue;
@@ -253,8 +265,8 @@ int ChessSearch::_evaluate(const ChessPosition& p, int alpha, int beta) {
     if (rough - LAZY_MARGIN >= beta || rough + LAZY_MARGIN <= alpha) return rough;
     // 8. Piece activity, king safety and the passed pawns' race, weighted like the
     // piece-square sums.
-    int64_t amg = 0, aeg = 0;
-    activity(p, amg, aeg);
+    const auto [cmg, ceg] = _activity.lookup(p);
+    int64_t amg = cmg, aeg = ceg;
     if (positional < 1.0) {
         amg = static_cast<int64_t>(static_cast<double>(amg) * positional);
         aeg = static_cast<int64_t>(static_cast<double>(aeg) * positional);
@@ -269,7 +281,7 @@ size_t PawnCache::_home(int64_t pawn_hash) {
 }
 
 std::pair<int, int> PawnCache::lookup(const ChessPosition& p) {
-    if (_slots.empty()) _slots.assign(SLOTS, Slot{0, 0, 0, 0});
+    if (_slots.empty()) _slots = ZeroedBuffer<Slot>(SLOTS);
     const size_t mask = SLOTS - 1;
     size_t i = _home(p.pawn_hash);
     for (; _slots[i].stamp == _gen; i = (i + 1) & mask) {
@@ -288,6 +300,18 @@ std::pair<int, int> PawnCache::lookup(const ChessPosition& p) {
 void PawnCache::clear() {
     ++_gen;
     _count = 0;
+}
+
+// ---- Activity cache ----
+
+std::pair<int, int> ActivityCache::lookup(const ChessPosition& p) {
+    if (_slots.empty()) _slots = ZeroedBuffer<Slot>(SLOTS);
+    Slot& slot = _slots[static_cast<size_t>(static_cast<uint64_t>(p.hash) >> 7) & (SLOTS - 1)];
+    if (slot.key == p.hash && p.hash != 0) return {slot.mg, slot.eg};
+    int64_t mg = 0, eg = 0;
+    activity(p, mg, eg);
+    slot = Slot{p.hash, static_cast<int32_t>(mg), static_cast<int32_t>(eg)};
+    return {slot.mg, slot.eg};
 }
 
 // ---- Pawn structure ----

@@ -8,18 +8,27 @@
 #include <utility>
 #include <vector>
 
+#include "common/zeroed_buffer.h"
 #include "core/position.h"
+
+// The evaluation's weights are compile-time constants in the game. The tuner
+// (tools/texel) compiles the evaluation once more with EVAL_PARAM and
+// EVAL_MEMBER_PARAM defined empty and "static inline", so that it can set them.
+#ifndef EVAL_PARAM
+#define EVAL_PARAM constexpr
+#define EVAL_MEMBER_PARAM static constexpr
+#endif
 
 class PawnStructure {
 public:
     // ---- Tables (centipawns) ----
     // Passed-pawn bonus by the pawn's rank counted from its own side (0 .. 7).
-    static constexpr std::array<int, 8> PASSED_MG = {0, 5, 10, 15, 25, 40, 60, 0};
-    static constexpr std::array<int, 8> PASSED_EG = {0, 10, 20, 35, 60, 100, 150, 0};
+    EVAL_MEMBER_PARAM std::array<int, 8> PASSED_MG = {0, 5, 10, 15, 25, 40, 60, 0};
+    EVAL_MEMBER_PARAM std::array<int, 8> PASSED_EG = {0, 10, 20, 35, 60, 100, 150, 0};
     // Per extra pawn on a file.
-    static constexpr int DOUBLED_MG = 10, DOUBLED_EG = 20;
+    EVAL_MEMBER_PARAM int DOUBLED_MG = 10, DOUBLED_EG = 20;
     // Per pawn with no friendly pawn on a neighbouring file.
-    static constexpr int ISOLATED_MG = 12, ISOLATED_EG = 15;
+    EVAL_MEMBER_PARAM int ISOLATED_MG = 12, ISOLATED_EG = 15;
 
     // Doubled, isolated and passed pawns of `p`: (middle game, end game), White
     // minus Black.
@@ -48,7 +57,28 @@ private:
     };
     static size_t _home(int64_t pawn_hash);
 
-    std::vector<Slot> _slots;  // allocated at the first lookup
+    ZeroedBuffer<Slot> _slots;  // allocated at the first lookup
     uint32_t _gen = 1;
     size_t _count = 0;
+};
+
+// The piece-activity terms (mobility, king safety, rooks' files, passed pawns' race;
+// middle game, end game, White minus Black) of positions by their key, in a
+// direct-mapped table: a position met again in the search, from another move
+// order, a re-search or the next iteration, is not weighed again.
+class ActivityCache {
+public:
+    static constexpr size_t SLOTS = size_t{1} << 16;
+
+    // The terms of `p`, computed and kept on a miss.
+    std::pair<int, int> lookup(const ChessPosition& p);
+    void clear() { _slots.clear(); }
+
+private:
+    // Key 0 marks an empty slot (a position with that key is weighed every time).
+    struct Slot {
+        int64_t key;
+        int32_t mg, eg;
+    };
+    ZeroedBuffer<Slot> _slots;  // allocated at the first lookup
 };

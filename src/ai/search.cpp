@@ -67,15 +67,18 @@ constexpr double MIN_POSITIONAL = -1.0;
 ChessSearch::ChessSearch() = default;
 
 // The table and the move lists (about 6 MiB) are made at the first start, once per
-// object, so that an object used only to evaluate positions stays small.
+// object, so that an object used only to evaluate positions stays small. They start
+// as untouched zero pages: a short search pays only for the parts it uses.
 void ChessSearch::_ensure_tables() {
-    if (!tt_key.empty()) return;
+    if (!tt.empty()) return;
     const size_t slots = size_t{1} << TT_BITS;
-    tt_key.assign(slots, 0);
-    tt_val.assign(slots, 0);
-    for (int p = 0; p < MAXP; ++p) {
-        s_moves[p].assign(ChessPosition::MAX_MOVES, 0);
-        s_scores[p].assign(ChessPosition::MAX_MOVES, 0);
+    tt = ZeroedBuffer<TtSlot>(slots);
+    const size_t per_ply = ChessPosition::MAX_MOVES;
+    _move_buf = ZeroedBuffer<int32_t>(per_ply * MAXP);
+    _score_buf = ZeroedBuffer<int32_t>(per_ply * MAXP);
+    for (size_t p = 0; p < MAXP; ++p) {
+        s_moves[p] = _move_buf.data() + p * per_ply;
+        s_scores[p] = _score_buf.data() + p * per_ply;
     }
 }
 
@@ -95,11 +98,11 @@ void ChessSearch::configure(const Dict& cfg) {
 }
 
 void ChessSearch::clear_tables() {
-    std::fill(tt_key.begin(), tt_key.end(), 0);
-    std::fill(tt_val.begin(), tt_val.end(), 0);
+    tt.clear();
     history.fill(0);
     counter_moves.fill(0);
     _pawns.clear();
+    _activity.clear();
 }
 
 // ---- Starting, stepping, stopping ----
@@ -350,8 +353,8 @@ void ChessSearch::_enter() {
         // 7.1. Table probe.
         int32_t first = 0;
         const size_t slot = static_cast<size_t>(pos.hash & _tt_mask);
-        if (tt_key[slot] == pos.hash && tt_val[slot] != 0) {
-            const TtEntry e = TtEntry::unpack(tt_val[slot]);
+        if (tt[slot].key == pos.hash && tt[slot].val != 0) {
+            const TtEntry e = TtEntry::unpack(tt[slot].val);
             first = e.move;
             if (p > 0 && e.depth >= s_depth[p]) {
                 int score = e.score;
@@ -369,9 +372,10 @@ void ChessSearch::_enter() {
         // 7.2. At the root the previous iteration's best goes first.
         if (p == 0 && best_move != 0) first = best_move;
         s_ttmove[p] = first;
-        // 7.3. Reverse futility: near the leaves, a zero-window node whose static
-        // value beats beta by a margin per ply is taken as a cut.
-        s_eval[p] = check ? -INF : _evaluate(pos, alpha, beta);
+        // 7.3. The static value, weighed only where a zero window prunes by it.
+        // Reverse futility: near the leaves, a zero-window node whose static value
+        // beats beta by a margin per ply is taken as a cut.
+        s_eval[p] = check || beta - alpha > 1 ? -INF : _evaluate(pos, alpha, beta);
         if (p > 0 && !check && beta - alpha == 1 && s_depth[p] <= RFP_DEPTH && std::abs(beta) < MATE_BOUND &&
             s_eval[p] - RFP_MARGIN * s_depth[p] >= beta)
             return _return(s_eval[p]);
@@ -421,8 +425,8 @@ void ChessSearch::_begin_moves(int p) {
 }
 
 void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
-    int32_t* moves = s_moves[p].data();
-    int32_t* scores = s_scores[p].data();
+    int32_t* moves = s_moves[p];
+    int32_t* scores = s_scores[p];
     int n = pos.gen_moves(moves, captures_only);
     if (p == 0 && !_root_only.empty()) {
         int kept = 0;
@@ -462,16 +466,18 @@ void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
 
 void ChessSearch::_loop() {
     const int p = _ply;
-    int32_t* moves = s_moves[p].data();
-    int32_t* scores = s_scores[p].data();
+    int32_t* moves = s_moves[p];
+    int32_t* scores = s_scores[p];
     const int n = s_count[p];
     // 1. The best remaining move by a linear scan; first of equals wins.
     while (s_idx[p] < n) {
         const int idx = s_idx[p];
+        // The highest score first (a loop the compiler vectorises), then where it
+        // first stands.
+        int32_t top = scores[idx];
+        for (int i = idx + 1; i < n; ++i) top = std::max(top, scores[i]);
         int pick = idx;
-        for (int i = idx + 1; i < n; ++i) {
-            if (scores[i] > scores[pick]) pick = i;
-        }
+        while (scores[pick] != top) ++pick;
         std::swap(moves[idx], moves[pick]);
         std::swap(scores[idx], scores[pick]);
         const int32_t m = moves[idx];
@@ -553,7 +559,7 @@ void ChessSearch::_after_child() {
                     counter_moves[static_cast<size_t>(pos.last_move() & 4095)] = m;
                     const int bonus = s_depth[p] * s_depth[p];
                     _add_history(m, bonus);
-                    const int32_t* tried = s_moves[p].data();
+                    const int32_t* tried = s_moves[p];
                     for (int i = 0; i + 1 < s_idx[p]; ++i)
                         if (!Chess::is_capture(tried[i]) && Chess::move_promo(tried[i]) == 0)
                             _add_history(tried[i], -bonus);
@@ -593,41 +599,7 @@ void ChessSearch::_add_history(int32_t m, int delta) {
 
 bool ChessSearch::gives_check(int32_t m) const {
     if (m & Chess::FLAG_CASTLE) return true;
-    const int from = Chess::move_from(m), to = Chess::move_to(m);
-    const int piece = pos.board[from];
-    const int us = Chess::piece_color(piece), type = Chess::piece_type(piece);
-    const int king = pos.king_sq[us ^ 1];
-    if (king < 0) return false;
-    if (type == Chess::KNIGHT) {
-        for (int t : ChessPosition::KNIGHT_TO[static_cast<size_t>(to)])
-            if (t == king) return true;
-    } else if (type == Chess::PAWN) {
-        const int df = std::abs((king & 7) - (to & 7));
-        if (df == 1 && (king >> 3) - (to >> 3) == (us == Chess::WHITE ? 1 : -1)) return true;
-    }
-    // Outward from the king along each line: the mover arriving on it, or a slider
-    // of ours behind the square the mover leaves.
-    for (int d = 0; d < 8; ++d) {
-        const int slider = d < 4 ? Chess::ROOK : Chess::BISHOP;
-        bool passed_from = false;
-        for (int sq : ChessPosition::RAYS[static_cast<size_t>(d * 64 + king)]) {
-            if (sq == to) {
-                if (type == Chess::QUEEN || type == slider) return true;
-                break;
-            }
-            if (sq == from) {
-                passed_from = true;
-                continue;
-            }
-            const int other = pos.board[sq];
-            if (other == Chess::EMPTY) continue;
-            const int ot = Chess::piece_type(other);
-            if (passed_from && Chess::piece_color(other) == us && (ot == Chess::QUEEN || ot == slider))
-                return true;
-            break;
-        }
-    }
-    return false;
+    return pos.move_gives_check(m);
 }
 
 // Late quiet moves at sufficient depth are searched shallower: less in a wide
@@ -680,9 +652,9 @@ void ChessSearch::tt_store(int p, int score, int kind) {
     // 2-3. Keep a deeper entry of the same position; overwrite anything else.
     const int depth = std::clamp(s_depth[p], 0, TtEntry::MAX_DEPTH);
     const size_t slot = static_cast<size_t>(pos.hash & _tt_mask);
-    if (tt_key[slot] == pos.hash && tt_val[slot] != 0 && TtEntry::unpack(tt_val[slot]).depth > depth) return;
-    tt_key[slot] = pos.hash;
-    tt_val[slot] = TtEntry{s_bestmove[p], depth, kind, score}.pack();
+    TtSlot& held = tt[slot];
+    if (held.key == pos.hash && held.val != 0 && TtEntry::unpack(held.val).depth > depth) return;
+    held = TtSlot{pos.hash, TtEntry{s_bestmove[p], depth, kind, score}.pack()};
 }
 
 // ---- Inspection ----
@@ -699,7 +671,7 @@ std::vector<int32_t> ChessSearch::principal_variation(int max_len) {
         pos.make_move(m);
         line.push_back(m);
         const size_t slot = static_cast<size_t>(pos.hash & _tt_mask);
-        m = (tt_key[slot] == pos.hash && tt_val[slot] != 0) ? TtEntry::unpack(tt_val[slot]).move : 0;
+        m = (tt[slot].key == pos.hash && tt[slot].val != 0) ? TtEntry::unpack(tt[slot].val).move : 0;
     }
     for (size_t i = 0; i < line.size(); ++i) pos.unmake_move();
     return line;
@@ -709,57 +681,35 @@ std::vector<int32_t> ChessSearch::principal_variation(int max_len) {
 
 int ChessSearch::see(const ChessPosition& p, int32_t m) {
     const int from = Chess::move_from(m), to = Chess::move_to(m);
-    const int tf = Chess::file_of(to);
-    // Pieces already taken off the board by the exchange.
-    uint64_t gone = uint64_t{1} << from;
+    // The pieces still on the board as the exchange goes on.
+    uint64_t occupied = (p.color_set(Chess::WHITE) | p.color_set(Chess::BLACK)) & ~(uint64_t{1} << from);
     int victim = Chess::piece_type(p.board[to]);
     if (m & Chess::FLAG_EP) {
         victim = Chess::PAWN;
-        gone |= uint64_t{1} << Chess::en_passant_victim(to, Chess::piece_color(p.board[from]));
+        occupied &= ~(uint64_t{1} << Chess::en_passant_victim(to, Chess::piece_color(p.board[from])));
     }
     const int promo = Chess::move_promo(m);
     std::array<int, 40> gain{};
     gain[0] = SEE_VALUE[victim] + (promo ? SEE_VALUE[promo] - SEE_VALUE[Chess::PAWN] : 0);
     int on_square = SEE_VALUE[promo ? promo : Chess::piece_type(p.board[from])];
     int side = Chess::piece_color(p.board[from]) ^ 1;
-    auto present = [&](int sq, int piece) { return p.board[sq] == piece && !(gone >> sq & 1); };
     int d = 0;
     while (d + 1 < static_cast<int>(gain.size())) {
         // The least valuable piece of `side` that attacks the square now.
-        int best_sq = -1, best_value = INF;
-        auto consider = [&](int sq, int type) {
-            if (SEE_VALUE[type] < best_value) best_sq = sq, best_value = SEE_VALUE[type];
-        };
-        const int pawn = Chess::make_piece(side, Chess::PAWN);
-        const int behind = side == Chess::WHITE ? -8 : 8;
-        if (tf > 0 && to + behind - 1 >= 0 && to + behind - 1 < 64 && present(to + behind - 1, pawn))
-            consider(to + behind - 1, Chess::PAWN);
-        if (tf < 7 && to + behind + 1 >= 0 && to + behind + 1 < 64 && present(to + behind + 1, pawn))
-            consider(to + behind + 1, Chess::PAWN);
-        if (best_sq < 0) {
-            for (int sq : ChessPosition::KNIGHT_TO[static_cast<size_t>(to)])
-                if (present(sq, Chess::make_piece(side, Chess::KNIGHT))) consider(sq, Chess::KNIGHT);
-            for (int dir = 0; dir < 8; ++dir) {
-                for (int sq : ChessPosition::RAYS[static_cast<size_t>(dir * 64 + to)]) {
-                    const int piece = p.board[sq];
-                    if (piece == Chess::EMPTY || (gone >> sq & 1)) continue;
-                    const int type = Chess::piece_type(piece);
-                    const bool slides =
-                        type == Chess::QUEEN || type == (dir < 4 ? Chess::ROOK : Chess::BISHOP);
-                    if (Chess::piece_color(piece) == side && slides) consider(sq, type);
-                    break;
-                }
-            }
-            for (int sq : ChessPosition::KING_TO[static_cast<size_t>(to)])
-                if (present(sq, Chess::make_piece(side, Chess::KING))) consider(sq, Chess::KING);
+        const uint64_t attackers = p.attackers_within(to, side, occupied);
+        if (!attackers) break;
+        int type = Chess::PAWN;
+        uint64_t of_type = 0;
+        for (; type <= Chess::KING; ++type) {
+            of_type = attackers & p.piece_set(Chess::make_piece(side, type));
+            if (of_type) break;
         }
-        if (best_sq < 0) break;
         ++d;
         gain[d] = on_square - gain[d - 1];
         // Neither side would go on: the sign of the result is settled.
         if (std::max(-gain[d - 1], gain[d]) < 0) break;
-        gone |= uint64_t{1} << best_sq;
-        on_square = best_value;
+        occupied &= ~(of_type & (~of_type + 1));
+        on_square = SEE_VALUE[type];
         side ^= 1;
     }
     for (; d > 0; --d) gain[d - 1] = -std::max(-gain[d - 1], gain[d]);

@@ -12,6 +12,7 @@
 
 #include "ai/evaluate.h"
 #include "common/dict.h"
+#include "common/zeroed_buffer.h"
 #include "core/position.h"
 
 // One transposition-table value: the best move (the whole move integer with its
@@ -110,7 +111,7 @@ public:
     // within int, the noise within 0 .. 20000, the weight at -1 or above. Only while idle.
     void configure(const Dict& cfg);
     // Empties the transposition table, the history and counter-move tables and the
-    // pawn cache.
+    // pawn and activity caches.
     void clear_tables();
     // Begins a search of a copy of `position`. `game_hashes` are the repetition keys
     // of the game's earlier positions, oldest first, without the current one.
@@ -153,10 +154,10 @@ public:
     std::vector<int32_t> principal_variation(int max_len = 32);
     // Raw table access for tests and tools.
     int64_t tt_key_at(int64_t hash) const {
-        return tt_key.empty() ? 0 : tt_key[static_cast<size_t>(hash & _tt_mask)];
+        return tt.empty() ? 0 : tt[static_cast<size_t>(hash & _tt_mask)].key;
     }
     int64_t tt_val_at(int64_t hash) const {
-        return tt_val.empty() ? 0 : tt_val[static_cast<size_t>(hash & _tt_mask)];
+        return tt.empty() ? 0 : tt[static_cast<size_t>(hash & _tt_mask)].val;
     }
 
     // Frames: one entry per ply.
@@ -168,18 +169,26 @@ public:
     // Plies the current child's depth was reduced by (late move reduction); a
     // reduced child that beats alpha is searched again at full depth.
     std::array<int32_t, MAXP> s_reduction{};
-    // The node's static value (-INF in check), for the pruning near the leaves.
+    // The node's static value for the pruning near the leaves (-INF in check and in
+    // a wide window, where nothing prunes).
     std::array<int32_t, MAXP> s_eval{};
     // Per ply a move list and its ordering scores, each with room for
-    // ChessPosition::MAX_MOVES, and the number of moves in use.
-    std::array<std::vector<int32_t>, MAXP> s_moves, s_scores;
+    // ChessPosition::MAX_MOVES (parts of two buffers made at the first start), and
+    // the number of moves in use.
+    std::array<int32_t*, MAXP> s_moves{}, s_scores{};
     std::array<int32_t, MAXP> s_count{};
 
     std::array<int32_t, 2 * MAXP> killers{};
     std::array<int32_t, 4096> history{};
     // By the previous move's squares: the quiet move that last refuted it.
     std::array<int32_t, 4096> counter_moves{};
-    std::vector<int64_t> tt_key, tt_val;
+    // The table: per slot the position's key and its packed value (0: empty), side
+    // by side so that a probe reads one cache line.
+    struct TtSlot {
+        int64_t key;
+        int64_t val;
+    };
+    ZeroedBuffer<TtSlot> tt;
 
     // Stores the result of frame p (`score` of bound `kind`, with the frame's depth
     // and best move) by the replacement rule: a deeper entry of the same position stays.
@@ -229,4 +238,6 @@ private:
     int64_t _tt_mask = (int64_t{1} << TT_BITS) - 1;
 
     PawnCache _pawns;
+    ActivityCache _activity;
+    ZeroedBuffer<int32_t> _move_buf, _score_buf;
 };

@@ -29,6 +29,8 @@ constexpr int UNLIMITED_MS = 1000000000;
 constexpr int DEFAULT_ELO = 1500;
 // Kept back from the clock for the reply to reach the other side.
 constexpr int64_t MOVE_OVERHEAD_MS = 30;
+// The hard limit of a move at full strength, in budgets (see GoLimits::limit_ms).
+constexpr int64_t LIMIT_BUDGETS = 3;
 
 // The settings of the full strength: every feature on, no noise, no blunders.
 Dict full_strength() {
@@ -135,6 +137,14 @@ int64_t GoLimits::budget_ms(int color) const {
     const int64_t usable = std::max<int64_t>(0, left - MOVE_OVERHEAD_MS);
     const int64_t share = usable / (movestogo > 0 ? movestogo + 1 : 30) + inc * 3 / 4;
     return std::max<int64_t>(1, std::min(share, usable / 4));
+}
+
+int64_t GoLimits::limit_ms(int color) const {
+    const int64_t budget = budget_ms(color);
+    if (budget < 0 || movetime >= 0) return budget;
+    const int64_t left = color == Chess::WHITE ? wtime : btime;
+    const int64_t usable = std::max<int64_t>(0, left - MOVE_OVERHEAD_MS);
+    return std::max(budget, std::min(LIMIT_BUDGETS * budget, usable / 3));
 }
 
 // ---- EnginePlay ----
@@ -293,6 +303,8 @@ void EnginePlay::go(const ChessGame& game, const GoLimits& limits, uint64_t line
         const int32_t m = root.move_from_uci(text);
         if (m != 0 && root.is_legal(m)) s.root_moves.push_back(m);
     }
+    // At full strength the clock's share is a target and a few shares the limit.
+    _ai.time_limit_ms = full && budget >= 0 ? limits.limit_ms(game.side_to_move()) : 0;
     _go_usec = Clock::monotonic_usec();
     s.on_iteration = [this](ChessSearch& searched) { _print(_info_line(searched)); };
     _infinite = limits.infinite;

@@ -37,6 +37,10 @@ struct GoLimits {
     // The time budget in milliseconds for the side `color`, or -1 when no time
     // limit was given.
     int64_t budget_ms(int color) const;
+    // The most the side may think at full strength: a few budgets, at most a third
+    // of the clock left over the reply's margin; the budget itself for a fixed move
+    // time; -1 without a time limit. Never below the budget.
+    int64_t limit_ms(int color) const;
 };
 
 class EnginePlay {

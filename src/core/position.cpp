@@ -606,6 +606,46 @@ bool ChessPosition::is_attacked(int sq, int by) const {
     return false;
 }
 
+bool ChessPosition::move_gives_check(int32_t m) const {
+    const int from = Chess::move_from(m), to = Chess::move_to(m);
+    const int piece = board[from];
+    const int us = Chess::piece_color(piece), type = Chess::piece_type(piece);
+    const int king = king_sq[us ^ 1];
+    if (king < 0) return false;
+    const uint64_t king_bit = uint64_t{1} << king;
+    if (type == Chess::KNIGHT && (KNIGHT_BB[to] & king_bit)) return true;
+    if (type == Chess::PAWN && (PAWN_ATTACKS[us][to] & king_bit)) return true;
+    // Outward from the king along each line to the first piece after the move: the
+    // mover itself, or one of our sliders behind the square it leaves.
+    const uint64_t occ = ((_occ[0] | _occ[1]) & ~(uint64_t{1} << from)) | (uint64_t{1} << to);
+    for (int d = 0; d < 8; ++d) {
+        const uint64_t seen = ray_attacks(d, king, occ);
+        const uint64_t first = seen & occ;
+        if (!first) continue;
+        const int slider = d < 4 ? Chess::ROOK : Chess::BISHOP;
+        if (first == (uint64_t{1} << to)) {
+            if (type == Chess::QUEEN || type == slider) return true;
+        } else if (seen & (uint64_t{1} << from)) {
+            const int other = board[lsb(first)];
+            const int ot = Chess::piece_type(other);
+            if (Chess::piece_color(other) == us && (ot == Chess::QUEEN || ot == slider)) return true;
+        }
+    }
+    return false;
+}
+
+uint64_t ChessPosition::attackers_within(int sq, int by, uint64_t occupied) const {
+    if (sq < 0 || sq > 63) return 0;
+    const int base = by << 3;
+    const uint64_t queens = _bb[base | Chess::QUEEN];
+    const uint64_t set = (PAWN_ATTACKS[by ^ 1][sq] & _bb[base | Chess::PAWN]) |
+                         (KNIGHT_BB[sq] & _bb[base | Chess::KNIGHT]) |
+                         (KING_BB[sq] & _bb[base | Chess::KING]) |
+                         (rook_attacks(sq, occupied) & (_bb[base | Chess::ROOK] | queens)) |
+                         (bishop_attacks(sq, occupied) & (_bb[base | Chess::BISHOP] | queens));
+    return set & occupied;
+}
+
 std::vector<int> ChessPosition::attackers(int sq, int by) const {
     std::vector<int> out;
     if (sq < 0 || sq > 63) return out;

@@ -112,6 +112,18 @@ public:
     // The king of the side not to move is attacked (right after make_move of a
     // pseudo-legal move: the move was illegal).
     bool left_in_check() const { return is_attacked(king_sq[side ^ 1], side); }
+    // The squares of piece code `code` (0 .. 15), and of all of colour `color`'s
+    // pieces, as bit sets (bit n: square n).
+    uint64_t piece_set(int code) const { return _bb[static_cast<size_t>(code)]; }
+    uint64_t color_set(int color) const { return _occ[static_cast<size_t>(color)]; }
+    // Whether move `m` of the side to move (pseudo-legal, not made, not castling)
+    // attacks the enemy king from its target square, or uncovers a line to it of one
+    // of the mover's sliders. A promoting pawn checks as the pawn it was, and a pawn
+    // taken en passant still stands in the way.
+    bool move_gives_check(int32_t m) const;
+    // The pieces of colour `by` among `occupied` that attack `sq` when only the
+    // squares of `occupied` hold pieces (lines open through the others), as a set.
+    uint64_t attackers_within(int sq, int by, uint64_t occupied) const;
     // Squares of the pieces of colour `by` that attack `sq`, in ascending order.
     std::vector<int> attackers(int sq, int by) const;
 

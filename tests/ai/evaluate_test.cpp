@@ -191,6 +191,39 @@ TEST(Evaluate, NoiseUsesTheSignedShiftAndANonNegativeRemainder) {
     }
 }
 
+TEST(Evaluate, ActivityKeptByPositionKeyIsThePositionsOwn) {
+    // Pieces on different squares with the same pawns, so only the activity terms
+    // tell them apart.
+    const char* const fens[] = {
+        "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+        "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 6 5",
+        "r2qk2r/pppp1ppp/2n2n2/2b1p3/2B1P1b1/3P1N2/PPP2PPP/RNBQ1RK1 w kq - 1 7",
+        "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1",
+    };
+    std::vector<ChessPosition> positions;
+    std::vector<int> fresh;
+    for (const char* fen : fens) {
+        positions.push_back(position_of(fen));
+        fresh.push_back(ChessSearch().evaluate(positions.back()));
+    }
+    // The same key slots: the first position's key with higher bits changed, and
+    // the key 0, which marks an empty slot.
+    const int64_t keys[] = {positions[0].hash + (int64_t{1} << 40), positions[0].hash ^ (int64_t{1} << 60),
+                            0};
+    ChessSearch s;
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < positions.size(); ++i)
+            EXPECT_EQ(s.evaluate(positions[i]), fresh[i]) << fens[i] << " round " << round;
+        for (size_t i = 1; i < positions.size(); ++i) {
+            for (int64_t key : keys) {
+                ChessPosition p = positions[i].copy();
+                p.hash = key;
+                EXPECT_EQ(s.evaluate(p), fresh[i]) << fens[i] << " under key " << key;
+            }
+        }
+    }
+}
+
 TEST(Evaluate, PawnCacheEmptiedWhenFull) {
     ChessSearch s;
     // The cache keys on the pawn hash alone, so distinct hashes stand for distinct

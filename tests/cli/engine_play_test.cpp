@@ -122,6 +122,30 @@ TEST(GoLimits, ClockShareIsSensible) {
     EXPECT_GE(GoLimits::parse("wtime 0").budget_ms(Chess::WHITE), 1);
 }
 
+TEST(GoLimits, ClockLimitIsAFewSharesSafelyInsideTheClock) {
+    struct Case {
+        const char* args;
+        int color;
+        int64_t at_least, at_most;  // the limit's bounds, besides never below the budget
+    };
+    const Case cases[] = {
+        {"depth 4", Chess::WHITE, -1, -1},
+        {"movetime 1000", Chess::WHITE, 980, 1000},  // the budget itself
+        {"wtime 10000 btime 10000 winc 100 binc 100", Chess::WHITE, 700, 3300},
+        {"wtime 60000 btime 900 winc 0 binc 0", Chess::BLACK, 1, 290},
+        {"wtime 60000 movestogo 1", Chess::WHITE, 15000, 19990},
+        {"wtime 300 winc 100", Chess::WHITE, 60, 90},
+        {"wtime 0", Chess::WHITE, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const GoLimits g = GoLimits::parse(c.args);
+        const int64_t limit = g.limit_ms(c.color);
+        EXPECT_GE(limit, c.at_least) << c.args;
+        EXPECT_LE(limit, c.at_most) << c.args;
+        EXPECT_GE(limit, g.budget_ms(c.color)) << c.args;
+    }
+}
+
 TEST(EnginePlay, UciListsTheLevelOption) {
     Engine e;
     e.say("uci");
