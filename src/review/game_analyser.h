@@ -5,12 +5,14 @@
 // Two passes. The first searches every position, front to back, with a fixed number
 // of nodes: the whole graph is soon there. The second goes back to front over the
 // moves where a mark is possible (a drop near the inaccuracy threshold or above, or a
-// large swing) and searches the position after the move, then the one before it, with
-// several times the nodes, then the position the best move leads to with as many. Back to front, the search's
-// table still holds the deeper result of the position after the move when the one before it is searched, so
-// the played move is scored there by the same search as its "after", and a refutation found later in the game
-// reaches the positions before it; the best move's own search gives it the same depth as the played one. A
-// position searched again is also the "after" of the move before it, which is then looked at in turn.
+// large swing) and searches, with several times the nodes, the position after the
+// move, then the one before it, then the position the best move leads to. Back to
+// front, the search's table still holds the deeper result of the position after the
+// move when the one before it is searched, so the played move is scored there by the
+// same search as its "after", and a refutation found later in the game reaches the
+// positions before it; the best move's own search gives it the depth the played move
+// had. A position searched again is also the "after" of the move before it, which is
+// then looked at in turn.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +31,9 @@ public:
     // deeper searches but keep the player waiting longer.
     static constexpr int64_t DEFAULT_NODES = 100000;
     static constexpr int64_t DEEP_FACTOR = 3;
-    // A move whose drop in the first pass reaches this (the inaccuracy threshold: a
-    // mistake or blunder below it is rare), or whose position's chances swing by
-    // SELECT_SWING either way, gets the second pass.
+    // A move whose drop in the first pass reaches this (the inaccuracy threshold; a
+    // smaller drop seldom grows into a mistake on a deeper look), or whose chances
+    // swing by SELECT_SWING either way, gets the second pass.
     static constexpr double SELECT_DROP = 0.1;
     static constexpr double SELECT_SWING = 0.2;
 
