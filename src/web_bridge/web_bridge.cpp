@@ -180,6 +180,7 @@ Dict WebBridge::state() {
     state["thinking"] = playing && _session.is_computer_thinking();
     state["canUndo"] = _session.can_undo();
     state["window"] = Dict::array({_ui.window_width(), _ui.window_height()});
+    state["sceneScale"] = _main ? double(_main->scene_scale()) : 1.0;
     state["squares"] = std::move(squares);
     state["settings"] = app ? app->settings.data : Dict::object();
     state["stats"] = _stats_part();

@@ -198,6 +198,7 @@ TEST_F(WebBridgeTest, StateHasEveryKeyWithItsKind) {
         {"thinking", Dict::value_t::boolean},
         {"canUndo", Dict::value_t::boolean},
         {"window", Dict::value_t::array},
+        {"sceneScale", Dict::value_t::number_float},
         {"squares", Dict::value_t::object},
         {"settings", Dict::value_t::object},
         {"stats", Dict::value_t::object},
