@@ -286,10 +286,11 @@ void ReviewScreen::try_move(int32_t m) {
     if (std::find(legal.begin(), legal.end(), m) == legal.end()) return;
     if (m == r.best_move) return _judge_retry(r.chances_before);
     if (m == _game->moves[static_cast<size_t>(_ply)]) return _judge_retry(r.chances_after);
-    // Judged by the analysis' own search of the position after the move.
+    // Judged by the analysis' own search of the position after the move, with the
+    // budget its second pass gave the mistake.
     ChessPosition after = _retry_pos;
     after.make_move(m);
-    GameAnalyser::configure_search(_retry_search, _analyser.nodes_per_position());
+    GameAnalyser::configure_search(_retry_search, _analyser.deep_nodes());
     _retry_search.start(after);
     _judging = true;
     _retry_text = "Thinking\u2026";
@@ -426,7 +427,7 @@ void ReviewScreen::process(double) {
         _retry_button->set_disabled(!_analyser.done() || (!retrying() && retry_plies().empty()));
     if (!_game || _analyser.done()) return;
     _analyser.step(SLICE_USEC);
-    if (_analyser.analysis().known_positions() != _known) _refresh_analysis();
+    if (_analyser.revision() != _revision) _refresh_analysis();
     if (_analyser.done()) _store_analysis();
 }
 
@@ -443,6 +444,7 @@ void ReviewScreen::_refresh_analysis() {
     if (!_graph) return;
     const GameAnalysis& a = _analyser.analysis();
     _known = a.known_positions();
+    _revision = _analyser.revision();
     std::vector<int> labels;
     std::vector<std::string> sans;
     for (size_t i = 0; _game && i < _game->san.size(); ++i) {
