@@ -162,9 +162,9 @@ std::unique_ptr<GlfwWindow> GlfwWindow::open(const WindowConfig& config) {
     glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
 #endif
     WindowSize size{config.width, config.height};
+#ifndef __EMSCRIPTEN__
     int area_x = 0, area_y = 0;
     WindowSize area{};
-#ifndef __EMSCRIPTEN__
     if (config.fit_to_screen) {
         if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
             glfwGetMonitorWorkarea(monitor, &area_x, &area_y, &area.width, &area.height);
