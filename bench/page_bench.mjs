@@ -2,7 +2,8 @@
 // and the second load (counted on the wire by a proxy in front of the page server),
 // the time to the first menu frame, frames drawn per second while the menu rests
 // (frames with any WebGL draw call), and the time of a reload without a network to
-// torvaneReady (offline through the service worker). Needs tests/web's npm packages
+// torvaneReady (offline through the service worker), and the frames a phone-sized page
+// draws a second while a piece is dragged. Needs tests/web's npm packages
 // (bash scripts/install-deps.sh test).
 //   node bench/page_bench.mjs [PAGE_DIR] [--server SCRIPT] [--mbps N]
 // (default build/web/page, served by scripts/serve-web.mjs or the given server script;
@@ -104,6 +105,42 @@ try {
   console.log(`offline reload: torvaneReady ${t.ready.toFixed(0)} ms after navigation`);
 } catch (e) {
   console.log(`offline reload: fails (${String(e.message || e).split("\n")[0]})`);
+}
+
+// A phone-sized page, 390x844 CSS pixels at 3 device pixels each: frames drawn a
+// second while a piece is dragged round its square (every frame draws), after the
+// first 3 seconds, and the 3D view's scale then (none published: every pixel).
+{
+  const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
+                                           serviceWorkers: "block" });
+  await phone.addInitScript(W.countDrawnFrames);
+  const p = await phone.newPage();
+  await p.goto(url);
+  await W.waitReady(p, 120000);
+  await W.pressButton(p, "TwoPlayers", { timeout: 60000 });
+  const s = await W.waitState(p, (s) => s.screen === "game", null, 60000);
+  const k = s.window[0] / 390;
+  const [x, y] = s.squares.e2.map((v) => v / k);
+  await p.mouse.move(x, y);
+  await p.mouse.down();
+  const drag = async (ms) => {
+    const end = Date.now() + ms;
+    for (let i = 0; Date.now() < end; ++i) {
+      await p.mouse.move(x + 10 * Math.cos(i / 2), y + 10 * Math.sin(i / 2));
+      await p.waitForTimeout(10);
+    }
+  };
+  await drag(3000);
+  const f0 = await p.evaluate(() => window.__framesDrawn);
+  const t0 = Date.now();
+  await drag(6000);
+  const perSecond = ((await p.evaluate(() => window.__framesDrawn)) - f0) / ((Date.now() - t0) / 1000);
+  const scale = (await W.state(p)).sceneScale;
+  console.log(`phone page 390x844 at 3 (buffer ${s.window.join("x")}), dragging: ${perSecond.toFixed(1)} frames a second ` +
+              `(${(1000 / perSecond).toFixed(0)} ms a frame), 3D view at ${scale ?? 1}`);
+  await p.mouse.move(x, y);
+  await p.mouse.up();
+  await phone.close();
 }
 
 await browser.close();

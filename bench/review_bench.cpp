@@ -130,7 +130,8 @@ void BM_GamesScreenAtAThousandGames(benchmark::State& state) {
         a.start(g);
         a.run_blocking();
         const Dict analysis = a.analysis().to_dict();
-        for (int i = 0; i < 1000; ++i) app.archive().add(entry_of(g, "g" + std::to_string(i), analysis));
+        for (int i = 0; i < 1000; ++i)
+            app.archive().add(entry_of(g, std::string("g").append(std::to_string(i)), analysis));
         app.archive().save();
     }
     for (auto _ : state) {

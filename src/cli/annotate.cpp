@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr const char* USAGE = "usage: torvane-engine annotate [--nodes N] FILE.pgn";
+constexpr const char* USAGE =
+    "usage: torvane-engine annotate [--nodes N] [--deep-nodes M] [--select-drop D] FILE.pgn";
 constexpr int64_t MIN_NODES = 1000, MAX_NODES = 1000000000;
 constexpr std::pair<const char*, const char*> UNKNOWN_TAGS[] = {
     {"Event", "?"}, {"Site", "?"}, {"Date", "????.??.??"}, {"Round", "?"}, {"White", "?"}, {"Black", "?"}};
@@ -20,17 +21,28 @@ constexpr std::pair<const char*, const char*> UNKNOWN_TAGS[] = {
 }  // namespace
 
 int Annotate::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    int64_t nodes = GameAnalyser::DEFAULT_NODES;
+    int64_t nodes = GameAnalyser::DEFAULT_NODES, deep_nodes = 0;
+    double select_drop = GameAnalyser::SELECT_DROP;
     std::string file;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--nodes" && i + 1 < args.size()) {
+        if ((args[i] == "--nodes" || args[i] == "--deep-nodes") && i + 1 < args.size()) {
             char* end = nullptr;
             const long long n = std::strtoll(args[i + 1].c_str(), &end, 10);
             if (*end != '\0' || n < MIN_NODES || n > MAX_NODES) {
-                err << "annotate: --nodes takes a number from " << MIN_NODES << " to " << MAX_NODES << "\n";
+                err << "annotate: " << args[i] << " takes a number from " << MIN_NODES << " to " << MAX_NODES
+                    << "\n";
                 return 2;
             }
-            nodes = n;
+            (args[i] == "--nodes" ? nodes : deep_nodes) = n;
+            ++i;
+        } else if (args[i] == "--select-drop" && i + 1 < args.size()) {
+            char* end = nullptr;
+            const double d = std::strtod(args[i + 1].c_str(), &end);
+            if (*end != '\0' || !(d >= 0 && d <= 1)) {
+                err << "annotate: --select-drop takes a number from 0 to 1\n";
+                return 2;
+            }
+            select_drop = d;
             ++i;
         } else if (file.empty() && !args[i].empty() && args[i].rfind("--", 0) != 0) {
             file = args[i];
@@ -66,15 +78,15 @@ int Annotate::run(const std::vector<std::string>& args, std::ostream& out, std::
         err << "annotate: can't read " << file << "\n";
         return 1;
     }
-    return run_text(text, file, nodes, out, err);
+    return run_text(text, file, nodes, out, err, deep_nodes, select_drop);
 }
 
 int Annotate::run_text(std::string_view text, std::string_view source, int64_t nodes, std::ostream& out,
-                       std::ostream& err) {
+                       std::ostream& err, int64_t deep_nodes, double select_drop) {
     PgnReader::Result read = PgnReader::read(text);
     for (const std::string& e : read.errors) err << "annotate: " << source << ": " << e << "\n";
     if (read.games_seen == 0) err << "annotate: " << source << ": no game found\n";
-    GameAnalyser analyser(nodes);
+    GameAnalyser analyser(nodes, deep_nodes, select_drop);
     bool first = true;
     for (const PgnRecord& rec : read.games) {
         analyser.start(rec.game);

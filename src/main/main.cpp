@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app.h"
+#include "common/clock.h"
 #include "common/log.h"
 #include "core/position.h"
 #include "persist/saved_game.h"
@@ -118,6 +119,8 @@ Main::~Main() {
 }
 
 void Main::_set_window_size(int width, int height) {
+    // The ratio too: a page's zoom changes it along with the size.
+    layer.set_pixel_ratio(_window.pixel_ratio());
     layer.set_window_size(width, height);
     Os::set_window_size(width, height);
     if (board) board->set_viewport_size(layer.visible_size());
@@ -359,9 +362,37 @@ void Main::frame(double delta) {
 }
 
 void Main::loop_frame(AppLoop& loop, double delta) {
+    if (loop.gl_restored()) _restore_gl();
     if (loop.draw_requested()) request_draw();
+    // The time since the last frame began is that frame's cost when it drew: less
+    // the computer's thinking in it, which takes a share of slow frames too.
+    const bool followed_a_drawn_frame = _drew;
+    const double thinking = _session_seconds;
     frame(delta);
     if (!_drew) loop.skip_present();
+    if (App::is_web() && _renderer && followed_a_drawn_frame) {
+        // Where the page has few buffer pixels per page pixel, not much below one of them.
+        _scale.set_lowest(std::clamp(0.7f / std::max(_window.pixel_ratio(), 0.1f), 0.5f, 1.0f));
+        _scale.add_frame(delta - thinking);
+        _renderer->set_scene_scale(_scale.scale());
+    }
+}
+
+float Main::scene_scale() const {
+    return _renderer ? _renderer->scene_scale() : 1.0f;
+}
+
+void Main::_restore_gl() {
+    // Every GPU object went with the lost context; the scene and the draw list still
+    // hold everything they were made from.
+    const bool renderer_ok = !_renderer || _renderer->restore();
+    const bool canvas_ok = !_gl_canvas || _gl_canvas->restore();
+    if (!renderer_ok || !canvas_ok) {
+        warn("GL", "the restored context can't build the shaders");
+        // The page then asks for a reload, as when the browser keeps the context.
+        Os::run_script("window.torvaneViewLost && torvaneViewLost();");
+    }
+    request_draw();
 }
 
 void Main::process(double delta) {
@@ -369,7 +400,9 @@ void Main::process(double delta) {
     if (Os::take_quit_signal()) _save_and_quit();
     // The setting holds for a game under way too.
     session.set_computer_moves_at_once(App::get()->setting("computer_moves_at_once") == Dict(true));
+    const int64_t session_start = Clock::monotonic_usec();
     session.process(delta);
+    _session_seconds = double(Clock::monotonic_usec() - session_start) * 1e-6;
     layer.process(delta);
     scene.process(delta);
     if (screen) screen->process(delta);
@@ -389,6 +422,12 @@ void Main::draw() {
     _drew = _draw_requested || scene_now != _shown_scene || !_canvas.same_list(_shown);
     _draw_requested = false;
     if (!_drew) return;
+    if (_window.gl_lost()) {
+        // Nothing to draw into until the browser gives the context back, which asks
+        // for the picture anew.
+        _drew = false;
+        return;
+    }
     _shown_scene = scene_now;
     _shown = _canvas;
     // 3. The picture.

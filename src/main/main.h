@@ -14,6 +14,7 @@
 #include "common/signal.h"
 #include "game/game_session.h"
 #include "platform/canvas/canvas.h"
+#include "platform/scene/render_scale.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui_rects.h"
 #include "platform/ui/ui_root.h"
@@ -78,7 +79,9 @@ public:
     // process(delta), then draw().
     void frame(double delta);
     // One frame of `loop`: draws when the loop asks for it or the picture changed,
-    // and tells the loop when there is nothing new to show.
+    // and tells the loop when there is nothing new to show. After a lost GL context
+    // was given back it first makes the GPU objects again. In the browser the drawn
+    // frames' times choose the 3D view's scale (RenderScale).
     void loop_frame(AppLoop& loop, double delta);
     // The session, the UI's timers and tweens, the board's animations, the audio,
     // the page bridge.
@@ -97,6 +100,9 @@ public:
     // first timer or the next block of sound. The frame loop rests until then.
     double next_due();
     const Canvas& canvas() const { return _canvas; }
+    // The share of each side of the window the 3D view is drawn at (1 natively: the
+    // browser's slow frames lower it; the interface keeps every pixel).
+    float scene_scale() const;
 
     // ---- Quitting ----
     // Called once by _save_and_quit (the program ends its loop there).
@@ -118,6 +124,7 @@ private:
     void _set_window_size(int width, int height);
     void _on_unhandled_pointer(const PointerEvent& event);
     void _fit_board_to_window();
+    void _restore_gl();
 
     Window& _window;
     std::unique_ptr<Renderer> _renderer;
@@ -127,6 +134,8 @@ private:
     uint64_t _shown_scene = 0;
     bool _drew = false;
     bool _draw_requested = true;
+    RenderScale _scale;             // the browser's: from the drawn frames' times
+    double _session_seconds = 0.0;  // the last process()'s time in the session (the computer's thinking)
     Connections _links;
     const ScreenEntry* _screen_entry = nullptr;  // the current screen's row; null before the first
     ScreenKey _settings_return = ScreenKey::MENU;

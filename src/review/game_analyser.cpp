@@ -1,6 +1,7 @@
 #include "review/game_analyser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 #include <vector>
 
@@ -20,31 +21,56 @@ bool drawn_by_rule(const ChessGame& g) {
 
 }  // namespace
 
-GameAnalyser::GameAnalyser(int64_t nodes_per_position) : _nodes(std::max<int64_t>(1000, nodes_per_position)) {
+GameAnalyser::GameAnalyser(int64_t nodes_per_position, int64_t deep_nodes, double select_drop)
+    : _nodes(std::max<int64_t>(1000, nodes_per_position)),
+      _deep_nodes(deep_nodes > 0 ? deep_nodes : _nodes * DEEP_FACTOR),
+      _select_drop(select_drop) {
     configure_search(_search, _nodes);
 }
 
 void GameAnalyser::start(const ChessGame& game, const std::optional<GameAnalysis>& resume) {
     _search.cancel();
     _searching = false;
+    _deep = false;
+    _selected = false;
+    _before_searched = false;
+    _verifying = false;
+    _move = -1;
+    ++_revision;
     _game = game;
     std::optional<ChessPosition> p = ChessPosition::from_fen(_game.start_fen);
     _pos = p ? *p : ChessPosition::start();
     _pos_index = 0;
+    const int plies = static_cast<int>(_game.moves.size());
     _analysis = GameAnalysis{};
-    _analysis.reset(static_cast<int>(_game.moves.size()), _pos.side);
+    _analysis.reset(plies, _pos.side);
     _analysis.nodes_per_position = _nodes;
+    _analysis.deep_nodes = _deep_nodes;
     if (resume && resume->positions.size() == _analysis.positions.size() &&
-        resume->nodes_per_position == _nodes)
+        resume->nodes_per_position == _nodes && resume->deep_nodes == _deep_nodes &&
+        resume->refined.size() == _analysis.positions.size()) {
         _analysis.positions = resume->positions;
+        _analysis.refined = resume->refined;
+        for (size_t i = 0; i < _analysis.positions.size(); ++i)
+            if (!_analysis.positions[i].known) _analysis.refined[i] = false;
+    }
+    // Positions with a single legal move take their value from the next one.
+    _forced.assign(_analysis.positions.size(), false);
+    for (int i = 0; i < plies; ++i) {
+        _seek(i);
+        _forced[static_cast<size_t>(i)] = _pos.legal_moves().size() == 1;
+    }
     _analysis.judge(_game.moves);
     _begin(0);
 }
 
 double GameAnalyser::progress() const {
     const size_t n = _analysis.positions.size();
-    if (n == 0) return 1.0;
-    return static_cast<double>(_analysis.known_positions()) / static_cast<double>(n);
+    if (n == 0 || done()) return 1.0;
+    // The first pass is the first half, the second the other (by moves looked at).
+    if (!_deep) return 0.5 * static_cast<double>(_analysis.known_positions()) / static_cast<double>(n);
+    const int plies = static_cast<int>(n) - 1;
+    return 0.5 + 0.5 * static_cast<double>(plies - 1 - _move) / static_cast<double>(std::max(1, plies));
 }
 
 void GameAnalyser::cancel() {
@@ -83,22 +109,13 @@ bool GameAnalyser::_settle_without_search(int index) {
     return false;
 }
 
-void GameAnalyser::_fill_forced(int index) {
-    // Positions with one legal move before `index` take its value, back to front.
-    for (int i = index - 1; i >= 0; --i) {
+void GameAnalyser::_fill_forced(int index, bool again) {
+    for (int i = index - 1; i >= 0 && _forced[static_cast<size_t>(i)]; --i) {
         PositionEval& e = _analysis.positions[static_cast<size_t>(i)];
         const PositionEval& next = _analysis.positions[static_cast<size_t>(i + 1)];
-        if (e.known || e.best_move == 0 || !next.known) return;
-        if (_game.moves[static_cast<size_t>(i)] != e.best_move) return;
-        const int32_t only = e.best_move;
-        const int mover = (_analysis.first_mover + i) % 2;
-        if (next.is_mate) {
-            const bool white_mates = next.cp > 0;
-            const bool mover_mates = white_mates == (mover == Chess::WHITE);
-            e = PositionEval::mate(white_mates, next.mate_in + (mover_mates ? 1 : 0), only);
-        } else {
-            e = PositionEval::centipawns(next.cp, only);
-        }
+        if ((e.known && !again) || !next.known) return;
+        e = _before_move(next, (_analysis.first_mover + i) % 2, _game.moves[static_cast<size_t>(i)]);
+        _analysis.refined[static_cast<size_t>(i)] = _analysis.refined[static_cast<size_t>(i + 1)];
     }
 }
 
@@ -117,6 +134,14 @@ std::vector<int64_t> GameAnalyser::_history_before(int index) const {
     return keys;
 }
 
+void GameAnalyser::_search_position(int index, int64_t nodes) {
+    _seek(index);
+    _search.node_limit = nodes;
+    _search.start(_pos, _history_before(index));
+    _searching = true;
+    _next = index;
+}
+
 void GameAnalyser::_begin(int from) {
     _searching = false;
     const int n = static_cast<int>(_analysis.positions.size());
@@ -131,13 +156,81 @@ void GameAnalyser::_begin(int from) {
             if (e.known) _fill_forced(i);
             continue;
         }
-        _search.start(_pos, _history_before(i));
-        _searching = true;
-        _next = i;
+        _search_position(i, _nodes);
         return;
     }
     _analysis.judge(_game.moves);
+    _deep = true;
+    _move = n - 2;
+    _begin_deep();
+}
+
+bool GameAnalyser::_needs_deep(int i) const {
+    const PositionEval& a = _analysis.positions[static_cast<size_t>(i)];
+    const PositionEval& b = _analysis.positions[static_cast<size_t>(i + 1)];
+    if (!a.known || !b.known) return false;
+    if (_select_drop <= 0) return true;
+    const double sign = (_analysis.first_mover + i) % 2 == Chess::WHITE ? 1.0 : -1.0;
+    const double before = sign * a.chances(), after = sign * b.chances();
+    const bool best_played = _game.moves[static_cast<size_t>(i)] == a.best_move;
+    const double drop = best_played ? 0.0 : before - after;
+    return drop >= _select_drop || std::fabs(before - after) >= SELECT_SWING;
+}
+
+void GameAnalyser::_begin_deep() {
+    _searching = false;
+    const int plies = static_cast<int>(_game.moves.size());
+    for (; _move >= 0; --_move, _selected = false, _before_searched = false) {
+        // Once chosen, a move keeps its second look even if the deeper "after"
+        // alone already clears it: the deeper "before" may find a better move.
+        if (!_selected && !_needs_deep(_move)) continue;
+        _selected = true;
+        // The position after the move first, so that the table holds it for the
+        // search of the one before.
+        for (const int index : {_move + 1, _move}) {
+            if (_analysis.refined[static_cast<size_t>(index)]) continue;
+            _seek(index);
+            const bool over = _pos.legal_moves().empty() || (index == plies && drawn_by_rule(_game));
+            if (over || _forced[static_cast<size_t>(index)]) {
+                _analysis.refined[static_cast<size_t>(index)] = true;
+                continue;
+            }
+            if (index == _move + 1 || !_before_searched) {
+                _search_position(index, _deep_nodes);
+                return;
+            }
+            // The best move's own position, searched like the played move's: inside
+            // the search before, it was one ply shallower than the "after".
+            const int32_t best = _analysis.positions[static_cast<size_t>(index)].best_move;
+            if (best != 0 && best != _game.moves[static_cast<size_t>(index)] && _pos.is_legal(best)) {
+                ChessPosition child = _pos.copy();
+                child.make_move(best);
+                // A search of a position with one legal move or none gives no value.
+                if (child.legal_moves().size() < 2) {
+                    _analysis.refined[static_cast<size_t>(index)] = true;
+                    continue;
+                }
+                const std::vector<int64_t> history = _history_before(index + 1);
+                _search.node_limit = _deep_nodes;
+                _search.start(child, history);
+                _searching = true;
+                _verifying = true;
+                _next = index;
+                return;
+            }
+            _analysis.refined[static_cast<size_t>(index)] = true;
+        }
+    }
+    _analysis.judge(_game.moves);
+    ++_revision;
     _next = -1;
+}
+
+PositionEval GameAnalyser::_before_move(const PositionEval& next, int mover, int32_t move) {
+    if (!next.is_mate) return PositionEval::centipawns(next.cp, move);
+    const bool white_mates = next.cp > 0;
+    const bool mover_mates = white_mates == (mover == Chess::WHITE);
+    return PositionEval::mate(white_mates, next.mate_in + (mover_mates ? 1 : 0), move);
 }
 
 PositionEval GameAnalyser::eval_of(const ChessSearch& search, int side) {
@@ -162,25 +255,50 @@ void GameAnalyser::configure_search(ChessSearch& search, int64_t nodes) {
 }
 
 void GameAnalyser::_store_search_result() {
-    _analysis.positions[static_cast<size_t>(_next)] = eval_of(_search, _pos.side);
-    _fill_forced(_next);
+    const size_t i = static_cast<size_t>(_next);
+    PositionEval& e = _analysis.positions[i];
+    if (_verifying) {
+        // Position `_next` is worth the better of its best move's deeper value and
+        // the played move's (the next position).
+        _verifying = false;
+        const int mover = _pos.side;
+        const PositionEval best = _before_move(eval_of(_search, _search.pos.side), mover, e.best_move);
+        const PositionEval& played_next = _analysis.positions[i + 1];
+        const double sign = mover == Chess::WHITE ? 1.0 : -1.0;
+        e = sign * best.chances() > sign * played_next.chances()
+                ? best
+                : _before_move(played_next, mover, _game.moves[i]);
+        _analysis.refined[i] = true;
+    } else {
+        e = eval_of(_search, _pos.side);
+        // The position before a move is settled once its best move is checked too.
+        if (_deep && _next == _move) {
+            _before_searched = true;
+        } else if (_deep) {
+            _analysis.refined[i] = true;
+        }
+    }
+    _fill_forced(_next, _deep);
+    ++_revision;
 }
 
 bool GameAnalyser::step(int64_t slice_usec) {
     if (_next < 0) return true;
     if (!_searching) {
-        _begin(_next);
+        if (_deep) {
+            _begin_deep();
+        } else {
+            _begin(_next);
+        }
         return _next < 0;
     }
     if (!_search.step(slice_usec)) return false;
     _store_search_result();
     _analysis.judge(_game.moves);
-    // The next position begins at the next slice, keeping this one within its time.
-    const int after = _next + 1;
+    // The next search begins at the next slice, keeping this one within its time.
     _searching = false;
-    _next = after < static_cast<int>(_analysis.positions.size()) ? after : -1;
-    if (_next < 0) _analysis.judge(_game.moves);
-    return _next < 0;
+    if (!_deep) _next = _next + 1;
+    return false;
 }
 
 void GameAnalyser::run_blocking() {

@@ -1,6 +1,18 @@
 // Analyses a finished game position by position with the computer's search at full
-// strength, a fixed number of nodes per position, advanced in short time slices so
-// that it can run across the frames of a screen (or to the end, for the command line).
+// strength, advanced in short time slices so that it can run across the frames of a
+// screen (or to the end, for the command line).
+//
+// Two passes. The first searches every position, front to back, with a fixed number
+// of nodes: the whole graph is soon there. The second goes back to front over the
+// moves where a mark is possible (a drop near the inaccuracy threshold or above, or a
+// large swing) and searches, with several times the nodes, the position after the
+// move, then the one before it, then the position the best move leads to. Back to
+// front, the search's table still holds the deeper result of the position after the
+// move when the one before it is searched, so the played move is scored there by the
+// same search as its "after", and a refutation found later in the game reaches the
+// positions before it; the best move's own search gives it the depth the played move
+// had. A position searched again is also the "after" of the move before it, which is
+// then looked at in turn.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +25,22 @@
 
 class GameAnalyser {
 public:
-    // Nodes per position by default: a forty-move game in about 14 s of one core
-    // (bench/review_bench), under the 20 s a review may take; more nodes agree
-    // better with far deeper searches but keep the player waiting longer.
-    static constexpr int64_t DEFAULT_NODES = 200000;
+    // Nodes per position in the first pass by default, and the second pass's:
+    // DEEP_FACTOR times as many. Chosen for a forty-move game within the 20 s of one
+    // core a review may take (bench/review_bench); more nodes agree better with far
+    // deeper searches but keep the player waiting longer.
+    static constexpr int64_t DEFAULT_NODES = 100000;
+    static constexpr int64_t DEEP_FACTOR = 3;
+    // A move whose drop in the first pass reaches this (the inaccuracy threshold; a
+    // smaller drop seldom grows into a mistake on a deeper look), or whose chances
+    // swing by SELECT_SWING either way, gets the second pass.
+    static constexpr double SELECT_DROP = 0.1;
+    static constexpr double SELECT_SWING = 0.2;
 
-    explicit GameAnalyser(int64_t nodes_per_position = DEFAULT_NODES);
+    // `deep_nodes` 0: DEEP_FACTOR x `nodes_per_position`. `select_drop` 0 or less
+    // gives every move the second pass.
+    explicit GameAnalyser(int64_t nodes_per_position = DEFAULT_NODES, int64_t deep_nodes = 0,
+                          double select_drop = SELECT_DROP);
 
     // ---- Use ----
     // Begins analysing `game` (a copy is kept). Positions already known in `resume`
@@ -34,12 +56,15 @@ public:
 
     // ---- State ----
     bool done() const { return _next < 0; }
-    // Share of positions known, 0 .. 1.
+    // Share of the work done, 0 .. 1: the first pass, then the second.
     double progress() const;
+    // Grows whenever the analysis changes (a screen redraws its graph and marks).
+    int revision() const { return _revision; }
     // Judged afresh after every position.
     const GameAnalysis& analysis() const { return _analysis; }
     const ChessGame& game() const { return _game; }
     int64_t nodes_per_position() const { return _nodes; }
+    int64_t deep_nodes() const { return _deep_nodes; }
 
     // ---- The same judgement elsewhere (retrying a mistake) ----
     // The analysis settings on another search object, stopping at `nodes`.
@@ -49,24 +74,49 @@ public:
     static PositionEval eval_of(const ChessSearch& search, int side);
 
 private:
-    // Moves `_pos` to position `index` of the game (forward only from the start).
+    // Moves `_pos` to position `index` of the game.
     void _seek(int index);
-    // Finds the next unknown position from `from`, or -1, and starts its search.
+    // First pass: finds the next unknown position from `from` and starts its search;
+    // once there is none, the second pass begins.
     void _begin(int from);
+    // Second pass: from move `_move` down, the next position to search again, or the
+    // end of the analysis.
+    void _begin_deep();
+    // Whether move `i`'s first judgement leaves a mark possible.
+    bool _needs_deep(int i) const;
+    // The value of a position from the next one's, reached by `move` of `mover`.
+    static PositionEval _before_move(const PositionEval& next, int mover, int32_t move);
+    // Starts the search of position `index` at `nodes`.
+    void _search_position(int index, int64_t nodes);
     // Evaluations that can be set without a search: game over there, or one legal
     // move (its value then comes from the next position).
     bool _settle_without_search(int index);
     void _store_search_result();
-    void _fill_forced(int index);
+    // Positions with one legal move before `index` take the next position's value.
+    // With `again`, known ones are valued afresh too (the next one was searched again).
+    void _fill_forced(int index, bool again = false);
     // The repetition keys the search is given for position `index`.
     std::vector<int64_t> _history_before(int index) const;
 
     int64_t _nodes;
+    int64_t _deep_nodes;
+    double _select_drop;
     ChessSearch _search;
     ChessGame _game;
     GameAnalysis _analysis;
     ChessPosition _pos;
     int _pos_index = 0;
+    // The position being searched (or next to look at), -1 once done.
     int _next = -1;
     bool _searching = false;
+    std::vector<bool> _forced;
+    bool _deep = false;
+    // Second pass: the move being looked at, back to front.
+    int _move = -1;
+    // Whether the move `_move` was chosen, its "before" searched again, and the
+    // running search is the one of the best move's position.
+    bool _selected = false;
+    bool _before_searched = false;
+    bool _verifying = false;
+    int _revision = 0;
 };

@@ -51,6 +51,7 @@ PositionEval PositionEval::from_pgn_text(std::string_view text) {
 
 void GameAnalysis::reset(int plies, int first_mover_color) {
     positions.assign(static_cast<size_t>(plies) + 1, PositionEval{});
+    refined.assign(positions.size(), false);
     moves.assign(static_cast<size_t>(plies), MoveReview{});
     sides = {};
     first_mover = first_mover_color;
@@ -118,7 +119,13 @@ Dict GameAnalysis::to_dict() const {
         evals += p.pgn_text();
         best += p.best_move ? Chess::move_to_uci(p.best_move) : "-";
     }
-    return Dict{{"nodes", nodes_per_position}, {"evals", evals}, {"best", best}};
+    std::string settled;
+    for (size_t i = 0; i < positions.size(); ++i) settled += i < refined.size() && refined[i] ? '1' : '0';
+    return Dict{{"nodes", nodes_per_position},
+                {"deep", deep_nodes},
+                {"evals", evals},
+                {"best", best},
+                {"refined", settled}};
 }
 
 std::optional<GameAnalysis> GameAnalysis::from_dict(const Dict& map, const ChessGame& game) {
@@ -131,6 +138,16 @@ std::optional<GameAnalysis> GameAnalysis::from_dict(const Dict& map, const Chess
     a.reset(static_cast<int>(game.moves.size()), pos->side);
     if (map.contains("nodes") && map["nodes"].is_number_integer())
         a.nodes_per_position = map["nodes"].get<int64_t>();
+    if (map.contains("deep") && map["deep"].is_number_integer()) a.deep_nodes = map["deep"].get<int64_t>();
+    if (map.contains("refined")) {
+        const Dict& r = map["refined"];
+        if (!r.is_string() || r.get<std::string>().size() != a.positions.size()) return std::nullopt;
+        const std::string flags = r.get<std::string>();
+        for (size_t i = 0; i < flags.size(); ++i) {
+            if (flags[i] != '0' && flags[i] != '1') return std::nullopt;
+            a.refined[i] = flags[i] == '1';
+        }
+    }
     std::istringstream evals(map["evals"].get<std::string>()), best(map["best"].get<std::string>());
     std::string e, b;
     for (size_t i = 0; i < a.positions.size(); ++i) {

@@ -65,9 +65,14 @@ public:
     std::array<SideSummary, 2> sides{};
     // The colour that made the first move.
     int first_mover = 0;
-    // Nodes searched per position (kept with the stored form, so a different
-    // budget can tell an analysis apart).
+    // Nodes searched per position in the first pass, and in the deeper second pass
+    // where a mark is possible (kept with the stored form, so a different budget can
+    // tell an analysis apart).
     int64_t nodes_per_position = 0;
+    int64_t deep_nodes = 0;
+    // Per position: whether the deeper pass has settled it (searched again, or found
+    // not to need it). Sized with `positions`.
+    std::vector<bool> refined;
 
     // ---- Set-up ----
     // Empty evaluations for a game of `plies` moves.
@@ -83,8 +88,10 @@ public:
     std::vector<double> white_win_percent() const;
 
     // ---- Stored form ----
-    // {"nodes", "evals" (one token per position: PGN evaluation text or "?"),
-    // "best" (one UCI move per position or "-")}.
+    // {"nodes", "deep", "evals" (one token per position: PGN evaluation text or
+    // "?"), "best" (one UCI move per position or "-"), "refined" (one '0' or '1' per
+    // position)}. Without "deep" and "refined" (an analysis of one pass) every
+    // position reads as not refined.
     Dict to_dict() const;
     // The analysis of `game` stored as `map`, judged again; none when the map does
     // not fit the game (another length, unreadable tokens, best moves not legal).

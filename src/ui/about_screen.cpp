@@ -147,7 +147,7 @@ std::string AboutScreen::licenses_text(const Dict& records, const std::string& p
 // ---- The page ----
 
 void AboutScreen::build() {
-    VBoxContainer* column = centered_column(MAX_WIDTH, 14.0f);
+    VBoxContainer* column = _column = centered_column(MAX_WIDTH, 14.0f);
     auto* panel = column->add_child(UiKit::parchment());
     panel->set_name("AboutPanel");
     auto* content = UiKit::framed_column(panel, 12.0f);
@@ -177,6 +177,8 @@ void AboutScreen::build() {
 }
 
 void AboutScreen::resized(Vec2 visible) {
+    // A low window (a phone held sideways): a wider page, so its text takes fewer lines.
+    set_column_width(_column, low_window() ? LOW_WIDTH : MAX_WIDTH);
     if (ScrollContainer* scroll = _licenses_scroll.get())
         scroll->set_min_size({0.0f, LICENSES_HEIGHT_SHARE * visible.y});
 }

@@ -7,6 +7,7 @@
 #include "common/dict.h"
 #include "platform/anim/timer.h"
 #include "ui/screen.h"
+#include "ui/ui_theme.h"
 
 class Dialog;
 class ScrollContainer;
@@ -14,13 +15,14 @@ class ScrollContainer;
 class AboutScreen : public Screen {
 public:
     static constexpr float MAX_WIDTH = 640.0f;
+    static constexpr float LOW_WIDTH = 1100.0f;  // on a low window
     static constexpr float LICENSES_WIDTH = 680.0f;
     // The licence text area is at least this share of the visible height.
     static constexpr float LICENSES_HEIGHT_SHARE = 0.55f;
-    static constexpr float LICENSES_FONT_SIZE = 20.0f;
+    static constexpr float LICENSES_FONT_SIZE = UiTheme::SMALL_FONT_SIZE;
 
     static constexpr const char* DESCRIPTION_FIRST =
-        "Chess against the computer at three levels, or with a friend on one device. Everything runs "
+        "Chess against the computer at five levels, or with a friend on one device. Everything runs "
         "on your device: no account, no connection needed.";
     static constexpr const char* DESCRIPTION_SECOND =
         "The pieces, board, music, sounds and icons were made for this game. Text is set in Cinzel "
@@ -54,4 +56,5 @@ public:
 
 private:
     Guarded<ScrollContainer> _licenses_scroll;  // the open licences dialog's text area
+    VBoxContainer* _column = nullptr;
 };

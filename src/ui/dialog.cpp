@@ -11,8 +11,9 @@
 namespace {
 
 constexpr Color BACKDROP{0.03f, 0.02f, 0.01f, 0.62f};
-constexpr float EDGE = 40.0f;            // the panel keeps this much of a narrow window free
-constexpr float UNSHOWN_WIDTH = 720.0f;  // the window width assumed before the parent is shown
+constexpr float EDGE = 40.0f;                   // the panel keeps this much of a narrow window free
+constexpr float UNSHOWN_WIDTH = 720.0f;         // the window width assumed before the parent is shown
+constexpr float TWO_COLUMN_WIDTH_SHARE = 1.8f;  // of the asked width, for buttons in two columns
 
 // "No Saved Game" -> "NoSavedGameDialog".
 std::string dialog_name(const std::string& title) {
@@ -51,8 +52,21 @@ bool Dialog::on_pointer(const PointerEvent&) {
 
 void Dialog::layout_children() {
     if (panel) {
-        const float window_w = root() ? root()->visible_size().x : UNSHOWN_WIDTH;
-        panel->set_min_size({std::max(0.0f, std::min(_width, window_w - EDGE)), 0.0f});
+        const Vec2 window = root() ? root()->visible_size() : Vec2{UNSHOWN_WIDTH, UiRoot::BASE_HEIGHT};
+        float width = std::max(0.0f, std::min(_width, window.x - EDGE));
+        if (_buttons) {
+            // A long column of buttons on a low, wide window (a phone held sideways):
+            // two columns in a wider panel, so that every button shows.
+            _buttons->columns = 1;
+            const bool low = panel->min_height_for_width(width) > window.y - EDGE;
+            const float wide = std::min(TWO_COLUMN_WIDTH_SHARE * _width, window.x - EDGE);
+            if (low && _buttons->children().size() > 2 && wide >= 1.5f * width) {
+                _buttons->columns = 2;
+                width = wide;
+                forget_measures();
+            }
+        }
+        panel->set_min_size({width, 0.0f});
     }
     Control::layout_children();
 }
@@ -85,9 +99,11 @@ Dialog* Dialog::open(Control* parent, const std::string& title, const std::strin
     if (extra) d->content->add_child(std::move(extra));
     if (!buttons.empty()) {
         d->content->add_child(UiKit::spacer(4));
+        d->_buttons = d->content->add<GridContainer>("Buttons", 1);
+        d->_buttons->h_separation = d->_buttons->v_separation = 18.0f;
         for (auto& choice : buttons) {
             auto action = std::move(choice.action);
-            auto* b = d->content->add_child(UiKit::button(
+            auto* b = d->_buttons->add_child(UiKit::button(
                 choice.text,
                 [d, action = std::move(action)] {
                     d->close();
@@ -95,6 +111,7 @@ Dialog* Dialog::open(Control* parent, const std::string& title, const std::strin
                 },
                 choice.variation));
             b->set_name(button_name(choice.text));
+            b->h_flags = SizeFlags::EXPAND_FILL;
             const auto& texts = DISMISS_TEXTS;
             if (!d->_dismiss && std::find(std::begin(texts), std::end(texts), choice.text) != std::end(texts))
                 d->_dismiss = [b] { b->activate(); };

@@ -1,9 +1,9 @@
 // The modal dialog: a full-window overlay that takes every press (nothing beneath
 // it, screen widgets or board, gets one while it is open), a dimmed backdrop and a
 // parchment panel with a title, a body, optional extra content and a column of
-// buttons. Opens with a short fade and grow; announces `closed` once when it
-// closes. It belongs to the screen it was opened on and goes with it. Several may
-// be open; the newest is on top.
+// buttons (two columns side by side where a low window can't show one). Opens with
+// a short fade and grow; announces `closed` once when it closes. It belongs to the
+// screen it was opened on and goes with it. Several may be open; the newest is on top.
 #pragma once
 
 #include <functional>
@@ -70,6 +70,7 @@ public:
 
 private:
     float _width = 600.0f;
+    GridContainer* _buttons = nullptr;  // one column; two where the window is too low
     bool _closing = false;
     std::function<void()> _dismiss;
 };

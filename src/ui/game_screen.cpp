@@ -181,6 +181,7 @@ void GameScreen::process(double) {
 
 void GameScreen::leaving() {
     board.input_enabled = false;
+    board.set_fill_tall(false);
     board.set_selection(-1, {});
     _board_links.clear();
     links.clear();
@@ -194,16 +195,9 @@ void GameScreen::resized(Vec2) {
 
 void GameScreen::_layout() {
     if (!top_strip) return;
-    const Vec2 view = visible_size();
-    const float w = view.x, h = view.y;
-    const auto m = safe_margins();
-    const float L = m[0], T = m[1], R = w - m[2], B = h - m[3];
-    auto place = [](Control* c, float x, float y, float cw, float ch) {
-        c->set_position({x, y});
-        c->set_size({std::max(0.0f, cw), std::max(0.0f, ch)});
-    };
-
-    _landscape = w > 1.05f * h;
+    const LayoutFrame f = layout_frame();
+    const float w = f.w, L = f.left, T = f.top, R = f.right, B = f.bottom;
+    _landscape = f.landscape;
     Rect2 area;
     if (_landscape) {
         const float S = std::clamp(0.36f * w, 440.0f, 680.0f);
@@ -245,7 +239,8 @@ void GameScreen::_layout() {
     if (auto font = menu_button->theme_font()) {
         const float room = bw - 2.0f * BUTTON_TEXT_MARGIN;
         for (Button* b : {menu_button, undo_button, moves_button})
-            while (font_size > 20.0f && b->visible() && font->measure(b->text(), font_size) > room)
+            while (font_size > UiTheme::SMALL_FONT_SIZE && b->visible() &&
+                   font->measure(b->text(), font_size) > room)
                 font_size -= 1.0f;
     }
     for (Button* b : {menu_button, undo_button, moves_button}) {
@@ -256,6 +251,7 @@ void GameScreen::_layout() {
     area.w = std::max(0.0f, area.w);
     area.h = std::max(0.0f, area.h);
     _board_rect = area;
+    board.set_fill_tall(!_landscape);
     board.fit_to_rect(area);
 
     place(banner, area.x, area.y + 0.06f * area.h, area.w, 90.0f);

@@ -158,7 +158,7 @@ void GamesScreen::_refresh() {
             title->add_font_size_override("font_size", 28);
             title->add_color_override("font_color", UiTheme::GOLD_LIGHT);
             Label* details = lines->add<Label>(row_details(e), "RowDetails");
-            details->add_font_size_override("font_size", 22);
+            details->add_font_size_override("font_size", UiTheme::SMALL_FONT_SIZE);
             details->add_color_override("font_color", UiTheme::with_alpha(UiTheme::TEXT_ON_DARK, 0.85f));
             for (Label* l : {title, details}) {
                 l->autowrap = true;

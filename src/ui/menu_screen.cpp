@@ -30,6 +30,17 @@ std::string MenuScreen::continue_text(const Dict& record) {
 
 void MenuScreen::build() {
     VBoxContainer* col = centered_column(WIDTH, 16);
+    // The name above the buttons; side by side where the window is too low for
+    // both (a phone held sideways).
+    _grid = col->add<GridContainer>("MenuGrid", 1);
+    _grid->h_separation = 2.0f * GAP;
+    _grid->v_separation = 16.0f;
+    _heading = _grid->add<VBoxContainer>("Heading", 16);
+    _heading->v_flags = SizeFlags::SHRINK_CENTER;
+    _heading->h_flags = SizeFlags::EXPAND_FILL;
+    _buttons = _grid->add<VBoxContainer>("Buttons", 16);
+    _buttons->v_flags = SizeFlags::SHRINK_CENTER;
+    _buttons->h_flags = SizeFlags::EXPAND_FILL;
 
     // The emblem, or the app icon without it; left out when neither exists.
     std::shared_ptr<Texture> emblem;
@@ -38,31 +49,33 @@ void MenuScreen::build() {
         if (!path.empty() && (emblem = Texture::load(path))) break;
     }
     if (emblem) {
-        auto* image = col->add<TextureRect>(emblem, "Emblem");
+        auto* image = _heading->add<TextureRect>(emblem, "Emblem");
         image->stretch = TextureRect::Stretch::KEEP_ASPECT_CENTERED;
         image->set_min_size({0.0f, EMBLEM_HEIGHT});
         image->mouse_filter = MouseFilter::IGNORE;
     }
 
-    auto* title = col->add_child(UiKit::label(App::app_name(), "TitleLabel", 0, HAlign::CENTER));
+    auto* title = _heading->add_child(UiKit::label(App::app_name(), "TitleLabel", 0, HAlign::CENTER));
     title->set_name("Title");
-    auto* tagline = col->add_child(UiKit::label(TAGLINE, "", 30, HAlign::CENTER));
+    auto* tagline = _heading->add_child(UiKit::label(TAGLINE, "", 30, HAlign::CENTER));
     tagline->set_name("Tagline");
     tagline->add_color_override("font_color", UiTheme::with_alpha(UiTheme::GOLD_LIGHT, 0.75f));
-    col->add_child(UiKit::spacer(18));
+    _heading->add_child(UiKit::spacer(2));
 
     Navigator& m = nav;
+    VBoxContainer* buttons = _buttons;
     if (const Dict saved = SavedGame::load_data(); !saved.empty())
-        col->add_child(UiKit::button(continue_text(saved), [&m] { m.continue_game(); }))
+        buttons->add_child(UiKit::button(continue_text(saved), [&m] { m.continue_game(); }))
             ->set_name("Continue");
-    col->add_child(UiKit::button("Play the Computer", [&m] { m.show_screen(ScreenKey::NEW_GAME); }))
+    buttons->add_child(UiKit::button("Play the Computer", [&m] { m.show_screen(ScreenKey::NEW_GAME); }))
         ->set_name("PlayComputer");
-    col->add_child(UiKit::button("Two Players", [&m] { m.start_local_game(); }))->set_name("TwoPlayers");
+    buttons->add_child(UiKit::button("Two Players", [&m] { m.start_local_game(); }))->set_name("TwoPlayers");
 
-    col->add_child(UiKit::button(
-                       "Games", [&m] { m.show_screen(ScreenKey::GAMES); }, "QuietButton"))
+    buttons
+        ->add_child(UiKit::button(
+            "Games", [&m] { m.show_screen(ScreenKey::GAMES); }, "QuietButton"))
         ->set_name("Games");
-    auto* row = col->add_child(UiKit::hbox(12));
+    auto* row = buttons->add_child(UiKit::hbox(12));
     row->set_name("StatsSettingsRow");
     auto* stats = row->add_child(UiKit::button(
         "Statistics", [&m] { m.show_screen(ScreenKey::STATS); }, "QuietButton"));
@@ -72,12 +85,18 @@ void MenuScreen::build() {
         "Settings", [&m] { m.show_screen(ScreenKey::SETTINGS); }, "QuietButton"));
     settings->set_name("Settings");
     settings->h_flags = SizeFlags::EXPAND_FILL;
-    col->add_child(UiKit::button(
-                       "About", [&m] { m.show_screen(ScreenKey::ABOUT); }, "QuietButton"))
+    buttons
+        ->add_child(UiKit::button(
+            "About", [&m] { m.show_screen(ScreenKey::ABOUT); }, "QuietButton"))
         ->set_name("About");
 
-    col->add_child(UiKit::spacer(8));
-    auto* version = col->add_child(UiKit::label("Version " + App::version(), "", 22, HAlign::CENTER));
+    auto* version = col->add_child(
+        UiKit::label("Version " + App::version(), "", UiTheme::SMALL_FONT_SIZE, HAlign::CENTER));
     version->set_name("Version");
     version->add_color_override("font_color", UiTheme::with_alpha(UiTheme::TEXT_ON_DARK, 0.5f));
+}
+
+void MenuScreen::resized(Vec2) {
+    // Besides the two parts: the version line and the column's spacing.
+    side_by_side(_grid, WIDTH, 0.75f * WIDTH, 80.0f);
 }

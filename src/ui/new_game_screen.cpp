@@ -47,13 +47,25 @@ std::string NewGameScreen::description_for(const std::string& level) {
 }
 
 void NewGameScreen::build() {
-    VBoxContainer* col = centered_column(WIDTH, 14);
+    VBoxContainer* col = _column = centered_column(WIDTH, 14);
     auto* panel = col->add_child(UiKit::parchment());
-    auto* box = UiKit::framed_column(panel, 12, "Choices");
+    auto* box = _choices = UiKit::framed_column(panel, 12, "Choices");
 
     box->add_child(UiKit::label("Play the Computer", "InkHeading", 0, HAlign::CENTER))->set_name("Heading");
+    // The level above the side; side by side where the window is too low for both.
+    _parts = box->add<GridContainer>("Parts", 1);
+    _parts->h_separation = 2.0f * PART_GAP;
+    _parts->v_separation = 12.0f;
+    VBoxContainer* level_part = _parts->add<VBoxContainer>("LevelPart", 12);
+    VBoxContainer* side_part = _parts->add<VBoxContainer>("SidePart", 12);
+    for (VBoxContainer* part : {level_part, side_part}) {
+        part->h_flags = SizeFlags::EXPAND_FILL;
+        part->v_flags = SizeFlags::SHRINK_CENTER;
+    }
+    box = level_part;
     box->add_child(UiKit::label("Difficulty", "InkLabel", 28));
-    // The ladder in two rows, the rating chip last; one choice over both rows.
+    // The ladder in two rows (in one line on a low window where the parts can't go
+    // side by side), the rating chip last; one choice over both rows.
     std::vector<UiKit::Option> levels;
     for (const char* key : Difficulty::LEVELS) levels.emplace_back(key, Difficulty::label(key));
     if (_rating > 0) levels.emplace_back(RATING_KEY, "Rating");
@@ -61,15 +73,17 @@ void NewGameScreen::build() {
     const std::string chosen = Difficulty::rating_of(_level) > 0 ? RATING_KEY : _level;
     auto group = std::make_shared<ButtonGroup>();
     auto on_level = [this](const std::string& key) { _select_level(key); };
-    auto* rows = box->add_child(UiKit::vbox(10));
-    rows->set_name("Difficulty");
+    auto* rows = _level_rows = box->add<GridContainer>("Difficulty", 1);
+    rows->h_separation = rows->v_separation = 10.0f;
     for (const auto& [from, to] : {std::pair<size_t, size_t>{0, first_row}, {first_row, levels.size()}}) {
         auto* row = rows->add_child(UiKit::chips({levels.begin() + static_cast<std::ptrdiff_t>(from),
                                                   levels.begin() + static_cast<std::ptrdiff_t>(to)},
                                                  chosen, on_level, LEVEL_CHIP_HEIGHT, group));
         for (const auto& child : row->children())
-            if (auto* chip = dynamic_cast<Button*>(child.get()))
+            if (auto* chip = dynamic_cast<Button*>(child.get())) {
                 chip->add_font_size_override("font_size", LEVEL_FONT_SIZE);
+                UiKit::narrow_chip(chip, CHIP_SIDE_MARGIN);
+            }
     }
 
     // The rating stepper, shown while the rating chip is chosen.
@@ -92,13 +106,17 @@ void NewGameScreen::build() {
     _desc = box->add_child(UiKit::label("", "InkLabel", 26, HAlign::CENTER));
     _desc->set_name("Description");
     _desc->add_color_override("font_color", UiTheme::INK_SOFT);
-    _desc->set_min_size({0.0f, 76.0f});
+    _desc->set_min_size({0.0f, DESCRIPTION_HEIGHT});
 
+    box = side_part;
     box->add_child(UiKit::label("Your side", "InkLabel", 28));
     const std::vector<UiKit::Option> sides = {{"white", "White"}, {"black", "Black"}, {"random", "Random"}};
-    box->add_child(UiKit::chips(
-                       sides, _color, [this](const std::string& key) { _color = key; }, 80.0f))
+    box
+        ->add_child(UiKit::chips(
+            sides, _color, [this](const std::string& key) { _color = key; }, UiTheme::TOUCH_HEIGHT))
         ->set_name("Side");
+    for (const auto& child : box->children().back()->children())
+        if (auto* chip = dynamic_cast<Button*>(child.get())) UiKit::narrow_chip(chip, CHIP_SIDE_MARGIN);
     box->add_child(UiKit::spacer(4));
     box->add_child(UiKit::button("Begin", [this] { _start(); }))->set_name("Begin");
     UiKit::add_frame(panel);
@@ -108,6 +126,19 @@ void NewGameScreen::build() {
                        "Back", [&n] { n.show_screen(ScreenKey::MENU); }, "QuietButton"))
         ->set_name("Back");
     _show_choice();
+}
+
+void NewGameScreen::resized(Vec2) {
+    // Besides the two parts: the heading, the panel's margins and frame, Back.
+    const bool beside = side_by_side(_parts, WIDTH - 80.0f, 0.9f * (WIDTH - 80.0f), 280.0f, 90.0f);
+    // Low but too narrow for that: the levels in one line across a wider page.
+    const bool one_line = low_window() && !beside;
+    _level_rows->columns = one_line ? 2 : 1;
+    set_column_width(_column, one_line ? LOW_WIDTH : WIDTH);
+    // And closer together: the description's lines are fewer there.
+    _desc->set_min_size({0.0f, one_line ? 0.0f : DESCRIPTION_HEIGHT});
+    _choices->separation = one_line ? 6.0f : 12.0f;
+    for (const auto& row : _level_rows->children()) row->h_flags = SizeFlags::EXPAND_FILL;
 }
 
 void NewGameScreen::_show_choice() {

@@ -10,19 +10,26 @@
 
 #include "common/rng.h"
 #include "ui/screen.h"
+#include "ui/ui_theme.h"
 
 class Label;
 
 class NewGameScreen : public Screen {
 public:
     static constexpr float WIDTH = 640.0f;
-    static constexpr float LEVEL_CHIP_HEIGHT = 80.0f;
+    static constexpr float LEVEL_CHIP_HEIGHT = UiTheme::TOUCH_HEIGHT;
     static constexpr float LEVEL_FONT_SIZE = 24.0f;
+    static constexpr float CHIP_SIDE_MARGIN = 8.0f;  // the chips keep their texts whole when narrow
+    static constexpr float PART_GAP = 20.0f;
+    static constexpr float LOW_WIDTH = 1000.0f;         // the page on a low window that is not wide
+    static constexpr float DESCRIPTION_HEIGHT = 76.0f;  // two lines, so the page doesn't jump         //
+                                                        // between the level and the side side by side
     // The chip that chooses a rating rather than a named level.
     static constexpr const char* RATING_KEY = "rating";
 
     explicit NewGameScreen(Navigator& nav);
     void build() override;
+    void resized(Vec2 visible_size) override;
 
     // ---- The choice being made ----
     // A level id, or "rating:N" when a rating is chosen.
@@ -43,6 +50,10 @@ private:
     std::string _level;
     std::string _color;
     int _rating = 0;
+    VBoxContainer* _column = nullptr;
+    VBoxContainer* _choices = nullptr;     // the panel's column
+    GridContainer* _parts = nullptr;       // the level's part and the side's
+    GridContainer* _level_rows = nullptr;  // the two rows of levels
     Label* _desc = nullptr;
     Label* _rating_label = nullptr;
     Control* _rating_row = nullptr;

@@ -61,7 +61,7 @@ PlayerStrip::PlayerStrip(std::string name) : PanelContainer(std::move(name)) {
     _captured = side->add<HBoxContainer>("Captured", -8.0f);
     _captured->alignment = BoxContainer::Alignment::END;
     _adv = side->add<Label>("", "Advantage");
-    _adv->add_font_size_override("font_size", 22.0f);
+    _adv->add_font_size_override("font_size", UiTheme::SMALL_FONT_SIZE);
     _adv->add_color_override("font_color", UiTheme::GOLD_LIGHT);
     _adv->h_align = HAlign::RIGHT;
 }

@@ -118,7 +118,7 @@ void ReviewScreen::build() {
     _progress_track = add<ColorRect>(UiTheme::with_alpha(UiTheme::WOOD, 0.85f), "ProgressTrack");
     _progress_fill = add<ColorRect>(UiTheme::GOLD_DARK, "ProgressFill");
     _progress = add<Label>("", "Progress");
-    _progress->add_font_size_override("font_size", 22);
+    _progress->add_font_size_override("font_size", UiTheme::SMALL_FONT_SIZE);
     _progress->add_color_override("font_color", UiTheme::TEXT_ON_DARK);
     _progress->h_align = HAlign::CENTER;
     _progress->v_align = VAlign::CENTER;
@@ -137,7 +137,7 @@ void ReviewScreen::build() {
     _info->add_color_override("font_color", UiTheme::TEXT_ON_DARK);
     _info->autowrap = true;
     _accuracy = info_col->add<Label>("", "Accuracy");
-    _accuracy->add_font_size_override("font_size", 22);
+    _accuracy->add_font_size_override("font_size", UiTheme::SMALL_FONT_SIZE);
     _accuracy->add_color_override("font_color", UiTheme::with_alpha(UiTheme::TEXT_ON_DARK, 0.8f));
     _accuracy->autowrap = true;
 
@@ -286,10 +286,11 @@ void ReviewScreen::try_move(int32_t m) {
     if (std::find(legal.begin(), legal.end(), m) == legal.end()) return;
     if (m == r.best_move) return _judge_retry(r.chances_before);
     if (m == _game->moves[static_cast<size_t>(_ply)]) return _judge_retry(r.chances_after);
-    // Judged by the analysis' own search of the position after the move.
+    // Judged by the analysis' own search of the position after the move, with the
+    // budget its second pass gave the mistake.
     ChessPosition after = _retry_pos;
     after.make_move(m);
-    GameAnalyser::configure_search(_retry_search, _analyser.nodes_per_position());
+    GameAnalyser::configure_search(_retry_search, _analyser.deep_nodes());
     _retry_search.start(after);
     _judging = true;
     _retry_text = "Thinking\u2026";
@@ -326,6 +327,7 @@ void ReviewScreen::_show_retry_text() {
 }
 
 void ReviewScreen::leaving() {
+    _board.set_fill_tall(false);
     _store_analysis();
     _retry_links.clear();
     _retry_search.cancel();
@@ -368,19 +370,15 @@ void ReviewScreen::resized(Vec2) {
 
 void ReviewScreen::_layout() {
     if (!_title) return;
-    const Vec2 view = visible_size();
-    const float w = view.x, h = view.y;
-    const auto m = safe_margins();
-    const float L = m[0], T = m[1], R = w - m[2], B = h - m[3];
-    auto place = [](Control* c, float x, float y, float cw, float ch) {
-        c->set_position({x, y});
-        c->set_size({std::max(0.0f, cw), std::max(0.0f, ch)});
-    };
-    _landscape = w > 1.05f * h;
+    const LayoutFrame f = layout_frame();
+    const float w = f.w, h = f.h, L = f.left, T = f.top, R = f.right, B = f.bottom;
+    _landscape = f.landscape;
     Rect2 area;
     float x = L, y = T, cw = R - L;
     if (_landscape) {
-        cw = std::clamp(0.4f * w, 440.0f, 700.0f);
+        // A low window (a phone held sideways) leaves the board less height: the
+        // panel takes more of the width, so that its rows of buttons fit.
+        cw = h < LOW_HEIGHT ? std::clamp(0.5f * w, 440.0f, 800.0f) : std::clamp(0.4f * w, 440.0f, 700.0f);
         x = R - cw;
         area = {L, T, x - GAP - L, B - T};
     }
@@ -410,6 +408,7 @@ void ReviewScreen::_layout() {
     }
     area.w = std::max(0.0f, area.w);
     area.h = std::max(0.0f, area.h);
+    _board.set_fill_tall(!_landscape);
     _board.fit_to_rect(area);
     place(_swipe, area.x, area.y, area.w, area.h);
     _refresh_analysis();
@@ -428,7 +427,7 @@ void ReviewScreen::process(double) {
         _retry_button->set_disabled(!_analyser.done() || (!retrying() && retry_plies().empty()));
     if (!_game || _analyser.done()) return;
     _analyser.step(SLICE_USEC);
-    if (_analyser.analysis().known_positions() != _known) _refresh_analysis();
+    if (_analyser.revision() != _revision) _refresh_analysis();
     if (_analyser.done()) _store_analysis();
 }
 
@@ -445,6 +444,7 @@ void ReviewScreen::_refresh_analysis() {
     if (!_graph) return;
     const GameAnalysis& a = _analyser.analysis();
     _known = a.known_positions();
+    _revision = _analyser.revision();
     std::vector<int> labels;
     std::vector<std::string> sans;
     for (size_t i = 0; _game && i < _game->san.size(); ++i) {

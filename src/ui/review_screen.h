@@ -108,6 +108,7 @@ private:
     Dict _entry;
     GameAnalyser _analyser;
     int _known = -1;
+    int _revision = -1;
     int _ply = 0;
     bool _stored = false;
     bool _landscape = false;

@@ -43,10 +43,56 @@ std::array<float, 4> Screen::safe_margins() const {
     return m;
 }
 
+Screen::LayoutFrame Screen::layout_frame() const {
+    const Vec2 view = visible_size();
+    const auto m = safe_margins();
+    LayoutFrame f;
+    f.w = view.x;
+    f.h = view.y;
+    f.left = m[0];
+    f.top = m[1];
+    f.right = view.x - m[2];
+    f.bottom = view.y - m[3];
+    f.landscape = view.x > 1.05f * view.y;
+    return f;
+}
+
+void Screen::place(Control* c, float x, float y, float w, float h) {
+    c->set_position({x, y});
+    c->set_size({std::max(0.0f, w), std::max(0.0f, h)});
+}
+
+bool Screen::side_by_side(GridContainer* grid, float part_width, float least_width, float other_height,
+                          float other_width) {
+    const LayoutFrame f = layout_frame();
+    std::vector<Control*> parts;
+    for (const auto& c : grid->children())
+        if (c->visible()) parts.push_back(c.get());
+    if (parts.empty()) return false;
+    const float n = float(parts.size());
+    float stacked = other_height + grid->v_separation * (n - 1.0f);
+    // Text wraps: each part measured at the width it has stacked.
+    const float stacked_width = std::min(part_width, f.right - f.left);
+    for (Control* p : parts) stacked += p->min_height_for_width(stacked_width);
+    // Narrower parts where the window has less room, down to `least_width`.
+    const float each =
+        std::min(part_width, (f.right - f.left - other_width - (n - 1.0f) * grid->h_separation) / n);
+    const bool wide = stacked > f.bottom - f.top && each >= least_width;
+    grid->columns = wide ? int(parts.size()) : 1;
+    for (Control* p : parts) p->set_min_size({wide ? each : 0.0f, p->min_size().y});
+    // Measured one under the other in this pass; laid out the other way.
+    forget_measures();
+    return wide;
+}
+
 VBoxContainer* Screen::centered_column(float max_width, float sep) {
     auto* area = add<MarginContainer>("ColumnArea");
     area->set_full_rect();
-    auto* center = area->add<CenterContainer>("Center");
+    // A column taller than the window (a phone held sideways) scrolls; one that fits
+    // sits in the middle and lets presses through around it.
+    auto* scroll = area->add<ScrollContainer>("ColumnScroll");
+    scroll->mouse_filter = MouseFilter::PASS;
+    auto* center = scroll->add<CenterContainer>("Center");
     auto* column = center->add<VBoxContainer>("Column", sep);
     _columns.push_back({Guarded<MarginContainer>(area, area->lifetime()),
                         Guarded<VBoxContainer>(column, column->lifetime()), max_width});
@@ -55,6 +101,11 @@ VBoxContainer* Screen::centered_column(float max_width, float sep) {
     area->margins = m;
     column->set_min_size({std::min(max_width, visible_size().x - m[0] - m[2]), 0.0f});
     return column;
+}
+
+void Screen::set_column_width(VBoxContainer* column, float max_width) {
+    for (auto& slot : _columns)
+        if (slot.column.get() == column) slot.max_width = max_width;
 }
 
 void Screen::layout_children() {

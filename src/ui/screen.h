@@ -74,11 +74,38 @@ public:
     std::array<float, 4> safe_margins() const;
     // Adds a column (spacing `sep`) centred in the area inside the safe margins, at
     // least min(max_width, visible width - left - right margins) wide, and answers
-    // it for the caller to fill. Its width follows the window.
+    // it for the caller to fill. Its width follows the window; when it is taller
+    // than that area it scrolls ("ColumnScroll").
     VBoxContainer* centered_column(float max_width = 620.0f, float sep = 16.0f);
+
+    // Changes the widest a column of centered_column() grows (from resized()).
+    void set_column_width(VBoxContainer* column, float max_width);
+    // True on a window too low for a page laid out for an upright one (a phone held
+    // sideways, a small window): under LOW_HEIGHT units.
+    static constexpr float LOW_HEIGHT = 1000.0f;
+    bool low_window() const { return visible_size().y < LOW_HEIGHT; }
 
     // The window's visible size in UI units (720 x 1280 before the screen is shown).
     Vec2 visible_size() const;
+
+    // For a screen that places its parts by hand (the game, the review): the window
+    // in UI units, the edges of the part clear of the cut-outs, and its shape.
+    struct LayoutFrame {
+        float w = 0.0f, h = 0.0f;                                    // the visible size
+        float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;  // inside the safe margins
+        bool landscape = false;                                      // clearly wider than high
+    };
+    LayoutFrame layout_frame() const;
+    // Puts `c` at (x, y) in the screen with the size (w, h), negatives taken as 0.
+    static void place(Control* c, float x, float y, float w, float h);
+    // For resized(): lays the parts of `grid` (its children) side by side, each
+    // `part_width` wide (down to `least_width` where the window is narrower),
+    // where one under the other they and `other_height` (what else the screen's
+    // column holds; `other_width` beside them, a panel's margins) would be taller than the room inside the
+    // safe margins and the width has room for them (a phone held sideways, a small window); else one under
+    // the other, as wide as the column. True when side by side.
+    bool side_by_side(GridContainer* grid, float part_width, float least_width, float other_height,
+                      float other_width = 0.0f);
 
     void layout_children() override;
 

@@ -43,16 +43,24 @@ std::unique_ptr<Label> section_heading(const std::string& text) {
 SettingsScreen::SettingsScreen(Navigator& nav) : Screen(nav) {}
 
 void SettingsScreen::build() {
-    VBoxContainer* column = centered_column(MAX_WIDTH);
+    VBoxContainer* column = _column = centered_column(MAX_WIDTH);
     auto* panel = column->add_child(UiKit::parchment());
     panel->set_name("SettingsPanel");
-    auto* content = UiKit::framed_column(panel, 18.0f);
+    auto* content = _content = UiKit::framed_column(panel, 18.0f);
 
     content->add_child(UiKit::label("Settings", "InkHeading", 0.0f, HAlign::CENTER))->set_name("Heading");
 
     _scroll = content->add<ScrollContainer>("SettingsScroll");
-    auto* rows = _scroll->add<VBoxContainer>("Rows", 14.0f);
-    rows->h_flags = SizeFlags::EXPAND_FILL;
+    // The sound's rows above the board's; side by side on a low window.
+    _sections = _scroll->add<GridContainer>("Sections", 1);
+    _sections->h_separation = 40.0f;
+    _sections->v_separation = 14.0f;
+    VBoxContainer* rows = nullptr;
+    auto section = [&](const char* name) {
+        rows = _sections->add<VBoxContainer>(name, 14.0f);
+        rows->h_flags = SizeFlags::EXPAND_FILL;
+    };
+    section("SoundRows");
 
     auto slider = [&](const char* text, const char* key) {
         rows->add_child(UiKit::slider_row(text, real_setting(key), [key](double v) { store(key, v); }));
@@ -68,13 +76,15 @@ void SettingsScreen::build() {
     toggle("Sound effects", "sfx_enabled");
     slider("Effects volume", "sfx_volume");
 
-    rows->add_child(UiKit::spacer(6.0f));
+    section("BoardRows");
     rows->add_child(section_heading("Board"))->set_name("Section_Board");
     rows->add_child(UiKit::label("Camera", "InkLabel"))->set_name("CameraLabel");
     auto camera = UiKit::chips(
         {{"angled", "Angled"}, {"top", "Overhead"}}, text_setting("camera"),
-        [](const std::string& mode) { store("camera", mode); }, 80.0f);
+        [](const std::string& mode) { store("camera", mode); }, UiTheme::TOUCH_HEIGHT);
     camera->set_name("CameraChips");
+    for (const auto& child : camera->children())
+        if (auto* chip = dynamic_cast<Button*>(child.get())) UiKit::narrow_chip(chip, CHIP_SIDE_MARGIN);
     rows->add_child(std::move(camera));
     toggle("Show legal moves", "show_legal_moves");
     toggle("Highlight last move", "show_last_move");
@@ -101,9 +111,21 @@ void SettingsScreen::build() {
 }
 
 void SettingsScreen::resized(Vec2 visible) {
+    // A low window (a phone held sideways, a small window): the two sections side by
+    // side across a wider page, so that more of them shows at once.
+    const bool low = low_window();
+    set_column_width(_column, low ? LOW_WIDTH : MAX_WIDTH);
+    // Closer rows there: the sound's section shows whole.
+    if (_content) _content->separation = low ? 10.0f : 18.0f;
+    if (_sections) {
+        _sections->columns = low ? 2 : 1;
+        for (const auto& part : _sections->children())
+            if (auto* rows = dynamic_cast<VBoxContainer*>(part.get())) rows->separation = low ? 8.0f : 14.0f;
+    }
     if (_scroll)
         _scroll->set_min_size(
-            {0.0f, std::clamp(visible.y - SCROLL_HEIGHT_MARGIN, SCROLL_MIN_HEIGHT, SCROLL_MAX_HEIGHT)});
+            {0.0f, low ? std::max(SCROLL_MIN_HEIGHT, visible.y - LOW_SCROLL_HEIGHT_MARGIN)
+                       : std::clamp(visible.y - SCROLL_HEIGHT_MARGIN, SCROLL_MIN_HEIGHT, SCROLL_MAX_HEIGHT)});
 }
 
 bool SettingsScreen::go_back() {

@@ -16,6 +16,10 @@ public:
     static constexpr float SCROLL_HEIGHT_MARGIN = 420.0f;
     static constexpr float SCROLL_MIN_HEIGHT = 300.0f;
     static constexpr float SCROLL_MAX_HEIGHT = 1100.0f;
+    // On a low window: the page's width, and what the window keeps besides the list.
+    static constexpr float LOW_WIDTH = 1240.0f;
+    static constexpr float CHIP_SIDE_MARGIN = 8.0f;  // the camera's chips keep their texts whole
+    static constexpr float LOW_SCROLL_HEIGHT_MARGIN = 272.0f;
 
     static constexpr const char* WEB_NOTE =
         "In a browser, settings, statistics and saved games are stored by this browser on this "
@@ -34,4 +38,7 @@ private:
     void _back();
 
     ScrollContainer* _scroll = nullptr;
+    VBoxContainer* _column = nullptr;
+    VBoxContainer* _content = nullptr;   // the panel's column
+    GridContainer* _sections = nullptr;  // the sound's rows and the board's
 };

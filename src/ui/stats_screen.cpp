@@ -59,15 +59,7 @@ std::string percent(const Dict& figures, const char* key) {
 
 // The chip's look with narrow side margins, so that a row of tabs fits on a phone.
 void narrow_chip(Button* chip) {
-    const auto theme = UiTheme::get_theme();
-    for (const char* state : {"normal", "hover", "pressed", "hover_pressed", "disabled"}) {
-        auto box = theme->lookup_stylebox("ChipButton", "Button", state);
-        if (!box) continue;
-        auto narrow = box->clone();
-        narrow->content_margin[0] = StatsScreen::TAB_SIDE_MARGIN;
-        narrow->content_margin[2] = StatsScreen::TAB_SIDE_MARGIN;
-        chip->add_stylebox_override(state, narrow);
-    }
+    UiKit::narrow_chip(chip, StatsScreen::TAB_SIDE_MARGIN);
     chip->add_font_size_override("font_size", StatsScreen::TAB_FONT_SIZE);
     // The row is wide enough for every tab's whole text; none is cut.
     chip->text_overrun = false;
@@ -158,7 +150,7 @@ std::string StatsScreen::reset_body_for(const std::string& category) {
 StatsScreen::StatsScreen(Navigator& nav) : Screen(nav) {}
 
 void StatsScreen::build() {
-    VBoxContainer* column = centered_column(MAX_WIDTH);
+    VBoxContainer* column = _column = centered_column(MAX_WIDTH);
     auto* panel = column->add_child(UiKit::parchment());
     panel->set_name("StatsPanel");
     auto* content = UiKit::framed_column(panel, 16.0f);
@@ -168,8 +160,10 @@ void StatsScreen::build() {
     // Two rows of tabs, one choice over both.
     std::vector<UiKit::Option> tabs;
     for (const auto& [key, text] : TABS) tabs.emplace_back(key, text);
-    auto* rows = content->add_child(UiKit::vbox(8.0f));
-    rows->set_name("Tabs");
+    // Two rows of tabs, in one line on a low window.
+    auto* rows = _tab_rows = content->add<GridContainer>("Tabs", 1);
+    rows->h_separation = 10.0f;
+    rows->v_separation = 8.0f;
     auto group = std::make_shared<ButtonGroup>();
     const size_t first_row = (tabs.size() + 1) / 2;
     for (const auto& [from, to] : {std::pair<size_t, size_t>{0, first_row}, {first_row, tabs.size()}}) {
@@ -177,6 +171,7 @@ void StatsScreen::build() {
             {tabs.begin() + static_cast<std::ptrdiff_t>(from),
              tabs.begin() + static_cast<std::ptrdiff_t>(to)},
             _category, [this](const std::string& key) { select(key); }, TAB_HEIGHT, group));
+        row->h_flags = SizeFlags::EXPAND_FILL;
         for (const auto& child : row->children())
             if (auto* chip = dynamic_cast<Button*>(child.get())) narrow_chip(chip);
     }
@@ -204,10 +199,20 @@ void StatsScreen::build() {
 }
 
 void StatsScreen::resized(Vec2 visible) {
+    // A low window (a phone held sideways, a small window): a wider page, its tabs in
+    // one line where they fit and more tiles a row, so that the tiles and the buttons
+    // show together.
+    const bool low = low_window();
+    const float room = visible.x - safe_margins()[0] - safe_margins()[2];
+    const bool one_line = low && room >= LOW_ONE_LINE_WIDTH;
+    set_column_width(_column, low ? LOW_WIDTH : MAX_WIDTH);
+    if (_tab_rows) _tab_rows->columns = one_line ? 2 : 1;
+    const float margin = LOW_SCROLL_MARGIN + (one_line ? 0.0f : TAB_HEIGHT + 8.0f);
     if (_scroll)
         _scroll->set_min_size(
-            {0.0f, std::clamp(visible.y - SCROLL_HEIGHT_MARGIN, SCROLL_MIN_HEIGHT, SCROLL_MAX_HEIGHT)});
-    if (_grid) _grid->columns = visible.x > visible.y ? 3 : 2;
+            {0.0f, low ? std::max(LOW_SCROLL_MIN_HEIGHT, visible.y - margin)
+                       : std::clamp(visible.y - SCROLL_HEIGHT_MARGIN, SCROLL_MIN_HEIGHT, SCROLL_MAX_HEIGHT)});
+    if (_grid) _grid->columns = low ? (room >= LOW_WIDTH ? 6 : 4) : visible.x > visible.y ? 3 : 2;
 }
 
 void StatsScreen::select(const std::string& category) {
@@ -246,7 +251,8 @@ void StatsScreen::_refresh() {
         tile->mouse_filter = MouseFilter::PASS;  // a drag on a tile scrolls the grid
         auto* box = tile->add<VBoxContainer>("Parts", 2.0f);
         box->add_child(UiKit::label(t.value, "InkLabel", 42.0f, HAlign::CENTER))->set_name("Value");
-        auto* caption = box->add_child(UiKit::label(t.caption, "InkLabel", 22.0f, HAlign::CENTER));
+        auto* caption =
+            box->add_child(UiKit::label(t.caption, "InkLabel", UiTheme::SMALL_FONT_SIZE, HAlign::CENTER));
         caption->set_name("Caption");
         caption->add_color_override("font_color", UiTheme::INK_SOFT);
     }

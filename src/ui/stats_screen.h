@@ -11,6 +11,7 @@
 
 #include "common/dict.h"
 #include "ui/screen.h"
+#include "ui/ui_theme.h"
 
 class Button;
 class GridContainer;
@@ -20,12 +21,17 @@ class ScrollContainer;
 class StatsScreen : public Screen {
 public:
     static constexpr float MAX_WIDTH = 680.0f;
-    static constexpr float TAB_HEIGHT = 68.0f;
-    static constexpr float TAB_FONT_SIZE = 22.0f;
+    static constexpr float TAB_HEIGHT = UiTheme::TOUCH_HEIGHT;
+    static constexpr float TAB_FONT_SIZE = UiTheme::SMALL_FONT_SIZE;
     static constexpr float TAB_SIDE_MARGIN = 6.0f;
     static constexpr float SCROLL_HEIGHT_MARGIN = 628.0f;
     static constexpr float SCROLL_MIN_HEIGHT = 260.0f;
     static constexpr float SCROLL_MAX_HEIGHT = 1200.0f;
+    // On a low window: the page's width, and the tiles' height the window less the rest.
+    static constexpr float LOW_WIDTH = 1240.0f;
+    static constexpr float LOW_ONE_LINE_WIDTH = 880.0f;  // the least room for the tabs in one line
+    static constexpr float LOW_SCROLL_MARGIN = 560.0f;
+    static constexpr float LOW_SCROLL_MIN_HEIGHT = 140.0f;
     static constexpr float TILE_GAP = 12.0f;
 
     // The tabs in order: category and tab text.
@@ -66,5 +72,7 @@ private:
     Label* _subtitle = nullptr;
     ScrollContainer* _scroll = nullptr;
     GridContainer* _grid = nullptr;
+    VBoxContainer* _column = nullptr;
+    GridContainer* _tab_rows = nullptr;  // the two rows of tabs, one under the other or in a line
     Button* _reset_button = nullptr;
 };

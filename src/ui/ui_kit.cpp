@@ -99,7 +99,7 @@ std::unique_ptr<HBoxContainer> UiKit::toggle_row(const std::string& text, bool v
     t->theme_type_variation = "ChipButton";
     t->toggle_mode = true;
     t->set_pressed(value);
-    t->set_min_size({150, 80});
+    t->set_min_size({150, UiTheme::TOUCH_HEIGHT});
     t->v_flags = SizeFlags::SHRINK_CENTER;
     t->links += t->toggled.connect([t, on_change = std::move(on_change)](bool on) {
         t->set_text(on ? "On" : "Off");
@@ -127,6 +127,18 @@ std::unique_ptr<VBoxContainer> UiKit::slider_row(const std::string& text, double
     });
     s->links += s->drag_ended.connect([](bool) { feedback("select", 0); });
     return col;
+}
+
+void UiKit::narrow_chip(Button* chip, float side) {
+    const auto theme = UiTheme::get_theme();
+    for (const char* state : {"normal", "hover", "pressed", "hover_pressed", "disabled"}) {
+        auto box = theme->lookup_stylebox("ChipButton", "Button", state);
+        if (!box) continue;
+        auto narrow = box->clone();
+        narrow->content_margin[0] = side;
+        narrow->content_margin[2] = side;
+        chip->add_stylebox_override(state, narrow);
+    }
 }
 
 std::unique_ptr<HBoxContainer> UiKit::chips(const std::vector<Option>& options, const std::string& selected,

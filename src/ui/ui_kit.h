@@ -98,4 +98,7 @@ public:
     // The feedback of a press: plays `sound` (when the app has audio) and vibrates
     // `vibrate_ms` when above 0.
     static void feedback(const char* sound, int vibrate_ms);
+    // Gives a chip the chip's look with side margins of `side` units, so that a row
+    // of them keeps their texts whole on a narrow window.
+    static void narrow_chip(Button* chip, float side);
 };

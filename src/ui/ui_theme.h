@@ -32,6 +32,10 @@ public:
     // ---- Constants ----
     static constexpr float BUTTON_HEIGHT = 92.0f;  // the least height of a kit button
     static constexpr float FONT_SIZE = 30.0f;      // the default font size
+    // The least text size and the least height of anything pressed: 12 and 44 CSS
+    // pixels on a phone 390 CSS pixels across, where a unit is 390 / 720 of one.
+    static constexpr float SMALL_FONT_SIZE = 23.0f;
+    static constexpr float TOUCH_HEIGHT = 84.0f;
 
     // `c` with its alpha set to `a`.
     static constexpr Color with_alpha(Color c, float a) { return {c.r, c.g, c.b, a}; }

@@ -36,7 +36,7 @@ bool BoardView::_viewport_ok() const {
 }
 
 void BoardView::_place_camera(float distance) {
-    const float pitch = radians(PITCH(camera_mode) < 0.0f ? PITCH_ANGLED : PITCH(camera_mode));
+    const float pitch = radians(_pitch);
     const float yaw = radians(_yaw);
     Vec3 dir{std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
     camera.look_at(LOOK_AT + dir * distance, LOOK_AT, {0.0f, 1.0f, 0.0f});
@@ -98,20 +98,48 @@ void BoardView::_update_camera() {
             camera.v_offset += err.y * wpp;
         }
     };
-    float lo = 4.0f, hi = 120.0f;
-    for (int i = 0; i < 26; ++i) {
-        float mid = (lo + hi) * 0.5f;
-        place_centred(mid);
-        Box b = bounds();
-        bool fits = b.in_front && (b.x1 - b.x0) <= rect.w && (b.y1 - b.y0) <= rect.h;
-        (fits ? hi : lo) = mid;
+    auto fit = [&]() {
+        float lo = 4.0f, hi = 120.0f;
+        for (int i = 0; i < 26; ++i) {
+            float mid = (lo + hi) * 0.5f;
+            place_centred(mid);
+            Box b = bounds();
+            bool fits = b.in_front && (b.x1 - b.x0) <= rect.w && (b.y1 - b.y0) <= rect.h;
+            (fits ? hi : lo) = mid;
+        }
+        place_centred(hi);
+        return bounds();
+    };
+    const float usual = PITCH(camera_mode) < 0.0f ? PITCH_ANGLED : PITCH(camera_mode);
+    _pitch = usual;
+    const Box seen = fit();
+    // 9. With fill_tall, a tall rectangle (a phone held upright) would leave bands above and below
+    // the board seen at the usual angle, its size set by the width alone: the camera
+    // looks more from above, up to PITCH_TALL_MAX, until the board also fills the
+    // height. The steepest pitch at which the width still sets the size is the
+    // largest board.
+    if (!_fill_tall || camera_mode != "angled" || seen.y1 - seen.y0 >= 0.97f * rect.h) return;
+    auto width_bound = [&](const Box& b) { return b.x1 - b.x0 >= 0.99f * rect.w; };
+    _pitch = PITCH_TALL_MAX;
+    if (width_bound(fit())) return;
+    float lo = usual, hi = PITCH_TALL_MAX;
+    for (int i = 0; i < 10; ++i) {
+        _pitch = (lo + hi) * 0.5f;
+        (width_bound(fit()) ? lo : hi) = _pitch;
     }
-    place_centred(hi);
+    _pitch = lo;
+    fit();
 }
 
 void BoardView::set_camera_mode(const std::string& mode) {
     camera_mode = PITCH(mode) < 0.0f ? "angled" : mode;
     _turn_labels();
+    _update_camera();
+}
+
+void BoardView::set_fill_tall(bool on) {
+    if (_fill_tall == on) return;
+    _fill_tall = on;
     _update_camera();
 }
 

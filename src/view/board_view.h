@@ -52,6 +52,8 @@ public:
     // ---- Camera constants ----
     static constexpr float PITCH_ANGLED = 54.0f;
     static constexpr float PITCH_TOP = 76.0f;
+    // The steepest the angled camera looks to fill a tall rectangle (a phone upright).
+    static constexpr float PITCH_TALL_MAX = 72.0f;
     static constexpr float FOV = 32.0f;
     static constexpr float NEAR = 0.5f;
     static constexpr float FAR = 200.0f;
@@ -125,6 +127,9 @@ public:
     void set_orientation(bool white_at_bottom, bool animate = false);
     // A rectangle 10 units wide or narrower stands for the whole viewport.
     void fit_to_rect(Rect2 rect);
+    // On: the angled camera looks more from above (up to PITCH_TALL_MAX) where the
+    // board would not fill a tall rectangle's height (the game's upright layout).
+    void set_fill_tall(bool on);
     Vec2 square_to_screen(int sq) const;
     int square_at(Vec2 screen) const;
     float yaw() const { return _yaw; }
@@ -245,6 +250,8 @@ private:
     DirectionalLight* _fill_light = nullptr;
 
     float _yaw = 0.0f;
+    float _pitch = PITCH_ANGLED;  // degrees: the mode's, or steeper in a tall rectangle
+    bool _fill_tall = false;
     Rect2 _fit_rect;
     int _press_sq = -1;
     Vec2 _press_pos;

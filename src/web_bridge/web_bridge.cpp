@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -28,15 +29,20 @@ int64_t rounded(float v) {
 
 // Depth first in interface order: buttons shown (with every container) and enabled,
 // each as much of it as shows inside `clip` (the controls that clip their children,
-// a scroll container's page for one), none with nothing showing; and every dialog
-// whether shown or not.
-void collect(const Control& c, bool shown, Rect2 clip, float scale, Dict& buttons, Dict& dialogs) {
+// a scroll container's page for one), none with nothing showing; every dialog
+// whether shown or not; and the least font size (UI units) of the text that shows.
+void collect(const Control& c, bool shown, Rect2 clip, float scale, Dict& buttons, Dict& dialogs,
+             float& least_text) {
     for (const auto& child_ptr : c.children()) {
         const Control& child = *child_ptr;
         // Going, as far as the interface is concerned (a dialog that has closed).
         if (child.is_queued_for_deletion()) continue;
         const bool child_shown = shown && child.visible();
         if (dynamic_cast<const Dialog*>(&child)) dialogs.push_back(child.name());
+        if (child_shown && child.modulate.a > 0.0f && !child.text_content().empty()) {
+            const Rect2 r = child.rect().intersection(clip);
+            if (r.w > 0.0f && r.h > 0.0f) least_text = std::min(least_text, child.theme_font_size());
+        }
         if (child_shown) {
             if (auto* b = dynamic_cast<const Button*>(&child); b && !b->disabled()) {
                 const Rect2 r = b->rect().intersection(clip);
@@ -50,7 +56,7 @@ void collect(const Control& c, bool shown, Rect2 clip, float scale, Dict& button
             }
         }
         const Rect2 inner = child.clip_contents ? clip.intersection(child.rect()) : clip;
-        collect(child, child_shown, inner, scale, buttons, dialogs);
+        collect(child, child_shown, inner, scale, buttons, dialogs, least_text);
     }
 }
 
@@ -152,7 +158,8 @@ Dict WebBridge::state() {
     }
 
     Dict buttons = Dict::array(), dialogs = Dict::array();
-    collect(_ui.top(), _ui.top().visible(), _ui.top().rect(), scale, buttons, dialogs);
+    float least_text = std::numeric_limits<float>::infinity();
+    collect(_ui.top(), _ui.top().visible(), _ui.top().rect(), scale, buttons, dialogs, least_text);
 
     const std::string screen = _screen_name ? _screen_name() : std::string();
     const ChessGame& game = _session.game;
@@ -180,6 +187,10 @@ Dict WebBridge::state() {
     state["thinking"] = playing && _session.is_computer_thinking();
     state["canUndo"] = _session.can_undo();
     state["window"] = Dict::array({_ui.window_width(), _ui.window_height()});
+    // The smallest text that shows, in window pixels to a tenth (0 with none).
+    state["smallestText"] =
+        std::isfinite(least_text) ? double(std::lround(double(least_text * scale) * 10.0)) / 10.0 : 0.0;
+    state["sceneScale"] = _main ? double(_main->scene_scale()) : 1.0;
     state["squares"] = std::move(squares);
     state["settings"] = app ? app->settings.data : Dict::object();
     state["stats"] = _stats_part();

@@ -4,9 +4,11 @@
 // dialogs, every shown and enabled button with the part of its rectangle that can
 // be pressed (clipped by its scroll containers and the window; a button with no
 // part showing is left out), every square's point
-// on the screen, the session's game, the settings, the statistics and whether a
-// saved game exists. It only writes to the page. Screen positions are in window
-// pixels (the UI's units times the UI scale), rounded.
+// on the screen, the smallest text showing ("smallestText", its font size), the
+// session's game, the settings, the statistics, whether a saved game exists and
+// the share of the window the 3D view is drawn at ("sceneScale"). It only writes
+// to the page. Screen positions are in window pixels (the UI's units times the UI
+// scale), rounded.
 //
 // It also writes the app's words for a screen reader (Os::announce: each move in
 // words, the result, the focused button) into the page's polite live region, with

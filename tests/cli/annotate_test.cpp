@@ -74,6 +74,11 @@ TEST(Annotate, ArgumentsAndFilesAreAnsweredInWords) {
         {{good, "more.pgn"}, 2, "usage:"},
         {{"--nodes", "x", good}, 2, "annotate: --nodes takes a number"},
         {{"--nodes", "10", good}, 2, "annotate: --nodes takes a number"},
+        {{"--deep-nodes", "20000", "--select-drop", "0", "--nodes", "5000", good}, 0, ""},
+        {{"--deep-nodes", "-5", good}, 2, "annotate: --deep-nodes takes a number"},
+        {{"--select-drop", "1.5", good}, 2, "annotate: --select-drop takes a number"},
+        {{"--select-drop", "nan", good}, 2, "annotate: --select-drop takes a number"},
+        {{good, "--select-drop"}, 2, "usage:"},
         {{dir + "/missing.pgn"}, 1, "annotate: can't open "},
         {{dir}, 1, "annotate: "},  // "... is a folder, not a PGN file"
         {{empty}, 1, "annotate: "},

@@ -20,9 +20,11 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// Under the address sanitizer a node costs several times as much and unevenly, so the
-// node counts are compared only in the plain builds; the search time is checked in all.
-#if defined(__SANITIZE_ADDRESS__)
+// Under the address sanitizer a node costs several times as much and unevenly, and the
+// browser build has no processor-time clock (its search time is wall time, which a busy
+// machine fills with other work a slice at a time), so the node counts are compared
+// only in the plain native builds; the search time is checked in all.
+#if defined(__SANITIZE_ADDRESS__) || defined(__EMSCRIPTEN__)
 constexpr bool COMPARE_NODES = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)

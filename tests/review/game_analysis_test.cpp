@@ -77,6 +77,18 @@ TEST(GameAnalyser, MarksTheMovesOfKnownGames) {
     }
 }
 
+// 5. Ke2 costs White about 2 pawns (Stockfish at depth 14: +0.15 before, -1.83 after),
+// a blunder. One search per position at this budget saw the position before it a
+// little worse for White than it is and the move as an inaccuracy; the second pass
+// searches both positions again, the one after the move first.
+TEST(GameAnalyser, TheSecondPassMarksABlunderTheFirstTakesForAnInaccuracy) {
+    const GameAnalysis a =
+        analyse(game_of({"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "f8c5", "c2c3", "g8f6", "e1e2"}));
+    EXPECT_GE(a.moves[8].label, WinModel::MISTAKE)
+        << a.positions[8].pgn_text() << " " << a.positions[9].pgn_text();
+    EXPECT_TRUE(a.refined[8] && a.refined[9]);
+}
+
 TEST(GameAnalyser, EndPositionsAndForcedMovesNeedNoSearch) {
     // Fool's mate: the last position is mated, and the one before is a mate in one
     // for Black found by the search.
@@ -163,6 +175,37 @@ TEST(GameAnalysis, StoredFormRoundTripsAndResumes) {
     EXPECT_EQ(resumed.progress(), 1.0);
     EXPECT_TRUE(resumed.step(1));
 
+    // One from before the second pass (no flags, no deep budget) is analysed afresh.
+    Dict one_pass = stored;
+    one_pass.erase("deep");
+    one_pass.erase("refined");
+    GameAnalyser again(TEST_NODES);
+    again.start(g, GameAnalysis::from_dict(one_pass, g));
+    EXPECT_LT(again.progress(), 1.0);
+
+    // Stopped within the second pass and stored, an analysis goes on from there:
+    // what the second pass settled is kept, and the rest is done.
+    GameAnalyser cut(TEST_NODES);
+    cut.start(g);
+    const auto settled = [](const GameAnalysis& x) {
+        return std::count(x.refined.begin(), x.refined.end(), true);
+    };
+    while (!cut.done() && settled(cut.analysis()) == 0) cut.step(2000);
+    ASSERT_FALSE(cut.done());
+    const std::optional<GameAnalysis> midway = GameAnalysis::from_dict(cut.analysis().to_dict(), g);
+    ASSERT_TRUE(midway);
+    GameAnalyser goes_on(TEST_NODES);
+    goes_on.start(g, midway);
+    EXPECT_GE(goes_on.progress(), 0.5);
+    goes_on.run_blocking();
+    const GameAnalysis& end = goes_on.analysis();
+    for (size_t i = 0; i < end.positions.size(); ++i)
+        if (midway->refined[i]) {
+            EXPECT_EQ(end.positions[i].pgn_text(), midway->positions[i].pgn_text()) << i;
+        }
+    EXPECT_EQ(end.moves[3].label, WinModel::BLUNDER);
+    EXPECT_GT(settled(end), settled(*midway));
+
     // A partial one resumes from its first unknown position.
     Dict partial = stored;
     partial["evals"] = "0.30 0.25 ? ? ? ?";
@@ -193,6 +236,17 @@ TEST(GameAnalysis, StoredFormsThatDoNotFitTheGameAreRefused) {
     }
     EXPECT_FALSE(GameAnalysis::from_dict(Dict::array(), g));
     EXPECT_FALSE(GameAnalysis::from_dict(Dict{{"evals", 3}, {"best", ""}}, g));
+    // The second pass's flags: one '0' or '1' per position.
+    for (const Dict& flags : {Dict("01"), Dict("0110"), Dict("0x1"), Dict(7)}) {
+        Dict d = good;
+        d["refined"] = flags;
+        EXPECT_FALSE(GameAnalysis::from_dict(d, g)) << flags.dump();
+    }
+    Dict d = good;
+    d["refined"] = "101";
+    const std::optional<GameAnalysis> flagged = GameAnalysis::from_dict(d, g);
+    ASSERT_TRUE(flagged);
+    EXPECT_EQ(flagged->refined, (std::vector<bool>{true, false, true}));
 }
 
 TEST(GameAnalysis, AnnotatedPgnReadsBackToTheSameMoves) {

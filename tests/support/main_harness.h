@@ -64,8 +64,9 @@ public:
 };
 
 struct HarnessOptions {
-    int width = 720;  // window pixels (pixel ratio 1)
+    int width = 720;  // window pixels
     int height = 1280;
+    float pixel_ratio = 1.0f;  // window pixels per CSS pixel (3 on many phones)
     // Documents written into the data directory before App starts ("settings.json" -> text).
     std::map<std::string, std::string> files = {};
     // More user arguments for App (the --data-dir= argument is added by the harness).
@@ -88,7 +89,7 @@ public:
         _dir = inside.empty() ? _root : inside[0] == '/' ? inside : _root + "/" + inside;
         for (const auto& [name, text] : _options.files) write_file(name, text);
         if (_options.prepare) _options.prepare(_root);
-        _window = std::make_unique<HeadlessWindow>(_options.width, _options.height, 1.0f);
+        _window = std::make_unique<HeadlessWindow>(_options.width, _options.height, _options.pixel_ratio);
         _loop = std::make_unique<AppLoop>(*_window);
         _loop->on_event = [this](const InputEvent& e) {
             if (_main) _main->handle_event(e);

@@ -269,6 +269,38 @@ export async function shot(page, name) {
   return file;
 }
 
+// How two screenshots (PNG buffers of one size) differ, decoded by the page: the
+// mean difference of a channel (0..255) and the share of pixels off by more than 32
+// in any channel.
+export async function pictureDifference(page, a, b) {
+  return page.evaluate(async ([a, b]) => {
+    const pixels = async (b64) => {
+      const img = new Image();
+      img.src = "data:image/png;base64," + b64;
+      await img.decode();
+      const c = document.createElement("canvas");
+      c.width = img.naturalWidth;
+      c.height = img.naturalHeight;
+      const g = c.getContext("2d");
+      g.drawImage(img, 0, 0);
+      return g.getImageData(0, 0, c.width, c.height).data;
+    };
+    const [p, q] = [await pixels(a), await pixels(b)];
+    if (p.length !== q.length) return { mean: 255, off: 1 };
+    let sum = 0, off = 0;
+    for (let i = 0; i < p.length; i += 4) {
+      let most = 0;
+      for (let k = 0; k < 3; ++k) {
+        const d = Math.abs(p[i + k] - q[i + k]);
+        sum += d;
+        most = Math.max(most, d);
+      }
+      if (most > 32) ++off;
+    }
+    return { mean: sum / (p.length / 4 * 3), off: off / (p.length / 4) };
+  }, [a.toString("base64"), b.toString("base64")]);
+}
+
 export function assertNoProblems(page, what) {
   if (page.problems.length)
     throw new Error(`${what}: ${page.problems.length} problem(s) in the page:\n  ${page.problems.join("\n  ")}`);

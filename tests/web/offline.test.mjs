@@ -1,23 +1,15 @@
 // The page as an app: installable (manifest, service worker), offline after one
 // load, taking a new build when the player says so; truthful when its files don't
-// arrive (a failure, a stall, a cut file), when the 3D view is lost, and when the
-// clipboard refuses; and at rest it draws nothing.
-import { test, before, after } from "node:test";
+// arrive (a failure, a stall, a cut file) and when the clipboard refuses; a lost 3D
+// view comes back when the browser gives it back; and at rest it draws nothing.
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import * as W from "./lib.mjs";
 
-let server, browser;
-before(async () => {
-  server = await W.startServer();
-  browser = await W.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const web = W.serveAndLaunch();
 
 async function workerActive(page) {
   await page.waitForFunction(
@@ -26,9 +18,9 @@ async function workerActive(page) {
 }
 
 test("installable and offline: the manifest, an active worker, a reload without network; at rest nothing is drawn", async () => {
-  const context = await browser.newContext(W.DESKTOP);
+  const context = await web.browser.newContext(W.DESKTOP);
   await context.addInitScript(W.countDrawnFrames);
-  const page = await W.openPage(context, server.url);
+  const page = await W.openPage(context, web.server.url);
   await W.waitReady(page);
 
   const manifest = await page.evaluate(async () => {
@@ -78,7 +70,7 @@ test("a new build is taken after 'A new version is ready' and a press on Reload"
   cpSync(W.PAGE_DIR, dir, { recursive: true });
   const own = await W.startServer(dir);
   try {
-    const context = await browser.newContext(W.DESKTOP);
+    const context = await web.browser.newContext(W.DESKTOP);
     const page = await W.openPage(context, own.url);
     await W.waitReady(page);
     await workerActive(page);
@@ -120,11 +112,11 @@ test("a data file that fails, stalls or arrives cut is reported with Retry, and 
     }, /arrived incomplete/],
   ];
   for (const [what, respond, text] of cases) {
-    const context = await browser.newContext({ ...W.DESKTOP, serviceWorkers: "block" });
+    const context = await web.browser.newContext({ ...W.DESKTOP, serviceWorkers: "block" });
     await context.addInitScript(() => (window.torvaneStallMs = 1500));
     const page = await W.openPage(context);
     await page.route("**/torvane.data", respond);
-    await page.goto(server.url);
+    await page.goto(web.server.url);
     await page.locator("#message").waitFor({ state: "visible", timeout: W.STEP_MS });
     assert.match(await page.locator("#message").textContent(), text, what);
     assert.equal(await page.locator("#action").textContent(), "Retry", what);
@@ -137,22 +129,48 @@ test("a data file that fails, stalls or arrives cut is reported with Retry, and 
   }
 });
 
-test("a lost 3D view says so with Reload, and Reload brings the game back", async () => {
-  const context = await browser.newContext({ ...W.DESKTOP, serviceWorkers: "block" });
-  const page = await W.openPage(context, server.url);
+test("a lost 3D view comes back when the browser gives it back, with the game; else Reload", async () => {
+  const context = await web.browser.newContext({ ...W.DESKTOP, serviceWorkers: "block" });
+  await context.addInitScript(() => (window.torvaneRestoreMs = 1000));
+  const page = await W.openPage(context, web.server.url);
   await W.waitReady(page);
-  await page.evaluate(() => {
-    const ext = document.getElementById("canvas").getContext("webgl2").getExtension("WEBGL_lose_context");
-    window.__lose = ext;
-    ext.loseContext();
-  });
-  await page.locator("#message").waitFor({ state: "visible", timeout: W.STEP_MS });
-  assert.match(await page.locator("#message").textContent(), /3D view was lost/);
-  // The browser gives the context back: the page can't rebuild the scene's GPU
-  // objects, so it keeps asking for the reload.
+  await W.pressButton(page, "TwoPlayers");
+  await W.waitState(page, (s) => s.screen === "game");
+  await W.playMove(page, "e2e4");
+  await page.waitForTimeout(500);  // at rest: the picture holds still
+  const before = await page.screenshot();
+  const lose = async () => {
+    await page.evaluate(() => {
+      window.__lose = document.getElementById("canvas").getContext("webgl2").getExtension("WEBGL_lose_context");
+      window.__lose.loseContext();
+    });
+    await page.locator("#message").waitFor({ state: "visible", timeout: W.STEP_MS });
+    assert.match(await page.locator("#message").textContent(), /3D view was lost/);
+  };
+
+  // Given back: the game's picture again, the game as it was, and it plays on.
+  await lose();
   await page.evaluate(() => window.__lose.restoreContext());
-  await page.waitForTimeout(300);
+  await page.waitForFunction(() => getComputedStyle(document.getElementById("overlay")).opacity === "0", null,
+                             { timeout: W.STEP_MS });
+  await page.waitForTimeout(1200);  // past the wait for the browser: no Reload message comes
+  assert.equal(await page.locator("#message").isVisible(), false);
+  // The picture of before the loss, drawn again from the game that was kept (to a
+  // rounding: the textures and the shadow map are made anew).
+  const d = await W.pictureDifference(page, before, await page.screenshot());
+  if (!(d.mean < 1.5 && d.off < 0.005)) {
+    await W.shot(page, "offline-03-context-restored");
+    assert.fail(`the picture after the restore differs from the one before the loss (${JSON.stringify(d)})`);
+  }
+  assert.deepEqual((await W.freshState(page)).moves, ["e4"]);
+  await W.playMove(page, "e7e5");
+  W.assertNoProblems(page, "restored");
+
+  // Kept by the browser: Reload, and the reload brings the game back.
+  await lose();
+  await page.locator("#action").waitFor({ state: "visible", timeout: W.STEP_MS });
   assert.equal(await page.locator("#action").textContent(), "Reload");
+  assert.match(await page.locator("#message").textContent(), /hasn't given them back/);
   await W.shot(page, "offline-03-context-lost");
   await Promise.all([page.waitForEvent("load"), page.locator("#action").click()]);
   await W.waitReady(page);
@@ -166,8 +184,8 @@ test("'Copied' only once the clipboard took the text; else the text is offered t
     ["everything refuses", false, false],
   ];
   for (const [what, granted, command] of cases) {
-    const context = await browser.newContext({ ...W.DESKTOP, serviceWorkers: "block" });
-    if (granted) await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.url });
+    const context = await web.browser.newContext({ ...W.DESKTOP, serviceWorkers: "block" });
+    if (granted) await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: web.server.url });
     else
       await context.addInitScript((command) => {
         navigator.clipboard.writeText = () => Promise.reject(new DOMException("denied", "NotAllowedError"));
@@ -178,7 +196,7 @@ test("'Copied' only once the clipboard took the text; else the text is offered t
           return command;
         };
       }, command);
-    const page = await W.openPage(context, server.url);
+    const page = await W.openPage(context, web.server.url);
     await W.waitReady(page);
     await W.pressButton(page, "TwoPlayers");
     await W.waitState(page, (s) => s.screen === "game");

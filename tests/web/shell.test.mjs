@@ -1,6 +1,7 @@
 // The page around the program: what the server sends, the loading screen, the
-// canvas following the window and its pixel ratio, and a plain message instead of
-// a blank page when WebGL 2 is missing or the program can't load.
+// canvas following the window and its pixel ratio, a plain message instead of a
+// blank page when WebGL 2 is missing or the program can't load, and the 3D view
+// drawn smaller when frames run slow.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import * as W from "./lib.mjs";
@@ -115,3 +116,37 @@ test("a program that fails to load gives a message, not a blank page", async () 
     await context.close();
   }
 });
+
+test("slow frames draw the 3D view smaller, and the squares are still where they are shown", async () => {
+  // Software GL at two window pixels per CSS pixel: frames far slower than a display's.
+  const context = await web.browser.newContext({ viewport: { width: 480, height: 400 }, deviceScaleFactor: 2 });
+  const page = await W.openPage(context, web.server.url);
+  await W.waitReady(page);
+  await W.pressButton(page, "TwoPlayers");
+  let s = await W.waitState(page, (s) => s.screen === "game");
+  assert.equal(s.sceneScale, 1, "every pixel until frames were seen");
+  // A piece dragged round its square draws every frame, until the scale drops.
+  const k = s.window[0] / 480;
+  const [x, y] = W.farPoint(s, "e2").map((v) => v / k);
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  const until = Date.now() + W.STEP_MS;
+  for (let i = 0; Date.now() < until; ++i) {
+    await page.mouse.move(x + 12 * Math.cos(i / 2), y + 12 * Math.sin(i / 2));
+    await page.waitForTimeout(10);
+    if (i % 8 === 0 && (await W.state(page)).sceneScale < 1) break;
+  }
+  s = await W.state(page);
+  assert.ok(s.sceneScale < 1, `the 3D view's scale stayed at ${s.sceneScale}`);
+  // Dropped on e4 where it is shown.
+  const [tx, ty] = s.squares.e4.map((v) => v / k);
+  await page.mouse.move(tx, ty, { steps: 4 });
+  await page.mouse.up();
+  s = await W.waitState(page, (s) => s.moves.length === 1);
+  assert.deepEqual(s.moves, ["e4"]);
+  console.log(`# the 3D view at ${s.sceneScale} of the window`);
+  await W.shot(page, "shell-06-3d-scaled");
+  W.assertNoProblems(page, "a scaled 3D view");
+  await context.close();
+});
+

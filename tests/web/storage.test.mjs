@@ -1,19 +1,11 @@
 // The page's storage: a reload right after a move keeps the move, storage that is
 // missing or failing is told once, and two tabs of the game never overwrite each
 // other (the second says the game is open in another tab and can take over).
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import * as W from "./lib.mjs";
 
-let server, browser;
-before(async () => {
-  server = await W.startServer();
-  browser = await W.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const web = W.serveAndLaunch();
 
 // The dialogs open in a state published after this call.
 async function dialogs(page) {
@@ -21,8 +13,8 @@ async function dialogs(page) {
 }
 
 test("a reload at once after a move keeps the move", async () => {
-  const context = await browser.newContext(W.DESKTOP);
-  const page = await W.openPage(context, server.url);
+  const context = await web.browser.newContext(W.DESKTOP);
+  const page = await W.openPage(context, web.server.url);
   await W.waitReady(page);
   await W.pressButton(page, "TwoPlayers");
   await W.waitState(page, (s) => s.screen === "game");
@@ -54,9 +46,9 @@ test("storage that is missing or failing is told once, and the game plays on", a
     }],
   ];
   for (const [what, breakStorage] of cases) {
-    const context = await browser.newContext(W.DESKTOP);
+    const context = await web.browser.newContext(W.DESKTOP);
     await context.addInitScript(breakStorage);
-    const page = await W.openPage(context, server.url);
+    const page = await W.openPage(context, web.server.url);
     await W.waitReady(page);
     const s = await W.waitState(page, (s) => s.dialogs.includes("SaveFailedDialog"));
     assert.ok(W.buttonNames(s).includes("Dialog_OK"), what);
@@ -74,14 +66,14 @@ test("storage that is missing or failing is told once, and the game plays on", a
 });
 
 test("a second tab writes nothing and can take the game over", async () => {
-  const context = await browser.newContext(W.DESKTOP);
-  const first = await W.openPage(context, server.url);
+  const context = await web.browser.newContext(W.DESKTOP);
+  const first = await W.openPage(context, web.server.url);
   await W.waitReady(first);
   await W.pressButton(first, "TwoPlayers");
   await W.waitState(first, (s) => s.screen === "game");
   await W.playMove(first, "c2c4");
 
-  const second = await W.openPage(context, server.url);
+  const second = await W.openPage(context, web.server.url);
   await W.waitReady(second);
   let s = await W.waitState(second, (s) => s.dialogs.includes("FolderInUseDialog"));
   assert.ok(W.buttonNames(s).includes("Dialog_Play_Here"));

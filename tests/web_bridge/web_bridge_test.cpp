@@ -198,6 +198,8 @@ TEST_F(WebBridgeTest, StateHasEveryKeyWithItsKind) {
         {"thinking", Dict::value_t::boolean},
         {"canUndo", Dict::value_t::boolean},
         {"window", Dict::value_t::array},
+        {"smallestText", Dict::value_t::number_float},
+        {"sceneScale", Dict::value_t::number_float},
         {"squares", Dict::value_t::object},
         {"settings", Dict::value_t::object},
         {"stats", Dict::value_t::object},

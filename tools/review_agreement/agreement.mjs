@@ -13,7 +13,7 @@
 // Usage (from the repository root, the measuring tools copied and installed as their
 // README says, for chess.js):
 //   node tools/review_agreement/agreement.mjs --pgn games.pgn [--pgn more.pgn]
-//        [--engine build/native/src/cli/torvane-engine] [--nodes N]
+//        [--engine build/native/src/cli/torvane-engine] [--nodes N] [--deep-nodes M] [--select-drop D]
 //        [--stockfish /usr/games/stockfish] [--depth 14] [--jobs 2] [--tools ~/mtools]
 //        [--json out.json] [--cache sf.json] [--annotated annotate-output.pgn]
 //
@@ -27,7 +27,7 @@ import readline from 'node:readline';
 import { pathToFileURL } from 'node:url';
 
 const cfg = {
-  pgn: [], engine: 'build/native/src/cli/torvane-engine', nodes: null, stockfish: '/usr/games/stockfish',
+  pgn: [], engine: 'build/native/src/cli/torvane-engine', nodes: null, deepNodes: null, selectDrop: null, stockfish: '/usr/games/stockfish',
   depth: 14, jobs: 2, tools: path.join(os.homedir(), 'mtools'), json: null, cache: null, annotated: null,
 };
 for (let i = 2; i < process.argv.length; ++i) {
@@ -37,6 +37,8 @@ for (let i = 2; i < process.argv.length; ++i) {
     case '--pgn': cfg.pgn.push(next()); break;
     case '--engine': cfg.engine = next(); break;
     case '--nodes': cfg.nodes = next(); break;
+    case '--deep-nodes': cfg.deepNodes = next(); break;
+    case '--select-drop': cfg.selectDrop = next(); break;
     case '--stockfish': cfg.stockfish = next(); break;
     case '--depth': cfg.depth = Number(next()); break;
     case '--jobs': cfg.jobs = Number(next()); break;
@@ -63,6 +65,8 @@ const winPercent = (e) => 50 + 50 * chances(e);
 // ---- 1. Torvane's annotations ----
 const args = ['annotate'];
 if (cfg.nodes) args.push('--nodes', cfg.nodes);
+if (cfg.deepNodes) args.push('--deep-nodes', cfg.deepNodes);
+if (cfg.selectDrop !== null) args.push('--select-drop', cfg.selectDrop);
 const games = [];
 let annotateSeconds = 0;
 const outputs = [];
@@ -155,7 +159,12 @@ await Promise.all(engines.map(async (e) => {
   }
   e.quit();
 }));
-if (cfg.cache) fs.writeFileSync(cfg.cache, JSON.stringify(cache));
+if (cfg.cache && jobs.length) {
+  // Another run may have added to the file meanwhile: keep its entries too.
+  const now = fs.existsSync(cfg.cache) ? JSON.parse(fs.readFileSync(cfg.cache, 'utf8')) : {};
+  fs.writeFileSync(cfg.cache + '.tmp', JSON.stringify({ ...now, ...cache }));
+  fs.renameSync(cfg.cache + '.tmp', cfg.cache);
+}
 
 // ---- 3. Comparison ----
 for (const g of games) {
@@ -183,7 +192,8 @@ for (const g of games) {
 const pct = (a, b) => (b ? (100 * a / b).toFixed(1) + '%' : 'n/a');
 const moveCount = diffN;
 const summary = {
-  games: games.length, moves: moveCount, depth: cfg.depth, nodes: cfg.nodes || 'default',
+  games: games.length, moves: moveCount, depth: cfg.depth, nodes: cfg.nodes || 'default', deep_nodes: cfg.deepNodes || 'default',
+  select_drop: cfg.selectDrop ?? 'default',
   stockfish_blunders: sfBlunders, stockfish_blunders_marked_mistake_or_blunder: pct(sfBlundersMarked, sfBlunders),
   torvane_blunders: tvBlunders, torvane_blunders_stockfish_mistake_or_worse: pct(tvBlundersConfirmed, tvBlunders),
   mean_abs_win_percent_difference: (diffSum / Math.max(1, diffN)).toFixed(2),

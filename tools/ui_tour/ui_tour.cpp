@@ -380,13 +380,18 @@ std::vector<UiTour::Step> make_plan() {
         return false;
     });
     add("34_game_with_insets", false, [opening](T& t, std::string& why) {
-        // A phone's notch and home indicator (47 and 34 CSS px at 3 pixels each),
-        // scaled to this window.
+        // A phone's notch and home indicator (47 and 34 CSS px of 844 upright; held
+        // sideways, 47 at either side and 21 at the bottom), scaled to this window.
         const int w = t.main.window().width(), h = t.main.window().height();
-        const int top = h * 141 / 2532, bottom = h * 102 / 2532;
         Os::set_window_size(w, h);
         Os::set_screen_size(w, h);
-        Os::set_safe_area({0, top, w, h - top - bottom});
+        if (w > h) {
+            const int side = w * 47 / 844, bottom = h * 21 / 390;
+            Os::set_safe_area({side, 0, w - 2 * side, h - bottom});
+        } else {
+            const int top = h * 47 / 844, bottom = h * 34 / 844;
+            Os::set_safe_area({0, top, w, h - top - bottom});
+        }
         if (!t.local_game(opening) || !t.game_screen_ready()) {
             why = "the game screen shows nothing yet";
             return false;

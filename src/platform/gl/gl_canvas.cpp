@@ -113,7 +113,11 @@ GLuint make_sampler(GLint min_filter) {
 }  // namespace
 
 GlCanvas::~GlCanvas() {
-    if (!_program) return;
+    _release();
+}
+
+void GlCanvas::_release() {
+    if (!_program || _life != gl_context_life()) return;  // a lost context took them
     glDeleteProgram(_program);
     glDeleteVertexArrays(1, &_vao);
     glDeleteBuffers(1, &_vbo);
@@ -122,10 +126,20 @@ GlCanvas::~GlCanvas() {
     glDeleteSamplers(1, &_sampler_image);
     glDeleteSamplers(1, &_sampler_atlas);
     for (auto& [_, e] : _atlases) glDeleteTextures(1, &e.id);
+    _atlases.clear();
+    _program = 0;
+}
+
+bool GlCanvas::restore() {
+    _release();
+    _atlases.clear();
+    _program = _vao = _vbo = _ibo = _white = _sampler_image = _sampler_atlas = 0;
+    return init();
 }
 
 bool GlCanvas::init() {
     if (_program) return true;
+    _life = gl_context_life();
     _program = gl_link_program(VERTEX, FRAGMENT, "canvas");
     if (!_program) return false;
     _u_screen = glGetUniformLocation(_program, "u_screen");
@@ -162,10 +176,11 @@ bool GlCanvas::init() {
 }
 
 // UI images keep their own GL object in Texture::gpu_id (straight RGBA, mipmapped;
-// the sampler clamps at the edges, which nine-slices need).
+// the sampler clamps at the edges, which nine-slices need), made again in a new life
+// of the context.
 uint32_t GlCanvas::_texture(const Texture* t) {
     if (!t) return _white;
-    if (t->gpu_id) return t->gpu_id;
+    if (t->gpu_id && t->gpu_life == gl_context_life()) return t->gpu_id;
     if (t->pixels().empty() || t->width() <= 0 || t->height() <= 0) return _white;
     GLuint id = 0;
     glGenTextures(1, &id);
@@ -175,6 +190,7 @@ uint32_t GlCanvas::_texture(const Texture* t) {
                  t->pixels().data());
     glGenerateMipmap(GL_TEXTURE_2D);
     const_cast<Texture*>(t)->gpu_id = id;
+    const_cast<Texture*>(t)->gpu_life = gl_context_life();
     ++_uploads;
     return id;
 }

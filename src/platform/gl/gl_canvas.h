@@ -19,6 +19,9 @@ public:
     // Compiles the shader and makes the buffers. Needs a current context; false
     // (with the reason on stderr) when the shader doesn't build.
     bool init();
+    // The GL context was lost and given back: makes the shader, the buffers and the
+    // textures again (false as init()).
+    bool restore();
     // Draws the list over whatever the framebuffer holds (the 3D view), into a
     // framebuffer of the canvas's size. Leaves blending on, depth test and scissor off.
     void draw(const Canvas& canvas);
@@ -28,9 +31,11 @@ public:
     uint64_t uploads() const { return _uploads; }
 
 private:
+    void _release();
     uint32_t _texture(const Texture* t);
     uint32_t _atlas(FontAtlas* a);
 
+    unsigned int _life = 0;  // the GL context's life the objects below were made in
     uint32_t _program = 0, _vao = 0, _vbo = 0, _ibo = 0, _white = 0;
     uint32_t _sampler_image = 0, _sampler_atlas = 0;
     int _u_screen = -1, _u_tex = -1;

@@ -62,3 +62,20 @@ unsigned int gl_link_program(const std::string& vertex, const std::string& fragm
     }
     return p;
 }
+
+namespace {
+unsigned int g_life = 0;
+}  // namespace
+
+unsigned int gl_context_life() {
+    return g_life;
+}
+
+void gl_context_restored() {
+    ++g_life;
+}
+
+void gl_clear_errors() {
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}

@@ -7,7 +7,12 @@
 //      farthest first; text labels are part of it.
 // Lit materials apply exposure, tone mapping and sRGB encoding in their own
 // fragment shader, so there is no extra full-screen pass and the window's 4x
-// multisampled framebuffer is drawn into directly.
+// multisampled framebuffer is drawn into directly. At a scene scale under 1 the
+// passes draw into a smaller multisampled picture of their own instead, which is
+// resolved and stretched over the window with one full-screen triangle.
+// Every GPU object notes the context's life it was made in (gl_program.h): after a
+// lost context is given back, restore() makes the renderer's own again, and meshes
+// and labels upload again when next drawn.
 #include "platform/gl/gles3_renderer.h"
 
 #define GLFW_INCLUDE_NONE
@@ -34,8 +39,10 @@
 // ---- GPU copies of meshes and labels ----
 struct Mesh::GpuData {
     GLuint vao = 0, vbo = 0;
+    unsigned int life = gl_context_life();
     std::vector<std::pair<GLint, GLsizei>> ranges;  // first vertex, count per surface
     ~GpuData() {
+        if (life != gl_context_life()) return;  // gone with the lost context
         if (vbo) glDeleteBuffers(1, &vbo);
         if (vao) glDeleteVertexArrays(1, &vao);
     }
@@ -43,6 +50,7 @@ struct Mesh::GpuData {
 
 struct Label3D::GpuData {
     GLuint vao = 0, vbo = 0;
+    unsigned int life = gl_context_life();
     GLsizei count = 0;
     // What the quads were laid out for; a change to any of it lays them out again.
     std::string text, font_path;
@@ -50,12 +58,13 @@ struct Label3D::GpuData {
     float pixel_size = 0.0f;
     bool flat = true;
     bool matches(const Label3D& l) const {
-        return l.text == text && l.font_path == font_path && l.font_size == font_size &&
-               l.pixel_size == pixel_size && l.flat == flat;
+        return life == gl_context_life() && l.text == text && l.font_path == font_path &&
+               l.font_size == font_size && l.pixel_size == pixel_size && l.flat == flat;
     }
     FontAtlas* atlas = nullptr;
     std::shared_ptr<Font> font;
     ~GpuData() {
+        if (life != gl_context_life()) return;  // gone with the lost context
         if (vbo) glDeleteBuffers(1, &vbo);
         if (vao) glDeleteVertexArrays(1, &vao);
     }
@@ -115,6 +124,36 @@ GLuint link_program(const std::string& vs, const std::string& fs, const std::str
     return gl_link_program(PREFIX + vs, PREFIX + fs, what);
 }
 
+// A texture of one level, filtered linearly and clamped at its edges; left bound.
+GLuint linear_texture(GLenum format, int width, int height) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexStorage2D(GL_TEXTURE_2D, 1, format, width, height);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return id;
+}
+
+// The scaled scene's picture stretched over the viewport: one triangle past its
+// corners, no vertex buffer.
+const char* const PICTURE_VERT = R"glsl(
+out vec2 v_uv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    v_uv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)glsl";
+const char* const PICTURE_FRAG = R"glsl(
+uniform sampler2D u_picture;
+in vec2 v_uv;
+out vec4 o_color;
+void main() { o_color = texture(u_picture, v_uv); }
+)glsl";
+
 // Upper 3x3 of the inverse transpose, column-major.
 void normal_matrix(const Mat4& model, float out[9]) {
     Mat4 inv = model.inverse();
@@ -167,6 +206,16 @@ struct Gles3Renderer::Impl {
     GLuint shadow_fbo = 0, shadow_tex = 0, white_tex = 0;
     float max_aniso = 0.0f;
 
+    // The scaled scene: drawn into `target` (multisampled as the window is), resolved
+    // into `picture`, stretched over the window by `picture_program`.
+    float scene_scale = 1.0f;
+    int samples = 0;
+    GLuint target_fbo = 0, target_color = 0, target_depth = 0, picture_fbo = 0, picture_tex = 0;
+    int target_width = 0, target_height = 0;
+    GLuint picture_program = 0, picture_vao = 0;
+    GLint picture_sampler = -1;
+    GLuint scene_fbo = 0;  // where this frame's passes draw: 0 (the window) or target_fbo
+
     struct TexEntry {
         std::weak_ptr<Texture> owner;
         GLuint id = 0;
@@ -190,8 +239,15 @@ struct Gles3Renderer::Impl {
     int shadow_light = -1;
     float shadow_bias = 0.0f, shadow_texel = 0.0f;
 
-    ~Impl();
+    ~Impl() { release(false); }
     bool init();
+    // Deletes every GPU object of the renderer's own; with `gone` (a lost context)
+    // only forgets them: they went with it.
+    void release(bool gone);
+    void release_target();
+    // The scaled scene's target at this size; false when the driver can't make it.
+    bool ensure_target(int width, int height);
+    void present_target(int width, int height);
     void collect(const Node& node, const Mat4& parent, const Camera& cam);
     void shadow_pass();
     void draw_item(const DrawItem& item, const Scene& scene);
@@ -203,16 +259,102 @@ struct Gles3Renderer::Impl {
     GLuint atlas_texture(const FontAtlas& atlas);
 };
 
-Gles3Renderer::Impl::~Impl() {
+void Gles3Renderer::Impl::release(bool gone) {
+    ready = false;
+    if (gone) {
+        textures.clear();
+        atlases.clear();
+        custom.clear();
+        for (Program* p : {&lit, &unlit, &text, &shadow}) *p = Program{};
+        shadow_fbo = shadow_tex = white_tex = 0;
+        target_fbo = picture_fbo = target_color = target_depth = picture_tex = 0;
+        target_width = target_height = 0;
+        picture_program = picture_vao = 0;
+        return;
+    }
     for (auto& [_, e] : textures) glDeleteTextures(1, &e.id);
+    textures.clear();
     for (auto& [_, e] : atlases) glDeleteTextures(1, &e.id);
+    atlases.clear();
     for (auto& [_, p] : custom)
         if (p.id) glDeleteProgram(p.id);
-    for (Program* p : {&lit, &unlit, &text, &shadow})
+    custom.clear();
+    for (Program* p : {&lit, &unlit, &text, &shadow}) {
         if (p->id) glDeleteProgram(p->id);
+        *p = Program{};
+    }
     if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
     if (shadow_tex) glDeleteTextures(1, &shadow_tex);
     if (white_tex) glDeleteTextures(1, &white_tex);
+    shadow_fbo = shadow_tex = white_tex = 0;
+    release_target();
+    if (picture_program) glDeleteProgram(picture_program);
+    if (picture_vao) glDeleteVertexArrays(1, &picture_vao);
+    picture_program = picture_vao = 0;
+}
+
+void Gles3Renderer::Impl::release_target() {
+    if (target_fbo) glDeleteFramebuffers(1, &target_fbo);
+    if (picture_fbo) glDeleteFramebuffers(1, &picture_fbo);
+    if (target_color) glDeleteRenderbuffers(1, &target_color);
+    if (target_depth) glDeleteRenderbuffers(1, &target_depth);
+    if (picture_tex) glDeleteTextures(1, &picture_tex);
+    target_fbo = picture_fbo = target_color = target_depth = picture_tex = 0;
+    target_width = target_height = 0;
+}
+
+bool Gles3Renderer::Impl::ensure_target(int width, int height) {
+    if (target_fbo && target_width == width && target_height == height) return true;
+    release_target();
+    if (!picture_program) return false;
+    glGenRenderbuffers(1, &target_color);
+    glBindRenderbuffer(GL_RENDERBUFFER, target_color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+    glGenRenderbuffers(1, &target_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, target_depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &target_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target_color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target_depth);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    picture_tex = linear_texture(GL_RGBA8, width, height);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &picture_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, picture_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture_tex, 0);
+    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        warn("RENDERER", "the scaled scene's framebuffer is incomplete: the scene is drawn at full size");
+        release_target();
+        glDeleteProgram(picture_program);  // and no more tries
+        picture_program = 0;
+        return false;
+    }
+    target_width = width;
+    target_height = height;
+    return true;
+}
+
+void Gles3Renderer::Impl::present_target(int width, int height) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, picture_fbo);
+    glBlitFramebuffer(0, 0, target_width, target_height, 0, 0, target_width, target_height,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(picture_program);
+    glUniform1i(picture_sampler, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, picture_tex);
+    glBindVertexArray(picture_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.draw_calls;
 }
 
 bool Gles3Renderer::Impl::init() {
@@ -227,13 +369,7 @@ bool Gles3Renderer::Impl::init() {
 
     int size = std::clamp(config.shadow_map_size, 64, 8192);
     config.shadow_map_size = size;
-    glGenTextures(1, &shadow_tex);
-    glBindTexture(GL_TEXTURE_2D, shadow_tex);
-    glTexStorage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT24, size, size);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    shadow_tex = linear_texture(GL_DEPTH_COMPONENT24, size, size);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glGenFramebuffers(1, &shadow_fbo);
@@ -262,9 +398,21 @@ bool Gles3Renderer::Impl::init() {
     const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     if (ext && std::strstr(ext, "texture_filter_anisotropic"))
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_aniso);
-    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
-    }
+    gl_clear_errors();
     default_material.albedo = Color::hex(0x9a9a9a);
+
+    // The scaled scene's picture, multisampled as the window is. Without it the scene
+    // is drawn at full size.
+    GLint window_samples = 0, max_samples = 0;
+    glGetIntegerv(GL_SAMPLES, &window_samples);
+    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+    samples = std::clamp(int(window_samples), 0, std::max(0, int(max_samples)));
+    picture_program = link_program(PICTURE_VERT, PICTURE_FRAG, "scene picture");
+    if (picture_program) {
+        picture_sampler = glGetUniformLocation(picture_program, "u_picture");
+        glGenVertexArrays(1, &picture_vao);
+    }
+    gl_clear_errors();
     return true;
 }
 
@@ -386,14 +534,16 @@ void Gles3Renderer::Impl::shadow_pass() {
         ++stats.draw_calls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo);
 }
 
 // ---- GPU resources, made on first use ----
 void Gles3Renderer::Impl::bind_mesh(const Mesh& mesh) {
     // Surfaces added after the upload without mark_changed(): upload again rather
     // than draw ranges that don't exist.
-    if (mesh.gpu && mesh.gpu->ranges.size() != mesh.surfaces.size()) const_cast<Mesh&>(mesh).gpu.reset();
+    // A copy made in an earlier life of the context is gone.
+    if (mesh.gpu && (mesh.gpu->ranges.size() != mesh.surfaces.size() || mesh.gpu->life != gl_context_life()))
+        const_cast<Mesh&>(mesh).gpu.reset();
     if (!mesh.gpu) {
         auto gpu = std::make_shared<Mesh::GpuData>();
         std::vector<Vertex> all;
@@ -650,13 +800,38 @@ RenderStats Gles3Renderer::stats() const {
     return _impl->stats;
 }
 
+void Gles3Renderer::set_scene_scale(float scale) {
+    _impl->scene_scale = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
+}
+
+float Gles3Renderer::scene_scale() const {
+    return _impl->scene_scale;
+}
+
+bool Gles3Renderer::restore() {
+    _impl->release(true);
+    _impl->ready = _impl->init();
+    return _impl->ready;
+}
+
 void Gles3Renderer::draw(const Scene& scene, int width, int height) {
     Impl& r = *_impl;
     r.stats = {};
     ++r.frame;
+    // The size the passes draw at: the window's, or the scaled scene's picture.
+    int sw = width, sh = height;
+    if (r.scene_scale < 1.0f && width > 0 && height > 0) {
+        sw = std::max(1, int(std::lround(float(width) * r.scene_scale)));
+        sh = std::max(1, int(std::lround(float(height) * r.scene_scale)));
+    }
+    const bool scaled = r.ready && (sw != width || sh != height) && r.ensure_target(sw, sh);
+    if (!scaled) sw = width, sh = height;
+    r.scene_fbo = scaled ? r.target_fbo : 0;
+    r.stats.scene_width = sw;
+    r.stats.scene_height = sh;
     const Color& bg = scene.environment.background;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, r.scene_fbo);
+    glViewport(0, 0, sw, sh);
     glDepthMask(GL_TRUE);
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -666,13 +841,14 @@ void Gles3Renderer::draw(const Scene& scene, int width, int height) {
         r.transparent.clear();
         r.lights.clear();
         r.eye = cam->eye();
+        // The window's own aspect at every scale: a point falls where it would at full size.
         r.view_proj = cam->projection_matrix(float(width) / float(height)) * cam->view_matrix();
         r.collect(scene.root(), Mat4::identity(), *cam);
 
         r.shadow_pass();
 
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, r.scene_fbo);
+        glViewport(0, 0, sw, sh);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, r.shadow_tex);
         glEnable(GL_DEPTH_TEST);
@@ -697,7 +873,10 @@ void Gles3Renderer::draw(const Scene& scene, int width, int height) {
                          });
         for (const DrawItem& it : r.transparent) r.draw_item(it, scene);
     }
-    // A plain state for whatever draws next (the 2D interface).
+    if (scaled) r.present_target(width, height);
+    // A plain state for whatever draws next (the 2D interface), on the window.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
     glBindVertexArray(0);
     glUseProgram(0);
     glActiveTexture(GL_TEXTURE1);

@@ -18,6 +18,9 @@ public:
 
     void draw(const Scene& scene, int width, int height) override;
     RenderStats stats() const override;
+    void set_scene_scale(float scale) override;
+    float scene_scale() const override;
+    bool restore() override;
 
 private:
     struct Impl;

@@ -64,7 +64,9 @@ EM_JS(int, torvane_window_dim, (int which), {
     return Math.round((which ? window.innerHeight : window.innerWidth) * dpr);
 });
 // The insets the page may not draw under, from CSS env(safe-area-inset-*), in
-// device pixels: top, right, bottom, left by index; 0 where none is reported.
+// the canvas's pixels (the window's; fewer than the device's where the canvas's
+// pixel ratio is held below the page's): top, right, bottom, left by index; 0
+// where none is reported.
 EM_JS(int, torvane_safe_inset, (int side), {
     if (typeof document === "undefined" || !document.body) return 0;
     var names = ["top", "right", "bottom", "left"];
@@ -73,7 +75,9 @@ EM_JS(int, torvane_safe_inset, (int side), {
     document.body.appendChild(probe);
     var px = parseFloat(getComputedStyle(probe).paddingTop) || 0;
     document.body.removeChild(probe);
-    return Math.round(px * (window.devicePixelRatio || 1));
+    var c = Module["canvas"];
+    var ratio = c && c.clientWidth > 0 ? c.width / c.clientWidth : (window.devicePixelRatio || 1);
+    return Math.round(px * ratio);
 });
 // clang-format on
 #endif

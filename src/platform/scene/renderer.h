@@ -16,6 +16,8 @@ struct RenderStats {
     int draw_calls = 0;
     int triangles = 0;
     int shadow_casters = 0;  // surfaces drawn into the shadow map
+    int scene_width = 0;     // the size the 3D passes drew at (the viewport's unless scaled)
+    int scene_height = 0;
 };
 
 class Renderer {
@@ -26,6 +28,21 @@ public:
     // in a plain state for 2D drawing after it (no depth test, blending on).
     virtual void draw(const Scene& scene, int width, int height) = 0;
     virtual RenderStats stats() const = 0;
+
+    // ---- The 3D pass's scale ----
+    // At a scale under 1 the scene is drawn at that share of each side of the
+    // viewport into a picture of its own, then stretched over the viewport; what is
+    // drawn after it (the 2D interface) keeps every pixel. The projection is the
+    // viewport's, so a point of the scene falls where it would at full size (picking
+    // is unchanged). Taken within 0.25..1; 1 by default.
+    virtual void set_scene_scale(float scale) { (void)scale; }
+    virtual float scene_scale() const { return 1.0f; }
+
+    // ---- A lost context ----
+    // The GL context was lost and given back: makes every GPU object of its own
+    // again (meshes, labels and textures upload again when next drawn). False when
+    // the shaders don't build any more.
+    virtual bool restore() { return true; }
 };
 
 // The GL renderer when the window has a context, else one that draws nothing.

@@ -36,6 +36,7 @@ public:
     // For the 2D canvas's GL backend (0 = not uploaded). The 3D renderer keeps its
     // own sRGB, mipmapped, repeating copy and never touches this.
     uint32_t gpu_id = 0;
+    unsigned int gpu_life = 0;  // the GL context's life gpu_id was made in
     void drop_pixels() { std::vector<uint8_t>().swap(_pixels); }
 
 private:

@@ -110,6 +110,11 @@ float Control::min_height_for_width(float width) {
     return h;
 }
 
+void Control::forget_measures() {
+    _min_pass = _hfw_pass = 0;
+    for (auto& c : _children) c->forget_measures();
+}
+
 std::vector<Control*> Control::_layout_children() const {
     std::vector<Control*> out;
     out.reserve(_children.size());

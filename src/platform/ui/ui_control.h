@@ -128,6 +128,9 @@ public:
     Vec2 combined_min_size();
     // The least height at `width` (text that wraps needs more lines when narrower).
     float min_height_for_width(float width);
+    // Both are kept for the rest of a layout pass once asked. A control that measures
+    // one arrangement of its descendants and then picks another forgets them here.
+    void forget_measures();
 
     // ---- Look ----
     bool visible() const { return _visible; }

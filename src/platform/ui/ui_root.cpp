@@ -21,7 +21,21 @@ UiRoot::~UiRoot() {
 void UiRoot::set_window_size(int w, int h) {
     _width = std::max(1, w);
     _height = std::max(1, h);
-    _scale = std::min(float(_width) / BASE_WIDTH, float(_height) / BASE_HEIGHT);
+    _rescale();
+}
+
+void UiRoot::set_pixel_ratio(float ratio) {
+    _pixel_ratio = std::isfinite(ratio) && ratio > 0.0f ? ratio : 1.0f;
+    _rescale();
+}
+
+void UiRoot::_rescale() {
+    const float base = std::min(float(_width) / BASE_WIDTH, float(_height) / BASE_HEIGHT);
+    // A phone in landscape would get a unit of a third of a CSS pixel from the base
+    // alone (390 / 1280): text and buttons too small to read or hit.
+    const float short_side = float(std::min(_width, _height)) / BASE_WIDTH;
+    const float least = std::min(short_side, MIN_UNIT_POINTS * _pixel_ratio);
+    _scale = std::max(base, least);
     _visible = {float(_width) / _scale, float(_height) / _scale};
 }
 

@@ -1,5 +1,7 @@
 // The UI layer over the 3D view: the top of the control tree, sized to the window
-// in UI units (base 720 x 1280, scaled by s = min(width / 720, height / 1280)),
+// in UI units (base 720 x 1280, scaled by s = min(width / 720, height / 1280), and
+// never smaller on the screen than on a 1280 x 720 desktop window while 720 units
+// fit across the short side: see set_window_size),
 // input dispatch with hit testing and hover, the frame's timers and tweens, layout,
 // drawing into a Canvas, and introspection of the tree for tests and the page.
 #pragma once
@@ -39,7 +41,18 @@ public:
     UiRoot& operator=(const UiRoot&) = delete;
 
     // ---- Window and units ----
+    // The least size of a UI unit in logical pixels (CSS pixels in a browser, points
+    // natively): that of a 1280 x 720 window, where s = 720 / 1280.
+    static constexpr float MIN_UNIT_POINTS = BASE_WIDTH / BASE_HEIGHT;
+    // The scale is the base's, s = min(width / 720, height / 1280), raised on a small
+    // screen (a phone, above all in landscape) to MIN_UNIT_POINTS logical pixels per
+    // unit but never beyond short side / 720. The visible area then always holds
+    // 720 x 720, and 720 x 1280 wherever the base scale already gives a unit that size
+    // (every desktop window of 1280 x 720 and up); layouts read visible_size().
     void set_window_size(int width_px, int height_px);
+    // Window pixels per logical pixel (the page's device pixel ratio); 1 by default.
+    void set_pixel_ratio(float ratio);
+    float pixel_ratio() const { return _pixel_ratio; }
     int window_width() const { return _width; }
     int window_height() const { return _height; }
     float scale() const { return _scale; }          // pixels per UI unit
@@ -115,6 +128,8 @@ private:
     Control _top;
     int _width = 720, _height = 1280;
     float _scale = 1.0f;
+    float _pixel_ratio = 1.0f;
+    void _rescale();
     Vec2 _visible{BASE_WIDTH, BASE_HEIGHT};
     Guarded<Control> _hovered, _captured, _focused;
     bool _navigate(const InputEvent& e);

@@ -85,7 +85,8 @@ void AppLoop::quit(int exit_code) {
 void AppLoop::step(double delta) {
     _events.clear();
     _window.poll_events(_events);
-    _draw_requested = _frames == 0 || _window.take_expose();
+    _gl_restored = _window.take_gl_restored();
+    _draw_requested = _frames == 0 || _window.take_expose() || _gl_restored;
     if (_options.max_frames > 0 && _frames + 1 >= _options.max_frames && !_options.screenshot_path.empty())
         _draw_requested = true;
     for (const InputEvent& e : _events) {

@@ -53,6 +53,9 @@ public:
     // one after the window's picture was lost or its size changed or it came back,
     // and the frame whose screenshot is due.
     bool draw_requested() const { return _draw_requested; }
+    // True in the frame after a lost GL context was given back (a draw is requested
+    // too): the app makes its GPU objects again before drawing.
+    bool gl_restored() const { return _gl_restored; }
     // on_frame drew nothing new: the frame is not shown (the last one stays).
     void skip_present() { _present = false; }
 
@@ -86,6 +89,7 @@ private:
     int64_t _frames = 0;
     int64_t _frames_drawn = 0;
     bool _draw_requested = true;
+    bool _gl_restored = false;
     bool _present = true;
     int64_t _last_usec = -1;
     bool _quit = false;

@@ -4,8 +4,11 @@
 // directly (GLFW's own touch listeners click at a stale point and never move, and
 // the browser's emulated mouse events come only on release, so a drag could not
 // work): the first finger down acts as the primary button; and page visibility
-// becomes pause/resume. The canvas's pixel ratio is capped: past 2 a phone's screen
-// shows no sharper picture, and every frame would cost several times as much.
+// becomes pause/resume. A WebGL context the browser gives back after losing it
+// starts a new life of the context (gl_program.h), with the extensions that
+// emscripten turns on at creation turned on again. The canvas's pixel ratio is
+// capped: past 2 a phone's screen shows no sharper picture, and every frame would
+// cost several times as much.
 #include "platform/window/glfw_window.h"
 
 #define GLFW_INCLUDE_NONE
@@ -23,6 +26,7 @@
 #endif
 
 #include "common/log.h"
+#include "platform/gl/gl_program.h"
 
 namespace {
 int g_open_windows = 0;
@@ -45,6 +49,13 @@ EM_JS(void, torvane_remove_glfw_touch_listeners, (), {
     c.removeEventListener('touchmove', GLFW.onMousemove, true);
 });
 EM_JS(void, torvane_set_canvas_size, (int w, int h), { Browser.setCanvasSize(w, h); });
+// A restored context has none of the extensions that were turned on before its loss.
+EM_JS(void, torvane_enable_gl_extensions, (), {
+    var c = GL.currentContext;
+    if (!c || typeof GL.initExtensions !== 'function') return;
+    c.initExtensionsDone = false;
+    GL.initExtensions(c);
+});
 // clang-format on
 
 struct GlfwBrowserHooks {
@@ -109,6 +120,18 @@ struct GlfwBrowserHooks {
         self->_push(ev);
         return EM_TRUE;
     }
+    static EM_BOOL on_context_lost(int, const void*, void* user) {
+        static_cast<GlfwWindow*>(user)->_gl_lost = true;
+        return EM_FALSE;
+    }
+    static EM_BOOL on_context_restored(int, const void*, void* user) {
+        torvane_enable_gl_extensions();
+        gl_context_restored();
+        auto* self = static_cast<GlfwWindow*>(user);
+        self->_gl_lost = false;
+        self->_gl_restored = true;
+        return EM_FALSE;
+    }
     static EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
         auto* self = static_cast<GlfwWindow*>(user);
         self->_push(InputEvent::of(e->hidden ? EventType::PAUSE : EventType::RESUME));
@@ -139,9 +162,9 @@ std::unique_ptr<GlfwWindow> GlfwWindow::open(const WindowConfig& config) {
     glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
 #endif
     WindowSize size{config.width, config.height};
+#ifndef __EMSCRIPTEN__
     int area_x = 0, area_y = 0;
     WindowSize area{};
-#ifndef __EMSCRIPTEN__
     if (config.fit_to_screen) {
         if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
             glfwGetMonitorWorkarea(monitor, &area_x, &area_y, &area.width, &area.height);
@@ -215,6 +238,10 @@ std::unique_ptr<GlfwWindow> GlfwWindow::open(const WindowConfig& config) {
     emscripten_set_touchend_callback("#canvas", self.get(), EM_TRUE, GlfwBrowserHooks::on_touch);
     emscripten_set_touchcancel_callback("#canvas", self.get(), EM_TRUE, GlfwBrowserHooks::on_touch);
     emscripten_set_wheel_callback("#canvas", self.get(), EM_TRUE, GlfwBrowserHooks::on_wheel);
+    emscripten_set_webglcontextlost_callback("#canvas", self.get(), EM_FALSE,
+                                             GlfwBrowserHooks::on_context_lost);
+    emscripten_set_webglcontextrestored_callback("#canvas", self.get(), EM_FALSE,
+                                                 GlfwBrowserHooks::on_context_restored);
     GlfwBrowserHooks::fit_canvas(self.get());
 #endif
     self->_queue.clear();  // the size the app starts with is not a change
@@ -230,6 +257,8 @@ GlfwWindow::~GlfwWindow() {
     emscripten_set_touchend_callback("#canvas", nullptr, EM_TRUE, nullptr);
     emscripten_set_touchcancel_callback("#canvas", nullptr, EM_TRUE, nullptr);
     emscripten_set_wheel_callback("#canvas", nullptr, EM_TRUE, nullptr);
+    emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_FALSE, nullptr);
+    emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_FALSE, nullptr);
 #endif
     if (_win) glfwDestroyWindow(_win);
     if (--g_open_windows == 0) glfwTerminate();
@@ -285,6 +314,12 @@ void GlfwWindow::wait_events(double seconds) {
 bool GlfwWindow::take_expose() {
     const bool was = _exposed;
     _exposed = false;
+    return was;
+}
+
+bool GlfwWindow::take_gl_restored() {
+    const bool was = _gl_restored;
+    _gl_restored = false;
     return was;
 }
 

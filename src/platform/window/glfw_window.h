@@ -24,6 +24,8 @@ public:
     void poll_events(std::vector<InputEvent>& out) override;
     void wait_events(double seconds) override;
     bool take_expose() override;
+    bool take_gl_restored() override;
+    bool gl_lost() const override { return _gl_lost; }
     void swap_buffers() override;
     bool screenshot(const std::string& path) override;
     void finish_gl() override;
@@ -54,8 +56,10 @@ private:
     int _fb_width = 0, _fb_height = 0;
     bool _button_down = false;
     bool _exposed = false;
-    float _page_ratio = 1.0f;  // browser: canvas pixels per CSS pixel
-    int _touch_id = -1;        // browser: the touch acting as the primary button, -1 none
+    bool _gl_restored = false;  // browser: the lost context was given back
+    bool _gl_lost = false;      // browser: the context is lost, not yet given back
+    float _page_ratio = 1.0f;   // browser: canvas pixels per CSS pixel
+    int _touch_id = -1;         // browser: the touch acting as the primary button, -1 none
     std::vector<InputEvent> _queue;
 
     friend struct GlfwBrowserHooks;

@@ -55,6 +55,12 @@ public:
     // True once after the window system lost the window's picture (uncovered,
     // restored): the next frame must be drawn even if nothing changed.
     virtual bool take_expose() { return false; }
+    // True once after a lost GL context was given back (the browser): every GPU
+    // object must be made again before the next frame is drawn.
+    virtual bool take_gl_restored() { return false; }
+    // True while the GL context is lost (the browser took it back): nothing drawn
+    // then is seen.
+    virtual bool gl_lost() const { return false; }
     // Shows the frame just drawn.
     virtual void swap_buffers() = 0;
     // Writes the frame drawn so far (before swap_buffers) as a PNG. False when

@@ -2,15 +2,22 @@
 // renderer (run under Xvfb) and checks pixels: the background where nothing is
 // drawn, a shadow where the box hides the light, lit faces brighter than faces
 // turned away, unlit, text and custom-shader colours written as they are. The frame is
-// also saved as platform_render_test.png beside the test for a look.
+// also saved as platform_render_test.png beside the test for a look. A scene drawn at
+// a lower scale shows its objects where the full-size projection puts them, and a new
+// life of the context draws the same picture again.
 #include <gtest/gtest.h>
 
 #define GLFW_INCLUDE_NONE
 #include <GLES3/gl3.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <memory>
+#include <tuple>
+#include <vector>
 
+#include "platform/gl/gl_program.h"
 #include "platform/scene/mesh.h"
 #include "platform/scene/renderer.h"
 #include "platform/scene/scene.h"
@@ -44,15 +51,27 @@ std::shared_ptr<Mesh> flat_quad(float half) {
     return b.build();
 }
 
-TEST(RenderTest, LitShadowedSceneHasTheExpectedPixels) {
+// A W x H window with its GL renderer.
+struct Fixture {
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+};
+
+Fixture open_fixture() {
     WindowConfig cfg;
     cfg.width = W;
     cfg.height = H;
     cfg.vsync = false;
-    auto window = open_glfw_window(cfg);
+    Fixture f;
+    f.window = open_glfw_window(cfg);
+    if (f.window) f.renderer = make_renderer(*f.window);
+    return f;
+}
+
+TEST(RenderTest, LitShadowedSceneHasTheExpectedPixels) {
+    auto [window, renderer] = open_fixture();
     ASSERT_NE(window, nullptr) << "no GL window: run under xvfb-run";
     ASSERT_EQ(window->width(), W);
-    auto renderer = make_renderer(*window);
     ASSERT_NE(renderer, nullptr) << "the renderer's shaders don't compile";
 
     Scene scene;
@@ -165,6 +184,96 @@ TEST(RenderTest, LitShadowedSceneHasTheExpectedPixels) {
     EXPECT_EQ(count_near(hidden->position, [](Rgb p) { return p.r > 200 && p.b > 200 && p.g < 60; }), 0);
 
     EXPECT_TRUE(window->screenshot("platform_render_test.png"));
+}
+
+// Where the pixels of one colour lie: their count and mean position.
+struct Spot {
+    int count = 0;
+    float x = 0, y = 0;
+};
+
+Spot find_spot(bool (*pred)(Rgb)) {
+    std::vector<uint8_t> px(size_t(W) * H * 4);
+    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    Spot s;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const uint8_t* p = &px[(size_t(y) * W + x) * 4];
+            if (!pred(Rgb{p[0], p[1], p[2]})) continue;
+            ++s.count;
+            s.x += float(x);
+            s.y += float(H - 1 - y);
+        }
+    if (s.count) s.x /= float(s.count), s.y /= float(s.count);
+    return s;
+}
+
+TEST(RenderTest, AScaledSceneShowsItsObjectsWhereTheFullSizeProjectionPutsThem) {
+    auto [window, renderer] = open_fixture();
+    ASSERT_NE(window, nullptr) << "no GL window: run under xvfb-run";
+    ASSERT_NE(renderer, nullptr);
+
+    Scene scene;
+    scene.environment.background = BACKGROUND;
+    Camera cam;
+    cam.look_at({0, 7, 7}, {0, 0, 0});
+    scene.set_camera(&cam);
+    // Two unlit patches away from the middle (a scale that shrank the projection
+    // toward a corner or the centre would move them).
+    const Vec3 blue_at{-2.0f, 0.0f, 1.5f}, green_at{2.2f, 0.0f, -1.0f};
+    auto* blue = scene.root().add<MeshInstance>(flat_quad(0.5f));
+    blue->position = blue_at;
+    blue->set_surface_material(0, Material::unlit(Color(0, 0, 1)));
+    auto* green = scene.root().add<MeshInstance>(box_mesh({0, 0.3f, 0}, {0.6f, 0.6f, 0.6f}));
+    green->position = green_at;
+    green->set_surface_material(0, Material::unlit(Color(0, 1, 0)));
+    using Pred = bool (*)(Rgb);
+    const Pred is_blue = [](Rgb p) { return p.b > 200 && p.r < 60 && p.g < 60; };
+    const Pred is_green = [](Rgb p) { return p.g > 200 && p.r < 60 && p.b < 60; };
+
+    const Vec2 view{float(W), float(H)};
+    renderer->draw(scene, W, H);
+    const Spot blue_full = find_spot(is_blue), green_full = find_spot(is_green);
+    ASSERT_GT(blue_full.count, 100);
+    ASSERT_GT(green_full.count, 100);
+    const Vec2 blue_seen = cam.project(blue_at, view);
+    EXPECT_NEAR(blue_full.x, blue_seen.x, 2.0f);
+
+    struct Case {
+        const char* what;
+        float scale;
+        bool new_life;
+    };
+    for (const Case c : {Case{"three quarters", 0.75f, false}, Case{"half", 0.5f, false},
+                         Case{"half, in a new life of the context", 0.5f, true}, Case{"full", 1.0f, false}}) {
+        if (c.new_life) {
+            gl_context_restored();
+            ASSERT_TRUE(renderer->restore()) << c.what;
+        }
+        renderer->set_scene_scale(c.scale);
+        renderer->draw(scene, W, H);
+        const RenderStats stats = renderer->stats();
+        EXPECT_EQ(stats.scene_width, int(std::lround(W * c.scale))) << c.what;
+        EXPECT_EQ(stats.scene_height, int(std::lround(H * c.scale))) << c.what;
+        // What draws next (the interface) draws into the whole window.
+        GLint fbo = -1, vp[4] = {};
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+        glGetIntegerv(GL_VIEWPORT, vp);
+        EXPECT_EQ(fbo, 0) << c.what;
+        EXPECT_EQ(vp[2], W) << c.what;
+        EXPECT_EQ(vp[3], H) << c.what;
+        for (const auto& [name, pred, full] :
+             {std::tuple{"blue", is_blue, blue_full}, std::tuple{"green", is_green, green_full}}) {
+            const Spot s = find_spot(pred);
+            EXPECT_NEAR(s.count, full.count, full.count * 0.2f) << c.what << ": " << name;
+            EXPECT_NEAR(s.x, full.x, 1.0f) << c.what << ": " << name;
+            EXPECT_NEAR(s.y, full.y, 1.0f) << c.what << ": " << name;
+        }
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
+        if (c.scale == 0.5f && !c.new_life) {
+            EXPECT_TRUE(window->screenshot("platform_render_scaled.png"));
+        }
+    }
 }
 
 }  // namespace

@@ -45,6 +45,29 @@ TEST(UiLayout, RootScalesTheBaseAreaIntoTheWindow) {
         EXPECT_GE(ui.visible_size().x + 1e-3, 720.0f);
         EXPECT_GE(ui.visible_size().y + 1e-3, 1280.0f);
     }
+    // Small screens: the unit never shows smaller than on a 1280 x 720 window while
+    // 720 units fit across the short side; window pixels per CSS pixel count.
+    struct Small {
+        const char* what;
+        int w, h;
+        float ratio, vis_w, vis_h;
+    } small[] = {
+        {"a phone held sideways", 2532, 1170, 3.0f, 720.0f * 2532 / 1170, 720},
+        {"the same at one pixel each", 844, 390, 1.0f, 720.0f * 844 / 390, 720},
+        {"upright: the base already", 1170, 2532, 3.0f, 720, 720.0f * 2532 / 1170},
+        {"a low desktop window: 720 across", 1000, 400, 1.0f, 1800, 720},
+        {"the desktop window on a high-DPI screen", 2560, 1440, 2.0f, 1280 / 0.5625f, 1280},
+        {"a bad ratio counts as 1", 844, 390, -2.0f, 720.0f * 844 / 390, 720},
+    };
+    for (const Small& c : small) {
+        SCOPED_TRACE(c.what);
+        UiRoot ui;
+        ui.set_pixel_ratio(c.ratio);
+        ui.set_window_size(c.w, c.h);
+        EXPECT_NEAR(ui.visible_size().x, c.vis_w, 0.5);
+        EXPECT_NEAR(ui.visible_size().y, c.vis_h, 0.5);
+        EXPECT_GE(std::min(ui.visible_size().x, ui.visible_size().y) + 1e-3, 720.0f);
+    }
     UiRoot ui;
     ui.set_window_size(1280, 720);
     Vec2 p = ui.to_ui({640, 360});
