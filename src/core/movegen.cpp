@@ -60,7 +60,7 @@ static void generate(const ChessPosition& p, const std::array<uint64_t, 2>& occ_
     // Each ray nearest square first: its empty squares, then the enemy piece that
     // ends it. Directions 0, 2, 4 and 5 run to higher squares, the others to lower.
     auto ray = [&]<int D>(int from) {
-        const uint64_t seen = ray_attacks(D, from, occ);
+        const uint64_t seen = ray_attacks<D>(from, occ);
         if (!captures_only) {
             uint64_t quiet = seen & ~occ;
             if constexpr (D == 0 || D == 2 || D == 4 || D == 5) {
