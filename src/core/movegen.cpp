@@ -88,7 +88,32 @@ static void generate(const ChessPosition& p, const std::array<uint64_t, 2>& occ_
         ray.template operator()<7>(from);
     };
 
-    for (uint64_t own = own_set; own; own &= own - 1) {
+    // For captures only, the pieces that can have one (or a pawn that can promote):
+    // the rest would add nothing, and the order of those that remain is kept.
+    uint64_t movers = own_set;
+    if (captures_only) {
+        const int base = us << 3;
+        const uint64_t pawns = p.piece_set(base | Chess::PAWN);
+        const uint64_t targets = enemy | (p.ep >= 0 ? uint64_t{1} << p.ep : 0);
+        // Our pawns that attack a target: a White pawn's targets lie 7 (towards the a
+        // file) and 9 squares up, a Black pawn's 9 and 7 down, never across an edge.
+        const uint64_t off_h = targets & ~0x8080808080808080ULL, off_a = targets & ~0x0101010101010101ULL;
+        const uint64_t pawn_attackers =
+            us == ChessPosition::W ? (off_h >> 7) | (off_a >> 9) : (off_h << 9) | (off_a << 7);
+        const uint64_t before_promotion = 0xffULL << (8 * (promo_rank - forward / 8));
+        movers = pawns & (pawn_attackers | before_promotion);
+        const uint64_t king = p.piece_set(base | Chess::KING);
+        if (king && (KING_BB[lsb(king)] & enemy)) movers |= king;
+        for (uint64_t b = p.piece_set(base | Chess::KNIGHT); b; b &= b - 1)
+            if (KNIGHT_BB[lsb(b)] & enemy) movers |= b & -b;
+        const uint64_t queens = p.piece_set(base | Chess::QUEEN);
+        for (uint64_t b = p.piece_set(base | Chess::BISHOP) | queens; b; b &= b - 1)
+            if (BISHOP_LINES[lsb(b)] & enemy) movers |= b & -b;
+        for (uint64_t b = p.piece_set(base | Chess::ROOK) | queens; b; b &= b - 1)
+            if (ROOK_LINES[lsb(b)] & enemy) movers |= b & -b;
+    }
+
+    for (uint64_t own = movers; own; own &= own - 1) {
         const int sq = lsb(own);
         switch (board[sq] & 7) {
             case Chess::PAWN: {
