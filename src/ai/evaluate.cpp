@@ -304,43 +304,36 @@ std::pair<int, int> ActivityCache::lookup(const ChessPosition& p) {
 // ---- Pawn structure ----
 
 std::pair<int, int> PawnStructure::terms(const ChessPosition& p) {
-    // 1. Per file: counts, White's lowest and Black's highest pawn rank.
-    std::array<int, 10> wn{}, bn{};  // files shifted by one, so off-board files read empty
-    std::array<int, 10> wlow, bhigh;
-    wlow.fill(8);
-    bhigh.fill(-1);
-    for (int sq = 8; sq < 56; ++sq) {
-        const int piece = p.board[sq];
-        const int f = (sq & 7) + 1, r = sq >> 3;
-        if (piece == Chess::W_PAWN) {
-            ++wn[f];
-            wlow[f] = std::min(wlow[f], r);
-        } else if (piece == Chess::B_PAWN) {
-            ++bn[f];
-            bhigh[f] = std::max(bhigh[f], r);
-        }
-    }
+    // 1. Pawns between the second and the seventh rank, and the files holding them.
+    constexpr uint64_t MIDDLE = 0x00ffffffffffff00ULL;
+    const uint64_t wp = p.piece_set(Chess::W_PAWN) & MIDDLE, bp = p.piece_set(Chess::B_PAWN) & MIDDLE;
+    const unsigned wfiles = files_of(wp), bfiles = files_of(bp);
     int mg = 0, eg = 0;
     // 2. Doubled and isolated pawns.
-    for (int f = 1; f <= 8; ++f) {
-        if (wn[f] > 1) mg -= DOUBLED_MG * (wn[f] - 1), eg -= DOUBLED_EG * (wn[f] - 1);
-        if (bn[f] > 1) mg += DOUBLED_MG * (bn[f] - 1), eg += DOUBLED_EG * (bn[f] - 1);
-        if (wn[f] > 0 && wn[f - 1] == 0 && wn[f + 1] == 0)
-            mg -= ISOLATED_MG * wn[f], eg -= ISOLATED_EG * wn[f];
-        if (bn[f] > 0 && bn[f - 1] == 0 && bn[f + 1] == 0)
-            mg += ISOLATED_MG * bn[f], eg += ISOLATED_EG * bn[f];
+    for (int f = 0; f < 8; ++f) {
+        const unsigned neighbours = ((1u << f) >> 1) | ((1u << f) << 1);
+        if (wfiles >> f & 1) {
+            const int n = bit_count(wp & (FILE_A << f));
+            if (n > 1) mg -= DOUBLED_MG * (n - 1), eg -= DOUBLED_EG * (n - 1);
+            if (!(wfiles & neighbours)) mg -= ISOLATED_MG * n, eg -= ISOLATED_EG * n;
+        }
+        if (bfiles >> f & 1) {
+            const int n = bit_count(bp & (FILE_A << f));
+            if (n > 1) mg += DOUBLED_MG * (n - 1), eg += DOUBLED_EG * (n - 1);
+            if (!(bfiles & neighbours)) mg += ISOLATED_MG * n, eg += ISOLATED_EG * n;
+        }
     }
     // 3. Passed pawns: no enemy pawn ahead on the file or a neighbouring one.
-    for (int sq = 8; sq < 56; ++sq) {
-        const int piece = p.board[sq];
-        const int f = (sq & 7) + 1, r = sq >> 3;
-        if (piece == Chess::W_PAWN) {
-            if (bhigh[f - 1] <= r && bhigh[f] <= r && bhigh[f + 1] <= r)
-                mg += PASSED_MG[r], eg += PASSED_EG[r];
-        } else if (piece == Chess::B_PAWN) {
-            if (wlow[f - 1] >= r && wlow[f] >= r && wlow[f + 1] >= r)
-                mg -= PASSED_MG[7 - r], eg -= PASSED_EG[7 - r];
-        }
+    for (uint64_t b = wp; b; b &= b - 1) {
+        const int sq = __builtin_ctzll(b);
+        if (!(bp & FRONT_SPANS[Chess::WHITE][static_cast<size_t>(sq)]))
+            mg += PASSED_MG[static_cast<size_t>(sq >> 3)], eg += PASSED_EG[static_cast<size_t>(sq >> 3)];
+    }
+    for (uint64_t b = bp; b; b &= b - 1) {
+        const int sq = __builtin_ctzll(b);
+        if (!(wp & FRONT_SPANS[Chess::BLACK][static_cast<size_t>(sq)]))
+            mg -= PASSED_MG[static_cast<size_t>(7 - (sq >> 3))],
+                eg -= PASSED_EG[static_cast<size_t>(7 - (sq >> 3))];
     }
     return {mg, eg};
 }
