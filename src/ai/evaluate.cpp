@@ -59,6 +59,21 @@ inline int bit_count(uint64_t b) {
 #endif
 }
 
+// On x86-64 builds for the base instruction set, the piece activity is compiled a
+// second time for processors with a population count, chosen once at run time.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__POPCNT__)
+#define TORVANE_POPCNT_CLONE 1
+#endif
+
+template <bool Instruction>
+[[gnu::always_inline]] inline int count_bits(uint64_t b) {
+    if constexpr (Instruction) {
+        return __builtin_popcountll(b);
+    } else {
+        return bit_count(b);
+    }
+}
+
 constexpr uint64_t FILE_A = 0x0101010101010101ULL;
 constexpr uint64_t FILE_H = FILE_A << 7;
 constexpr uint64_t RANK_1 = 0xffULL;
@@ -90,7 +105,8 @@ constexpr std::array<std::array<uint64_t, 64>, 2> FRONT_SPANS = [] {
 
 // Mobility, king attack and shelter, rooks on open files and passed pawns' king
 // distance and blockade, added to (mg, eg) from White's view.
-void activity(const ChessPosition& p, int64_t& mg, int64_t& eg) {
+template <bool Popcnt>
+[[gnu::always_inline]] inline void activity_terms(const ChessPosition& p, int64_t& mg, int64_t& eg) {
     // 1. From the position's bit sets: occupancy, pawn attacks and pawn files. A pawn
     //    on its last rank (a FEN may place one there) has no square ahead: it counts
     //    on its file but attacks nothing and is never passed.
@@ -129,12 +145,12 @@ void activity(const ChessPosition& p, int64_t& mg, int64_t& eg) {
                     reached = position_detail::rook_attacks(sq, occupied) |
                               position_detail::bishop_attacks(sq, occupied);
                 }
-                const int extra = bit_count(reached & ~blocked) - MOBILITY_TYPICAL[TYPE];
+                const int extra = count_bits<Popcnt>(reached & ~blocked) - MOBILITY_TYPICAL[TYPE];
                 piece_mg += MOBILITY_MG[TYPE] * extra;
                 piece_eg += MOBILITY_EG[TYPE] * extra;
                 if (reached & enemy_zone) {
                     attack_units[static_cast<size_t>(color)] +=
-                        bit_count(reached & enemy_zone) * KING_ATTACK_UNITS[TYPE];
+                        count_bits<Popcnt>(reached & enemy_zone) * KING_ATTACK_UNITS[TYPE];
                     ++attackers[static_cast<size_t>(color)];
                 }
                 if constexpr (TYPE == Chess::ROOK) {
@@ -199,6 +215,20 @@ void activity(const ChessPosition& p, int64_t& mg, int64_t& eg) {
             }
         }
     }
+}
+
+#ifdef TORVANE_POPCNT_CLONE
+[[gnu::target("popcnt")]] void activity_popcnt(const ChessPosition& p, int64_t& mg, int64_t& eg) {
+    activity_terms<true>(p, mg, eg);
+}
+#endif
+
+void activity(const ChessPosition& p, int64_t& mg, int64_t& eg) {
+#ifdef TORVANE_POPCNT_CLONE
+    static const bool popcnt = __builtin_cpu_supports("popcnt");
+    if (popcnt) return activity_popcnt(p, mg, eg);
+#endif
+    activity_terms<false>(p, mg, eg);
 }
 
 }  // namespace
