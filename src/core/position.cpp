@@ -641,11 +641,13 @@ uint64_t ChessPosition::attackers_within(int sq, int by, uint64_t occupied) cons
     if (sq < 0 || sq > 63) return 0;
     const int base = by << 3;
     const uint64_t queens = _bb[base | Chess::QUEEN];
-    const uint64_t set = (PAWN_ATTACKS[by ^ 1][sq] & _bb[base | Chess::PAWN]) |
-                         (KNIGHT_BB[sq] & _bb[base | Chess::KNIGHT]) |
-                         (KING_BB[sq] & _bb[base | Chess::KING]) |
-                         (rook_attacks(sq, occupied) & (_bb[base | Chess::ROOK] | queens)) |
-                         (bishop_attacks(sq, occupied) & (_bb[base | Chess::BISHOP] | queens));
+    uint64_t set = (PAWN_ATTACKS[by ^ 1][sq] & _bb[base | Chess::PAWN]) |
+                   (KNIGHT_BB[sq] & _bb[base | Chess::KNIGHT]) | (KING_BB[sq] & _bb[base | Chess::KING]);
+    // The lines are followed only when a slider of the kind stands on one of them.
+    const uint64_t rq = (_bb[base | Chess::ROOK] | queens) & occupied & ROOK_LINES[sq];
+    const uint64_t bq = (_bb[base | Chess::BISHOP] | queens) & occupied & BISHOP_LINES[sq];
+    if (rq) set |= rook_attacks(sq, occupied) & rq;
+    if (bq) set |= bishop_attacks(sq, occupied) & bq;
     return set & occupied;
 }
 
