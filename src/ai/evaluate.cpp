@@ -225,7 +225,10 @@ template <bool Popcnt>
 
 void activity(const ChessPosition& p, int64_t& mg, int64_t& eg) {
 #ifdef TORVANE_POPCNT_CLONE
-    static const bool popcnt = __builtin_cpu_supports("popcnt");
+    static const bool popcnt = [] {
+        __builtin_cpu_init();  // in case the first evaluation comes before main
+        return __builtin_cpu_supports("popcnt") != 0;
+    }();
     if (popcnt) return activity_popcnt(p, mg, eg);
 #endif
     activity_terms<false>(p, mg, eg);
