@@ -397,17 +397,33 @@ void ChessSearch::_enter() {
         _begin_moves(p);
         return;
     }
-    // 8. Quiescence: every evasion in check, else stand pat and captures.
-    s_ttmove[p] = 0;
+    // 8. Quiescence: every evasion in check, else stand pat and captures. The table
+    // answers here too (any entry is deep enough) and gives its move first.
+    int32_t first = 0;
+    const size_t slot = static_cast<size_t>(pos.hash & _tt_mask);
+    if (tt[slot].key == pos.hash && tt[slot].val != 0) {
+        const TtEntry e = TtEntry::unpack(tt[slot].val);
+        first = e.move;
+        int score = e.score;
+        if (score >= MATE_BOUND) {
+            score -= p;
+        } else if (score <= -MATE_BOUND) {
+            score += p;
+        }
+        if (e.kind == TT_EXACT || (e.kind == TT_LOWER && score >= beta) ||
+            (e.kind == TT_UPPER && score <= alpha))
+            return _return(score);
+    }
+    s_ttmove[p] = first;
     if (check) {
         s_best[p] = -INF;
-        _gen(p, 0, false);
+        _gen(p, first, false);
     } else {
         const int stand = _evaluate(pos, alpha, beta);
         if (stand >= beta) return _return(stand);
         if (stand > alpha) s_alpha[p] = stand;
         s_best[p] = stand;
-        _gen(p, 0, true);
+        _gen(p, first, true);
     }
     s_idx[p] = 0;
     s_legal[p] = 0;
@@ -516,8 +532,8 @@ void ChessSearch::_loop() {
     // 2. No move left: the best score, or mate / stalemate.
     int result = s_best[p];
     if (s_legal[p] == 0 && (!s_q[p] || s_check[p])) result = s_check[p] ? -MATE + p : 0;
-    // 3. Main-search frames remember their result.
-    if (!s_q[p]) tt_store(p, result, result <= s_alpha0[p] ? TT_UPPER : TT_EXACT);
+    // 3. The frame remembers its result.
+    tt_store(p, result, result <= s_alpha0[p] ? TT_UPPER : TT_EXACT);
     _return(result);
 }
 
@@ -564,7 +580,7 @@ void ChessSearch::_after_child() {
                         if (!Chess::is_capture(tried[i]) && Chess::move_promo(tried[i]) == 0)
                             _add_history(tried[i], -bonus);
                 }
-                if (!s_q[p]) tt_store(p, score, TT_LOWER);
+                tt_store(p, score, TT_LOWER);
                 return _return(score);
             }
         }
