@@ -573,7 +573,7 @@ void ChessSearch::_after_child() {
                         killers[2 * p] = m;
                     }
                     counter_moves[static_cast<size_t>(pos.last_move() & 4095)] = m;
-                    const int bonus = s_depth[p] * s_depth[p];
+                    const int bonus = std::min(HISTORY_BONUS_MAX, s_depth[p] * s_depth[p]);
                     _add_history(m, bonus);
                     const int32_t* tried = s_moves[p];
                     for (int i = 0; i + 1 < s_idx[p]; ++i)
@@ -610,7 +610,7 @@ bool ChessSearch::_losing_capture(int32_t m) const {
 
 void ChessSearch::_add_history(int32_t m, int delta) {
     int32_t& h = history[static_cast<size_t>(m & 4095)];
-    h = static_cast<int32_t>(std::clamp<int64_t>(int64_t{h} + delta, -HISTORY_CAP, HISTORY_CAP));
+    h += delta - h * std::abs(delta) / HISTORY_CAP;
 }
 
 bool ChessSearch::gives_check(int32_t m) const {
@@ -619,8 +619,8 @@ bool ChessSearch::gives_check(int32_t m) const {
 }
 
 // Late quiet moves at sufficient depth are searched shallower: less in a wide
-// window and for killers, never for the first moves, checks or evasions. Called with
-// the move made.
+// window, for killers and for moves with a good history, more for a poor one; never
+// for the first moves, checks or evasions. Called with the move made.
 int ChessSearch::_reduction(int p, int32_t m, int32_t order, bool wide, bool checks) const {
     const int depth = s_depth[p];
     if (depth < LMR_MIN_DEPTH || s_legal[p] <= (wide ? 2 : 1) || s_check[p] ||
@@ -629,6 +629,8 @@ int ChessSearch::_reduction(int p, int32_t m, int32_t order, bool wide, bool che
     int r = LMR.r[std::min(depth, 63)][std::min<int>(s_legal[p], 63)];
     if (wide) --r;
     if (order >= ORDER_KILLER_SECOND) --r;
+    if (!Chess::is_capture(m))
+        r -= std::clamp(history[static_cast<size_t>(m & 4095)] / HISTORY_REDUCTION_STEP, -2, 2);
     return std::clamp(r, 0, depth - 2);
 }
 
