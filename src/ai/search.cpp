@@ -36,6 +36,7 @@ constexpr int NULL_VERIFY_DEPTH = 6;
 constexpr int RFP_DEPTH = 7, RFP_MARGIN = 80;
 constexpr int FUTILITY_DEPTH = 3, FUTILITY_BASE = 50, FUTILITY_MARGIN = 100;
 constexpr int LMP_DEPTH = 4, LMP_BASE = 3;
+constexpr int SEE_PRUNE_DEPTH = 4, SEE_PRUNE_MARGIN = 100;
 
 // Late move reductions by remaining depth and move number (both capped at 63):
 // about ln(depth) x ln(move) / 2.25 plies, none for the first moves or shallow depths.
@@ -506,8 +507,10 @@ void ChessSearch::_loop() {
         s_idx[p] = idx + 1;
         // Quiescence passes over captures that lose material by exchange.
         if (s_q[p] && !s_check[p] && scores[idx] < 0) break;
-        // Near the leaves, quiet moves are pruned before they are even made.
+        // Near the leaves, quiet moves are pruned before they are even made, and so
+        // are captures that lose more by exchange than a margin per ply.
         if (!s_q[p] && _prunable(p, m) && !gives_check(m)) continue;
+        if (!s_q[p] && scores[idx] < ORDER_BAD_CAPTURE + ORDER_CAPTURE && _prunable_capture(p, m)) continue;
         pos.make_move(m);
         if (pos.left_in_check()) {
             pos.unmake_move();
@@ -600,6 +603,17 @@ bool ChessSearch::_prunable(int p, int32_t m) const {
         return false;
     if (depth <= LMP_DEPTH && s_legal[p] > LMP_BASE + depth * depth) return true;
     return depth <= FUTILITY_DEPTH && s_eval[p] + FUTILITY_BASE + FUTILITY_MARGIN * depth <= s_alpha[p];
+}
+
+// A capture already found to lose material (ordered among the bad captures), in a
+// zero-window node near the leaves out of check once one move has been searched and
+// no mate is against us, is skipped when it loses more than SEE_PRUNE_MARGIN a ply.
+bool ChessSearch::_prunable_capture(int p, int32_t m) const {
+    const int depth = s_depth[p];
+    if (depth > SEE_PRUNE_DEPTH || s_check[p] || s_legal[p] < 1 || s_beta[p] - s_alpha0[p] > 1 ||
+        s_best[p] <= -MATE_BOUND || !Chess::is_capture(m) || Chess::move_promo(m) != 0)
+        return false;
+    return see(pos, m) < -SEE_PRUNE_MARGIN * depth;
 }
 
 bool ChessSearch::_losing_capture(int32_t m) const {

@@ -218,6 +218,7 @@ private:
     void _gen(int p, int32_t first, bool captures_only);
     int _reduction(int p, int32_t m, int32_t order, bool wide, bool checks) const;
     bool _prunable(int p, int32_t m) const;
+    bool _prunable_capture(int p, int32_t m) const;
     void _add_history(int32_t m, int delta);
     bool _losing_capture(int32_t m) const;
     void _return(int value);
