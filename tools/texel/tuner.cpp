@@ -14,10 +14,12 @@
 //
 // usage: texel_tuner POSITIONS [--iterations N] [--rate R] [--lambda L] [--method adam|gd]
 //                    [--k K] [--tables-only] [--keep-material] [--out FILE]
-//                    [--values FILE] [--evals]
+//                    [--values FILE] [--evals] [--mirror]
 // --tables-only fits the piece values and tables alone; --keep-material keeps the
 // piece values and each table's mean.
 // --k fixes K (to compare runs on the same positions) in place of fitting it.
+// --mirror moves each table entry and its mirror image across the board's middle
+// file line by the same step (the hand-set tables are nearly symmetric).
 // --values starts from a fit's output in place of the compiled-in weights.
 // --evals prints each position's score (White's view) with the weights and exits:
 // check_eval.sh compares it with the game's own evaluation.
@@ -77,6 +79,27 @@ public:
     // Keep the piece values, and each table's mean: the fit then shapes the tables
     // without moving the material scale the search's margins are set in.
     bool keep_material = false;
+
+    // Moves the two entries of each table that mirror each other across the d- and
+    // e-files by the same amount: the mean of their steps.
+    bool mirror = false;
+
+    void mirror_step(const std::vector<double>& before) {
+        if (!mirror) return;
+        std::array<std::array<int, 64>, 8> at{};
+        for (auto& row : at) row.fill(-1);
+        for (size_t i = 0; i < params.size(); ++i)
+            if (!params[i].scalar && params[i].table < 8)
+                at[params[i].table][params[i].index] = static_cast<int>(i);
+        for (const auto& row : at)
+            for (int e = 0; e < 64; ++e) {
+                const int i = row[e], j = row[e ^ 7];
+                if (i < 0 || j < 0 || (e & 7) >= 4) continue;
+                const double step = (params[i].value - before[i] + params[j].value - before[j]) / 2;
+                params[i].value = before[i] + step;
+                params[j].value = before[j] + step;
+            }
+    }
 
     // Undoes the part of a step that would change a piece value or a table's mean.
     void hold_material(const std::vector<double>& before) {
@@ -372,7 +395,8 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::cerr
             << "usage: texel_tuner POSITIONS [--iterations N] [--rate R] [--lambda L] [--method adam|gd] "
-               "[--k K] [--tables-only] [--keep-material] [--out FILE] [--values FILE] [--evals]\n";
+               "[--k K] [--tables-only] [--keep-material] [--out FILE] [--values FILE] [--evals] "
+               "[--mirror]\n";
         return 2;
     }
     int iterations = 200;
@@ -394,6 +418,9 @@ int main(int argc, char** argv) {
             --i;
         } else if (k == "--keep-material") {
             t.keep_material = true;
+            --i;
+        } else if (k == "--mirror") {
+            t.mirror = true;
             --i;
         } else if (k == "--evals") {
             evals = true;
@@ -461,6 +488,7 @@ int main(int argc, char** argv) {
             const double mh = m[i] / (1 - std::pow(b1, it)), vh = v[i] / (1 - std::pow(b2, it));
             t.params[i].value -= rate * mh / (std::sqrt(vh) + 1e-12);
         }
+        t.mirror_step(before);
         t.hold_material(before);
         t.apply();
         if (it % 10 == 0 || it == iterations) {
