@@ -19,15 +19,15 @@ endif()
 
 # The test programs share one precompiled header of GoogleTest, JSON and the standard
 # headers they use, built once by torvane_test_pch and reused by every test target: the
-# parsing of these headers was most of a small test's compile time. GCC only, where a
-# precompiled header that does not fit the flags of a compile is set aside (with a
-# warning) rather than used; clang (the browser and fuzz builds) would stop instead, on
-# the test programs' own definitions such as TORVANE_TEST_DATA.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+# parsing of these headers was most of a small test's compile time. The compiles that
+# use it have more definitions than the one that built it (TORVANE_TEST_DATA and the
+# like), which GCC and emscripten's clang accept as long as the headers read none of
+# them. Other clang builds keep none (the fuzz build has no test programs).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR EMSCRIPTEN)
   set(_pch_stub ${CMAKE_BINARY_DIR}/generated/torvane_test_pch.cpp)
   file(CONFIGURE OUTPUT ${_pch_stub} CONTENT "// The precompiled header of the test programs.\n")
   add_library(torvane_test_pch OBJECT ${_pch_stub})
-  target_link_libraries(torvane_test_pch PRIVATE ${TORVANE_GTEST})
+  target_link_libraries(torvane_test_pch PRIVATE sysdeps ${TORVANE_GTEST})
   target_compile_options(torvane_test_pch PRIVATE $<$<CONFIG:Release>:-O1>)
   target_precompile_headers(torvane_test_pch PRIVATE
     <gtest/gtest.h> <nlohmann/json.hpp>
