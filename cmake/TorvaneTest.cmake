@@ -17,6 +17,25 @@ else()
   set(TORVANE_GTEST GTest::gtest_main GTest::gmock)
 endif()
 
+# The test programs share one precompiled header of GoogleTest, JSON and the standard
+# headers they use, built once by torvane_test_pch and reused by every test target: the
+# parsing of these headers was most of a small test's compile time. The compiles that
+# use it have more definitions than the one that built it (TORVANE_TEST_DATA and the
+# like), which GCC and emscripten's clang accept as long as the headers read none of
+# them. Other clang builds keep none (the fuzz build has no test programs).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR EMSCRIPTEN)
+  set(_pch_stub ${CMAKE_BINARY_DIR}/generated/torvane_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${_pch_stub} CONTENT "// The precompiled header of the test programs.\n")
+  add_library(torvane_test_pch OBJECT ${_pch_stub})
+  target_link_libraries(torvane_test_pch PRIVATE sysdeps ${TORVANE_GTEST})
+  target_compile_options(torvane_test_pch PRIVATE $<$<CONFIG:Release>:-O1>)
+  target_precompile_headers(torvane_test_pch PRIVATE
+    <gtest/gtest.h> <nlohmann/json.hpp>
+    <algorithm> <array> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <filesystem>
+    <fstream> <functional> <map> <memory> <optional> <set> <sstream> <string>
+    <string_view> <thread> <vector>)
+endif()
+
 # torvane_xvfb(<var> <width>x<height>): the command that runs a program under its own
 # Xvfb screen of that size. Each call starts its search for a free display at a number
 # of its own: xvfb-run -a alone makes tests started together pick the same display,
@@ -48,6 +67,9 @@ function(torvane_add_test name)
     # test comes optimised from its libraries, and the test sources, heavy with
     # GoogleTest's macros, are about half of the build.
     target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
+    if(TARGET torvane_test_pch)
+      target_precompile_headers(${name} REUSE_FROM torvane_test_pch)
+    endif()
     if(EMSCRIPTEN)
       # -O1 at the link: the code is already optimised by the compiler, and the
       # link-time optimiser (binaryen at -O3) took most of the build's link time.

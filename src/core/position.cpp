@@ -239,7 +239,7 @@ bool ChessPosition::_ep_capturable() const {
 
 namespace {
 
-bool is_space(char c) {
+bool is_fen_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
@@ -298,8 +298,8 @@ bool ChessPosition::set_fen(std::string_view fen) {
     };
 
     // Fields: trimmed text split at blanks, empty pieces dropped.
-    while (!fen.empty() && is_space(fen.front())) fen.remove_prefix(1);
-    while (!fen.empty() && is_space(fen.back())) fen.remove_suffix(1);
+    while (!fen.empty() && is_fen_space(fen.front())) fen.remove_prefix(1);
+    while (!fen.empty() && is_fen_space(fen.back())) fen.remove_suffix(1);
     std::string_view fields[6];
     int nfields = 0;
     size_t i = 0;

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::mutex g_mu;
+std::mutex g_health_mu;
 std::deque<SaveHealth::Notice> g_notices;
 std::set<SaveHealth::Problem> g_told;  // kinds told since saving last worked
 bool g_failing = false;
@@ -61,14 +61,14 @@ std::string SaveHealth::describe(Problem problem, int error) {
 }
 
 void SaveHealth::report_success() {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard<std::mutex> lock(g_health_mu);
     if (g_failing) g_notices.push_back({false, "Saving works again: your games are safe."});
     g_failing = false;
     g_told.clear();
 }
 
 void SaveHealth::report_failure(Problem problem, const std::string& folder, int error) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard<std::mutex> lock(g_health_mu);
     g_failing = true;
     if (!g_told.insert(problem).second) return;
     g_notices.push_back({true, describe(problem, error) + "\n\nData folder: " + folder +
@@ -77,7 +77,7 @@ void SaveHealth::report_failure(Problem problem, const std::string& folder, int 
 }
 
 std::optional<SaveHealth::Notice> SaveHealth::take_notice() {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard<std::mutex> lock(g_health_mu);
     if (g_notices.empty()) return std::nullopt;
     Notice n = std::move(g_notices.front());
     g_notices.pop_front();
@@ -85,22 +85,22 @@ std::optional<SaveHealth::Notice> SaveHealth::take_notice() {
 }
 
 bool SaveHealth::failing() {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard<std::mutex> lock(g_health_mu);
     return g_failing;
 }
 
 void SaveHealth::set_writes_are_saves(bool on) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard<std::mutex> lock(g_health_mu);
     g_writes_are_saves = on;
 }
 
 bool SaveHealth::writes_are_saves() {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard<std::mutex> lock(g_health_mu);
     return g_writes_are_saves;
 }
 
 void SaveHealth::reset() {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard<std::mutex> lock(g_health_mu);
     g_notices.clear();
     g_told.clear();
     g_failing = false;

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string text_of(const Dict& d, const char* key) {
+std::string record_text(const Dict& d, const char* key) {
     if (!d.is_object()) return "";
     const auto it = d.find(key);
     return (it != d.end() && it->is_string()) ? it->get<std::string>() : std::string();
@@ -93,7 +93,7 @@ Dict AboutScreen::load_records() {
 }
 
 std::string AboutScreen::description(const Dict& records) {
-    std::string credit = text_of(platform_of(records), "credit");
+    std::string credit = record_text(platform_of(records), "credit");
     if (credit.empty())
         credit =
             "The app runs on Torvane's own platform layer over GLFW, OpenGL ES and OpenAL, released "
@@ -103,7 +103,7 @@ std::string AboutScreen::description(const Dict& records) {
 
 std::string AboutScreen::licenses_text(const Dict& records, const std::string& platform_license, bool web) {
     const Dict& platform = platform_of(records);
-    std::string name = text_of(platform, "name");
+    std::string name = record_text(platform, "name");
     if (name.empty()) name = "Torvane platform layer";
 
     std::string out = name + "\n";
@@ -115,8 +115,8 @@ std::string AboutScreen::licenses_text(const Dict& records, const std::string& p
     const Dict& fonts = list_of(records, "fonts");
     std::string names;
     for (size_t i = 0; i < fonts.size(); ++i) {
-        std::string font = text_of(fonts[i], "name");
-        const std::string notice = text_of(fonts[i], "notice");
+        std::string font = record_text(fonts[i], "name");
+        const std::string notice = record_text(fonts[i], "notice");
         if (!notice.empty()) font += " (" + notice + ")";
         if (i > 0) names += i + 1 == fonts.size() ? " and " : ", ";
         names += font;
@@ -126,7 +126,7 @@ std::string AboutScreen::licenses_text(const Dict& records, const std::string& p
             "Cinzel (Copyright 2020 The Cinzel Project Authors) and EB Garamond (Copyright 2017 The EB "
             "Garamond Project Authors)";
     out += names + ". Both are licensed under the SIL Open Font License, Version 1.1";
-    std::string url = text_of(records, "fonts_license_url");
+    std::string url = record_text(records, "fonts_license_url");
     if (url.empty()) url = "https://openfontlicense.org";
     out += ", published at " + url + ".\n";
 
@@ -134,11 +134,11 @@ std::string AboutScreen::licenses_text(const Dict& records, const std::string& p
     out += COMPONENTS_HEADING;
     for (const Dict& component : list_of(records, "components")) {
         if (!ships_in(component, web)) continue;
-        out += "\n" + text_of(component, "name");
+        out += "\n" + record_text(component, "name");
         for (const Dict& part : list_of(component, "parts")) {
             for (const Dict& holder : list_of(part, "copyright"))
                 if (holder.is_string()) out += "\n  (c) " + holder.get<std::string>();
-            out += "\n  License: " + text_of(part, "license");
+            out += "\n  License: " + record_text(part, "license");
         }
     }
     return out;
@@ -185,7 +185,7 @@ void AboutScreen::resized(Vec2 visible) {
 
 Dialog* AboutScreen::open_licenses() {
     const Dict records = load_records();
-    const std::string file = text_of(platform_of(records), "license_file");
+    const std::string file = record_text(platform_of(records), "license_file");
     const std::string license = file.empty() ? "" : read_whole_file(UiTheme::asset_path("licenses/" + file));
 
     auto scroll = std::make_unique<ScrollContainer>("LicensesScroll");

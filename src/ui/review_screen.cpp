@@ -41,8 +41,8 @@ const char* label_name(WinModel::Label l) {
 }
 
 // Inaccuracy, mistake, blunder in the move list (the graph uses the same).
-constexpr Color MARK_COLORS[4] = {UiTheme::TEXT_ON_DARK, Color::hex(0xe8c34a), Color::hex(0xe08a3a),
-                                  Color::hex(0xe0574a)};
+constexpr Color LABEL_COLORS[4] = {UiTheme::TEXT_ON_DARK, Color::hex(0xe8c34a), Color::hex(0xe08a3a),
+                                   Color::hex(0xe0574a)};
 
 const char* label_suffix(WinModel::Label l) {
     switch (l) {
@@ -457,7 +457,7 @@ void ReviewScreen::_refresh_analysis() {
     if (_game) {
         _moves->show_moves(sans, _game->start_fen);
         for (size_t i = 0; i < labels.size(); ++i)
-            if (labels[i] > 0) _moves->set_move_color(static_cast<int>(i), MARK_COLORS[labels[i]]);
+            if (labels[i] > 0) _moves->set_move_color(static_cast<int>(i), LABEL_COLORS[labels[i]]);
         _moves->set_current(_ply - 1);
     }
     const double p = _analyser.progress();

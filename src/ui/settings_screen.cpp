@@ -22,7 +22,7 @@ bool bool_setting(const char* key) {
     return v.is_boolean() && v.get<bool>();
 }
 
-std::string text_setting(const char* key) {
+std::string setting_text(const char* key) {
     const Dict v = App::get()->setting(key);
     return v.is_string() ? v.get<std::string>() : std::string();
 }
@@ -80,7 +80,7 @@ void SettingsScreen::build() {
     rows->add_child(section_heading("Board"))->set_name("Section_Board");
     rows->add_child(UiKit::label("Camera", "InkLabel"))->set_name("CameraLabel");
     auto camera = UiKit::chips(
-        {{"angled", "Angled"}, {"top", "Overhead"}}, text_setting("camera"),
+        {{"angled", "Angled"}, {"top", "Overhead"}}, setting_text("camera"),
         [](const std::string& mode) { store("camera", mode); }, UiTheme::TOUCH_HEIGHT);
     camera->set_name("CameraChips");
     for (const auto& child : camera->children())

@@ -11,12 +11,11 @@
 
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
 constexpr Vec3 LOOK_AT{0.0f, 0.25f, 0.0f};
 constexpr float SWING_TIME = 0.7f;
 
 float radians(float deg) {
-    return deg * PI / 180.0f;
+    return deg * std::numbers::pi_v<float> / 180.0f;
 }
 
 }  // namespace
@@ -164,7 +163,7 @@ void BoardView::set_orientation(bool white_at_bottom, bool animate) {
         _swing_tweens.create(*_swing_life)
             .value<float>(
                 [this, from, target](float t) {
-                    float p = (1.0f - std::cos(PI * t)) * 0.5f;
+                    float p = (1.0f - std::cos(std::numbers::pi_v<float> * t)) * 0.5f;
                     _yaw = from + (target - from) * p;
                     _update_camera();
                 },

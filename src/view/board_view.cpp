@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
 constexpr float LIFT_HEIGHT = 0.12f;
 constexpr float LIFT_TIME = 0.1f;
 
@@ -288,7 +287,7 @@ void BoardView::_turn_labels() {
     // pieces: they show from above only (the near edge has the same letters).
     const bool top = camera_mode == "top";
     for (auto* l : _coord_labels) {
-        l->rotation_y = white_bottom ? 0.0f : PI;
+        l->rotation_y = white_bottom ? 0.0f : std::numbers::pi_v<float>;
         const bool file = std::isalpha(static_cast<unsigned char>(l->text[0])) != 0;
         const bool far = white_bottom ? l->position.z < 0.0f : l->position.z > 0.0f;
         l->visible = top || !file || !far;
@@ -345,7 +344,7 @@ void BoardView::_set_piece_type(Node* node, int piece) {
     float deg = 0.0f;
     if (type == Chess::KNIGHT) deg = color == Chess::WHITE ? -115.0f : 65.0f;
     if (type == Chess::KING || type == Chess::BISHOP) deg = color == Chess::WHITE ? 0.0f : 180.0f;
-    mi->rotation_y = deg * PI / 180.0f;
+    mi->rotation_y = deg * std::numbers::pi_v<float> / 180.0f;
 }
 
 void BoardView::_remove_holder(Node* node) {
@@ -526,7 +525,7 @@ float BoardView::_tween_move(const ShownMove& mv, int moving_piece) {
         rook_tween
             ->value<float>(
                 [rook, ra, rb, out](float t) {
-                    const float arc = std::sin(PI * t);
+                    const float arc = std::sin(std::numbers::pi_v<float> * t);
                     rook->position = lerp(ra, rb, smooth(t)) + Vec3{0.0f, arc * 0.18f, arc * out};
                 },
                 0.0f, 1.0f, rook_dur)
@@ -537,7 +536,8 @@ float BoardView::_tween_move(const ShownMove& mv, int moving_piece) {
     Tween& flight = _move_tweens.create(life);
     flight.value<float>(
         [mover, a, b, hop](float t) {
-            mover->position = lerp(a, b, smooth(t)) + Vec3{0.0f, std::sin(PI * t) * hop, 0.0f};
+            mover->position =
+                lerp(a, b, smooth(t)) + Vec3{0.0f, std::sin(std::numbers::pi_v<float> * t) * hop, 0.0f};
         },
         0.0f, 1.0f, dur);
     if (rook_tween) {
