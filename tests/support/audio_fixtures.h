@@ -18,7 +18,7 @@
 #include "platform/audio/sound.h"
 
 inline std::string fixture(const std::string& name) {
-    return std::string(TORVANE_SOURCE_DIR) + "/tests/support/sounds/" + name;
+    return TORVANE_SOURCE_DIR "/tests/support/sounds/" + name;
 }
 
 inline std::vector<uint8_t> read_bytes(const std::string& path) {

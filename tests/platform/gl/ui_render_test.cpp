@@ -198,7 +198,7 @@ TEST_F(GlFixture, ThemedTreeDrawsThroughTheRoot) {
     ui.draw(canvas);
     gl.draw(canvas);
     EXPECT_EQ(gl.uploads(), uploads) << "a second identical frame uploads nothing";
-    std::string shot = std::string(TORVANE_TEST_OUTPUT) + "/ui_render_test.png";
+    const std::string shot = TORVANE_TEST_OUTPUT "/ui_render_test.png";
     EXPECT_TRUE(window->screenshot(shot)) << shot;
 }
 
