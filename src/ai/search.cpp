@@ -378,7 +378,7 @@ void ChessSearch::_enter() {
         // beats beta by a margin per ply is taken as a cut.
         s_eval[p] = check || beta - alpha > 1 ? -INF : _evaluate(pos, alpha, beta);
         if (p > 0 && !check && beta - alpha == 1 && s_depth[p] <= RFP_DEPTH && std::abs(beta) < MATE_BOUND &&
-            s_eval[p] - RFP_MARGIN * s_depth[p] >= beta)
+            _has_pieces() && s_eval[p] - RFP_MARGIN * s_depth[p] >= beta)
             return _return(s_eval[p]);
         // 7.4. Null move: give the opponent a free move; if we still reach beta, cut.
         // The reduction grows with the depth and with the margin over beta.
