@@ -31,9 +31,11 @@ class GameAnalyser {
 public:
     // Nodes per position in the first pass by default, and the second pass's:
     // DEEP_FACTOR times as many. Chosen for a forty-move game within the 20 s of one
-    // core a review may take (bench/review_bench); more nodes agree better with far
-    // deeper searches but keep the player waiting longer.
-    static constexpr int64_t DEFAULT_NODES = 100000;
+    // core a review may take (bench/review_bench: about 11 s here); more nodes agree
+    // better with far deeper searches (against Stockfish at depth 14, Stockfish's
+    // blunders marked: 78.7% at 100k, 83.0% at 150k, 80.9% at 200k, each give or take
+    // four) but keep the player waiting longer (6, 11 and 15 s).
+    static constexpr int64_t DEFAULT_NODES = 150000;
     static constexpr int64_t DEEP_FACTOR = 3;
     // A move whose drop in the first pass reaches this (the inaccuracy threshold; a
     // smaller drop seldom grows into a mistake on a deeper look), or whose chances
