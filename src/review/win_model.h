@@ -21,9 +21,9 @@ public:
     // The search's scores in the centipawns the constants were fitted on (a far
     // stronger engine's): SEARCH_CP_LIMIT * tanh(SEARCH_CP_SCALE * cp / SEARCH_CP_LIMIT).
     // Near equality that engine scores about 1.4 times what ours does; for large
-    // advantages, where ours runs on (material, the mop-up bonus), its scores level
-    // off. Fitted against Stockfish at depth 14 over the 5,000 positions of 64 games
-    // (tools/review_agreement prints the factor still missing, cp_scale_fit).
+    // advantages, where ours runs on higher, its scores level off. Fitted against
+    // Stockfish at depth 14 over the 5,000 positions of 64 games (tools/review_agreement
+    // prints the factor still missing, cp_scale_fit).
     static constexpr double SEARCH_CP_SCALE = 1.4;
     static constexpr double SEARCH_CP_LIMIT = 800;
     // accuracy = ACCURACY_SCALE * exp(-ACCURACY_DECAY * drop) + ACCURACY_OFFSET +
