@@ -46,7 +46,8 @@ void GameAnalyser::start(const ChessGame& game, const std::optional<GameAnalysis
     _analysis.reset(plies, _pos.side);
     _analysis.nodes_per_position = _nodes;
     _analysis.deep_nodes = _deep_nodes;
-    if (resume && resume->positions.size() == _analysis.positions.size() &&
+    _analysis.version = VERSION;
+    if (resume && resume->version == VERSION && resume->positions.size() == _analysis.positions.size() &&
         resume->nodes_per_position == _nodes && resume->deep_nodes == _deep_nodes &&
         resume->refined.size() == _analysis.positions.size()) {
         _analysis.positions = resume->positions;
@@ -61,7 +62,7 @@ void GameAnalyser::start(const ChessGame& game, const std::optional<GameAnalysis
         _forced[static_cast<size_t>(i)] = _pos.legal_moves().size() == 1;
     }
     _analysis.judge(_game.moves);
-    _begin(0);
+    _begin(plies);
 }
 
 double GameAnalyser::progress() const {
@@ -145,7 +146,7 @@ void GameAnalyser::_search_position(int index, int64_t nodes) {
 void GameAnalyser::_begin(int from) {
     _searching = false;
     const int n = static_cast<int>(_analysis.positions.size());
-    for (int i = from; i < n; ++i) {
+    for (int i = from; i >= 0; --i) {
         PositionEval& e = _analysis.positions[static_cast<size_t>(i)];
         if (e.known) {
             _fill_forced(i);
@@ -153,7 +154,10 @@ void GameAnalyser::_begin(int from) {
         }
         _seek(i);
         if (_settle_without_search(i)) {
-            if (e.known) _fill_forced(i);
+            if (e.known)
+                _fill_forced(i);
+            else if (i + 1 < n && _analysis.positions[static_cast<size_t>(i + 1)].known)
+                _fill_forced(i + 1);
             continue;
         }
         _search_position(i, _nodes);
@@ -226,6 +230,19 @@ void GameAnalyser::_begin_deep() {
     _next = -1;
 }
 
+void GameAnalyser::_bound_by_played(int index) {
+    // The played move is worth at least what its position is, so the mover's value
+    // never falls below it (a reply the game went on to find counts against the move
+    // before).
+    const size_t i = static_cast<size_t>(index);
+    PositionEval& e = _analysis.positions[i];
+    if (i + 1 >= _analysis.positions.size() || !e.known || !_analysis.positions[i + 1].known) return;
+    const int mover = (_analysis.first_mover + index) % 2;
+    const double sign = mover == Chess::WHITE ? 1.0 : -1.0;
+    const PositionEval played = _before_move(_analysis.positions[i + 1], mover, _game.moves[i]);
+    if (sign * played.chances() > sign * e.chances()) e = played;
+}
+
 PositionEval GameAnalyser::_before_move(const PositionEval& next, int mover, int32_t move) {
     if (!next.is_mate) return PositionEval::centipawns(next.cp, move);
     const bool white_mates = next.cp > 0;
@@ -240,7 +257,8 @@ PositionEval GameAnalyser::eval_of(const ChessSearch& search, int side) {
         return PositionEval::mate(side == Chess::WHITE, (ChessSearch::MATE - s + 1) / 2, best);
     if (s <= -ChessSearch::MATE_BOUND)
         return PositionEval::mate(side == Chess::BLACK, (ChessSearch::MATE + s) / 2, best);
-    return PositionEval::centipawns(side == Chess::WHITE ? s : -s, best);
+    const int cp = WinModel::from_search_cp(s);
+    return PositionEval::centipawns(side == Chess::WHITE ? cp : -cp, best);
 }
 
 void GameAnalyser::configure_search(ChessSearch& search, int64_t nodes) {
@@ -271,6 +289,10 @@ void GameAnalyser::_store_search_result() {
         _analysis.refined[i] = true;
     } else {
         e = eval_of(_search, _pos.side);
+        // Only in the first pass: a deeper search of the position after a move is left
+        // as it is (taking the larger of two estimates everywhere inflated the marks of
+        // the moves before).
+        if (!_deep) _bound_by_played(_next);
         // The position before a move is settled once its best move is checked too.
         if (_deep && _next == _move) {
             _before_searched = true;
@@ -297,7 +319,15 @@ bool GameAnalyser::step(int64_t slice_usec) {
     _analysis.judge(_game.moves);
     // The next search begins at the next slice, keeping this one within its time.
     _searching = false;
-    if (!_deep) _next = _next + 1;
+    // The first pass goes on with the position before; after the first position, the
+    // second pass begins.
+    if (!_deep) {
+        if (_next == 0) {
+            _begin(-1);
+        } else {
+            --_next;
+        }
+    }
     return false;
 }
 

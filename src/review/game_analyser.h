@@ -2,17 +2,21 @@
 // strength, advanced in short time slices so that it can run across the frames of a
 // screen (or to the end, for the command line).
 //
-// Two passes. The first searches every position, front to back, with a fixed number
-// of nodes: the whole graph is soon there. The second goes back to front over the
-// moves where a mark is possible (a drop near the inaccuracy threshold or above, or a
-// large swing) and searches, with several times the nodes, the position after the
-// move, then the one before it, then the position the best move leads to. Back to
-// front, the search's table still holds the deeper result of the position after the
-// move when the one before it is searched, so the played move is scored there by the
-// same search as its "after", and a refutation found later in the game reaches the
-// positions before it; the best move's own search gives it the depth the played move
-// had. A position searched again is also the "after" of the move before it, which is
-// then looked at in turn.
+// Two passes, both back to front with one search whose table is kept throughout, so
+// that what the game went on to show (a refutation played later) is in the table
+// when the positions before it are searched. The first searches every position with
+// a fixed number of nodes; a position is worth at least what the move played from it
+// leads to, for its mover, so a strong reply found only in the next position counts
+// against the move before it. The second goes over the moves where a mark is possible
+// (a drop near the inaccuracy threshold or above, or a large swing) and searches, with
+// several times the nodes, the position after the move, then the one before it, then
+// the position the best move leads to: the table then holds the deeper result of the
+// position after the move when the one before it is searched, so the played move is
+// scored there by the same search as its "after", and the best move's own search
+// gives it the depth the played move had. A position searched again is also the
+// "after" of the move before it, which is then looked at in turn.
+//
+// Scores are turned into the win model's centipawns (WinModel::from_search_cp).
 #pragma once
 
 #include <cstdint>
@@ -27,15 +31,20 @@ class GameAnalyser {
 public:
     // Nodes per position in the first pass by default, and the second pass's:
     // DEEP_FACTOR times as many. Chosen for a forty-move game within the 20 s of one
-    // core a review may take (bench/review_bench); more nodes agree better with far
-    // deeper searches but keep the player waiting longer.
-    static constexpr int64_t DEFAULT_NODES = 100000;
+    // core a review may take (bench/review_bench: about 11 s here); more nodes agree
+    // better with far deeper searches (against Stockfish at depth 14, Stockfish's
+    // blunders marked: 78.7% at 100k, 83.0% at 150k, 80.9% at 200k, each give or take
+    // four) but keep the player waiting longer (6, 11 and 15 s).
+    static constexpr int64_t DEFAULT_NODES = 150000;
     static constexpr int64_t DEEP_FACTOR = 3;
     // A move whose drop in the first pass reaches this (the inaccuracy threshold; a
     // smaller drop seldom grows into a mistake on a deeper look), or whose chances
     // swing by SELECT_SWING either way, gets the second pass.
     static constexpr double SELECT_DROP = 0.1;
     static constexpr double SELECT_SWING = 0.2;
+    // The way evaluations are made, kept with a stored analysis: 2 since the first
+    // pass runs back to front and scores are in the win model's centipawns.
+    static constexpr int VERSION = 2;
 
     // `deep_nodes` 0: DEEP_FACTOR x `nodes_per_position`. `select_drop` 0 or less
     // gives every move the second pass.
@@ -82,6 +91,9 @@ private:
     // Second pass: from move `_move` down, the next position to search again, or the
     // end of the analysis.
     void _begin_deep();
+    // Raises position `index`'s value for its mover to the played move's (the next
+    // position's), where that is higher.
+    void _bound_by_played(int index);
     // Whether move `i`'s first judgement leaves a mark possible.
     bool _needs_deep(int i) const;
     // The value of a position from the next one's, reached by `move` of `mover`.

@@ -121,11 +121,8 @@ Dict GameAnalysis::to_dict() const {
     }
     std::string settled;
     for (size_t i = 0; i < positions.size(); ++i) settled += i < refined.size() && refined[i] ? '1' : '0';
-    return Dict{{"nodes", nodes_per_position},
-                {"deep", deep_nodes},
-                {"evals", evals},
-                {"best", best},
-                {"refined", settled}};
+    return Dict{{"version", version}, {"nodes", nodes_per_position}, {"deep", deep_nodes}, {"evals", evals},
+                {"best", best},       {"refined", settled}};
 }
 
 std::optional<GameAnalysis> GameAnalysis::from_dict(const Dict& map, const ChessGame& game) {
@@ -139,6 +136,7 @@ std::optional<GameAnalysis> GameAnalysis::from_dict(const Dict& map, const Chess
     if (map.contains("nodes") && map["nodes"].is_number_integer())
         a.nodes_per_position = map["nodes"].get<int64_t>();
     if (map.contains("deep") && map["deep"].is_number_integer()) a.deep_nodes = map["deep"].get<int64_t>();
+    if (map.contains("version") && map["version"].is_number_integer()) a.version = map["version"].get<int>();
     if (map.contains("refined")) {
         const Dict& r = map["refined"];
         if (!r.is_string() || r.get<std::string>().size() != a.positions.size()) return std::nullopt;

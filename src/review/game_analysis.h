@@ -70,6 +70,9 @@ public:
     // tell an analysis apart).
     int64_t nodes_per_position = 0;
     int64_t deep_nodes = 0;
+    // How the evaluations were made (GameAnalyser::VERSION); an analysis stored
+    // without one reads as 1. One made another way is not resumed but made afresh.
+    int version = 1;
     // Per position: whether the deeper pass has settled it (searched again, or found
     // not to need it). Sized with `positions`.
     std::vector<bool> refined;
@@ -88,7 +91,7 @@ public:
     std::vector<double> white_win_percent() const;
 
     // ---- Stored form ----
-    // {"nodes", "deep", "evals" (one token per position: PGN evaluation text or
+    // {"version", "nodes", "deep", "evals" (one token per position: PGN evaluation text or
     // "?"), "best" (one UCI move per position or "-"), "refined" (one '0' or '1' per
     // position)}. Without "deep" and "refined" (an analysis of one pass) every
     // position reads as not refined.

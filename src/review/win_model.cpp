@@ -29,6 +29,11 @@ int WinModel::label_nag(Label label) {
     }
 }
 
+int WinModel::from_search_cp(int search_cp) {
+    return static_cast<int>(
+        std::lround(SEARCH_CP_LIMIT * std::tanh(SEARCH_CP_SCALE * search_cp / SEARCH_CP_LIMIT)));
+}
+
 int WinModel::capped_cp(int cp, int mate) {
     if (mate != 0) return mate > 0 ? CP_CAP : -CP_CAP;
     return std::clamp(cp, -CP_CAP, CP_CAP);

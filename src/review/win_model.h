@@ -18,6 +18,14 @@ public:
     static constexpr double CHANCES_SLOPE = 0.00368208;
     // A mate counts as this many centipawns, and no score counts for more.
     static constexpr int CP_CAP = 1000;
+    // The search's scores in the centipawns the constants were fitted on (a far
+    // stronger engine's): SEARCH_CP_LIMIT * tanh(SEARCH_CP_SCALE * cp / SEARCH_CP_LIMIT).
+    // Near equality that engine scores about 1.4 times what ours does; for large
+    // advantages, where ours runs on higher, its scores level off. Fitted against
+    // Stockfish at depth 14 over the 5,000 positions of 64 games (tools/review_agreement
+    // prints the factor still missing, cp_scale_fit).
+    static constexpr double SEARCH_CP_SCALE = 1.4;
+    static constexpr double SEARCH_CP_LIMIT = 800;
     // accuracy = ACCURACY_SCALE * exp(-ACCURACY_DECAY * drop) + ACCURACY_OFFSET +
     // ACCURACY_BONUS, within 0 .. 100, drop in win-percentage points.
     static constexpr double ACCURACY_SCALE = 103.1668100711649;
@@ -49,6 +57,8 @@ public:
     static int label_nag(Label label);
 
     // ---- Conversions ----
+    // A search score (not a mate) in the model's centipawns, as above.
+    static int from_search_cp(int search_cp);
     // Centipawns within +-CP_CAP; a mate (`mate` != 0, its sign the mating side's
     // from the same point of view) counts as +-CP_CAP.
     static int capped_cp(int cp, int mate = 0);

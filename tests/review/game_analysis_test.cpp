@@ -175,13 +175,25 @@ TEST(GameAnalysis, StoredFormRoundTripsAndResumes) {
     EXPECT_EQ(resumed.progress(), 1.0);
     EXPECT_TRUE(resumed.step(1));
 
-    // One from before the second pass (no flags, no deep budget) is analysed afresh.
+    // One from before the second pass (no flags, no deep budget), or made another
+    // way (an older version, or none stored: the search's own centipawns), is
+    // analysed afresh.
     Dict one_pass = stored;
     one_pass.erase("deep");
     one_pass.erase("refined");
-    GameAnalyser again(TEST_NODES);
-    again.start(g, GameAnalysis::from_dict(one_pass, g));
-    EXPECT_LT(again.progress(), 1.0);
+    Dict older = stored;
+    older["version"] = GameAnalyser::VERSION - 1;
+    Dict unversioned = stored;
+    unversioned.erase("version");
+    for (const Dict& other : {one_pass, older, unversioned}) {
+        const std::optional<GameAnalysis> read = GameAnalysis::from_dict(other, g);
+        ASSERT_TRUE(read) << other.dump();
+        GameAnalyser again(TEST_NODES);
+        again.start(g, read);
+        EXPECT_LT(again.progress(), 1.0) << other.dump();
+        again.run_blocking();
+        EXPECT_EQ(again.analysis().to_dict(), stored);
+    }
 
     // Stopped within the second pass and stored, an analysis goes on from there:
     // what the second pass settled is kept, and the rest is done.
@@ -297,6 +309,28 @@ TEST(GameAnalysis, AnnotatedLinesNeverOpenInsideAComment) {
         EXPECT_LE(line.size(), 80u) << line;
     }
     EXPECT_GT(moves_lines, 3);
+}
+
+// A search's score from the side to move, as White's evaluation: centipawns in
+// the win model's scale, mates as they are.
+TEST(GameAnalyser, SearchScoresReadFromWhitesSide) {
+    struct Case {
+        int score, side;
+        const char* text;
+    };
+    const Case cases[] = {
+        {100, Chess::WHITE, "1.39"},
+        {100, Chess::BLACK, "-1.39"},
+        {-250, Chess::BLACK, "3.29"},
+        {ChessSearch::MATE - 1, Chess::WHITE, "#1"},     // mates next move
+        {ChessSearch::MATE - 3, Chess::BLACK, "#-2"},    // Black mates in two
+        {-(ChessSearch::MATE - 2), Chess::BLACK, "#1"},  // Black is mated next move
+    };
+    for (const Case& c : cases) {
+        ChessSearch search;
+        search.best_score = c.score;
+        EXPECT_EQ(GameAnalyser::eval_of(search, c.side).pgn_text(), c.text) << c.score << " side " << c.side;
+    }
 }
 
 TEST(PositionEval, PgnTextsReadBack) {

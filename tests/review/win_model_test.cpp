@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,6 +30,14 @@ TEST(WinModel, ChancesAndWinPercentWithTheCapAndMates) {
         EXPECT_NEAR(WinModel::chances(c.cp, c.mate), c.chances, 1e-12) << c.cp << " mate " << c.mate;
         EXPECT_NEAR(WinModel::win_percent(c.cp, c.mate), 50 + 50 * c.chances, 1e-10);
     }
+}
+
+// 800 tanh(1.4 cp / 800), rounded: the search's centipawns in the model's.
+TEST(WinModel, SearchScoresConvertedWithTheirSignAndLevellingOff) {
+    const std::pair<int, int> cases[] = {
+        {0, 0}, {100, 139}, {-100, -139}, {250, 329}, {500, 563}, {-2000, -799}, {100000, 800},
+    };
+    for (const auto& [search, model] : cases) EXPECT_EQ(WinModel::from_search_cp(search), model) << search;
 }
 
 TEST(WinModel, LabelsAtTheirDropsWithGlyphs) {

@@ -16,10 +16,20 @@
 //        [--engine build/native/src/cli/torvane-engine] [--nodes N] [--deep-nodes M] [--select-drop D]
 //        [--stockfish /usr/games/stockfish] [--depth 14] [--jobs 2] [--tools ~/mtools]
 //        [--json out.json] [--cache sf.json] [--annotated annotate-output.pgn]
+//        [--annotate-jobs N] [--save-annotated out.pgn]
 //
 // --cache keeps Stockfish's evaluations by position and depth in a file, so that
 // runs with other budgets of Torvane's only search what they have not seen.
-import { spawn, spawnSync } from 'node:child_process';
+// --annotate-jobs N splits the games between N annotate processes run at once (the
+// time printed is then the sum of their processor times, and the wall time beside it);
+// --save-annotated keeps annotate's output for a later --annotated run.
+//
+// The game set measured (made again with make_games.sh beside this file, kept with its
+// cache under /tmp/review_games):
+//   bash tools/review_agreement/make_games.sh build/native/src/cli/torvane-engine /tmp/review_games 3
+//   node tools/review_agreement/agreement.mjs --tools ~/mtools --pgn /tmp/review_games/games.pgn \
+//        --cache /tmp/review_games/sf14.json --jobs 2 --annotate-jobs 3 --json /tmp/review_games/out.json
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -29,6 +39,7 @@ import { pathToFileURL } from 'node:url';
 const cfg = {
   pgn: [], engine: 'build/native/src/cli/torvane-engine', nodes: null, deepNodes: null, selectDrop: null, stockfish: '/usr/games/stockfish',
   depth: 14, jobs: 2, tools: path.join(os.homedir(), 'mtools'), json: null, cache: null, annotated: null,
+  annotateJobs: 1, saveAnnotated: null,
 };
 for (let i = 2; i < process.argv.length; ++i) {
   const a = process.argv[i];
@@ -46,6 +57,8 @@ for (let i = 2; i < process.argv.length; ++i) {
     case '--json': cfg.json = next(); break;
     case '--cache': cfg.cache = next(); break;
     case '--annotated': cfg.annotated = next(); break;
+    case '--annotate-jobs': cfg.annotateJobs = Math.max(1, Number(next())); break;
+    case '--save-annotated': cfg.saveAnnotated = next(); break;
     default: console.error(`unknown argument ${a}`); process.exit(2);
   }
 }
@@ -71,12 +84,44 @@ const games = [];
 let annotateSeconds = 0;
 const outputs = [];
 if (cfg.annotated) outputs.push(fs.readFileSync(cfg.annotated, 'utf8'));
+// The games of every file, in order, as PGN texts (split at their first tag pair).
+const gameTexts = [];
 for (const file of cfg.pgn) {
-  const t0 = process.hrtime.bigint();
-  const run = spawnSync(cfg.engine, [...args, file], { encoding: 'utf8', maxBuffer: 1 << 28 });
-  annotateSeconds += Number(process.hrtime.bigint() - t0) / 1e9;
-  if (run.stderr) process.stderr.write(run.stderr);
-  outputs.push(run.stdout);
+  for (const t of fs.readFileSync(file, 'utf8').split(/\n(?=\[Event )/)) if (t.trim()) gameTexts.push(t.trim() + '\n');
+}
+// One annotate process per share of the games.
+const annotateChunk = (text, k) => new Promise((resolve) => {
+  const file = path.join(os.tmpdir(), `agreement-${process.pid}-${k}.pgn`);
+  fs.writeFileSync(file, text);
+  const child = spawn(cfg.engine, [...args, file], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const chunks = [];
+  child.stdout.on('data', (d) => chunks.push(d));
+  child.on('close', () => {
+    fs.unlinkSync(file);
+    resolve(Buffer.concat(chunks).toString('utf8'));
+  });
+});
+const wall0 = process.hrtime.bigint();
+if (gameTexts.length) {
+  const n = Math.min(cfg.annotateJobs, gameTexts.length);
+  const shares = Array.from({ length: n }, () => []);
+  gameTexts.forEach((t, i) => shares[i % n].push(t));
+  const cpu0 = childCpuSeconds();
+  const results = await Promise.all(shares.map((share, k) => annotateChunk(share.join('\n'), k)));
+  annotateSeconds = childCpuSeconds() - cpu0;
+  // Back in the files' order: game i is in share i % n at place floor(i / n).
+  const split = results.map((r) => r.split(/\n(?=\[Event )/).filter((t) => t.trim()));
+  const ordered = gameTexts.map((_, i) => split[i % n][Math.floor(i / n)] || '');
+  outputs.push(ordered.join('\n'));
+}
+const annotateWall = Number(process.hrtime.bigint() - wall0) / 1e9;
+if (cfg.saveAnnotated) fs.writeFileSync(cfg.saveAnnotated, outputs.join('\n'));
+function childCpuSeconds() {
+  // Processor time of the finished children (Linux: cutime + cstime in clock ticks).
+  const stat = fs.readFileSync('/proc/self/stat', 'utf8');
+  const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  // Fields 16 and 17 of stat (cutime, cstime) sit at 13 and 14 once pid and name are cut.
+  return (Number(f[13]) + Number(f[14])) / 100;
 }
 for (const output of outputs) {
   for (const text of output.split(/\n(?=\[Event )/)) {
@@ -189,6 +234,23 @@ for (const g of games) {
     diffN++;
   });
 }
+// The factor on Torvane's shown centipawns that brings its winning chances nearest
+// Stockfish's (least squares over the positions neither side calls a mate): 1 when the
+// review's conversion of the search's scores is right.
+let cpScaleFit = null;
+{
+  const pairs = [];
+  for (const g of games) g.moves.forEach((m, i) => {
+    const b = g.positions[i + 1].sf;
+    if (b && m.eval.mate === undefined && b.mate === undefined) pairs.push([m.eval.cp, b.cp]);
+  });
+  let bestErr = Infinity;
+  for (let k = 0.5; k <= 2.0001; k += 0.01) {
+    let err = 0;
+    for (const [t, sf] of pairs) err += (chances({ cp: k * t }) - chances({ cp: sf })) ** 2;
+    if (err < bestErr) { bestErr = err; cpScaleFit = k; }
+  }
+}
 const pct = (a, b) => (b ? (100 * a / b).toFixed(1) + '%' : 'n/a');
 const moveCount = diffN;
 const summary = {
@@ -197,8 +259,9 @@ const summary = {
   stockfish_blunders: sfBlunders, stockfish_blunders_marked_mistake_or_blunder: pct(sfBlundersMarked, sfBlunders),
   torvane_blunders: tvBlunders, torvane_blunders_stockfish_mistake_or_worse: pct(tvBlundersConfirmed, tvBlunders),
   mean_abs_win_percent_difference: (diffSum / Math.max(1, diffN)).toFixed(2),
+  cp_scale_fit: cpScaleFit === null ? 'n/a' : cpScaleFit.toFixed(2),
   labels_torvane: counts.torvane, labels_stockfish: counts.stockfish,
-  annotate_seconds: annotateSeconds.toFixed(1),
+  annotate_seconds: annotateSeconds.toFixed(1), annotate_wall_seconds: annotateWall.toFixed(1),
 };
 console.log(JSON.stringify(summary, null, 2));
 if (cfg.json) fs.writeFileSync(cfg.json, JSON.stringify({ summary, games }, null, 1));
