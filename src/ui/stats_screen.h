@@ -33,7 +33,7 @@ public:
     static constexpr float LOW_WIDTH = 1240.0f;
     static constexpr float LOW_ONE_LINE_WIDTH = 880.0f;  // the least room for the tabs in one line
     static constexpr float LOW_SCROLL_MARGIN = 528.0f;
-    static constexpr float LOW_SCROLL_MIN_HEIGHT = 140.0f;
+    static constexpr float LOW_SCROLL_MIN_HEIGHT = 100.0f;
     static constexpr float TILE_GAP = 12.0f;
 
     // The tabs in order: category and tab text.

@@ -21,14 +21,16 @@ constexpr float LEAST_BUTTON = 44.0f;  // CSS pixels high
 
 struct Shape {
     const char* what;
-    int w, h;         // CSS pixels
-    int notch, home;  // CSS pixels of the insets (top and bottom, or the sides held sideways)
+    int w, h;                      // CSS pixels
+    int top, right, bottom, left;  // CSS pixels of the insets: the notch, the home indicator
 };
 // The narrow ones give 720 units across only half a CSS pixel each; the smallest has
 // no notch but the least height.
-constexpr Shape PHONES[] = {{"844 x 390", 844, 390, 47, 34}, {"390 x 844", 390, 844, 47, 34},
-                            {"780 x 360", 780, 360, 32, 24}, {"360 x 780", 360, 780, 32, 24},
-                            {"640 x 360", 640, 360, 0, 0},   {"360 x 640", 360, 640, 0, 0}};
+constexpr Shape PHONES[] = {
+    {"844 x 390", 844, 390, 0, 47, 21, 47}, {"390 x 844", 390, 844, 47, 0, 34, 0},
+    {"780 x 360", 780, 360, 0, 32, 16, 32}, {"360 x 780", 360, 780, 32, 0, 24, 0},
+    {"640 x 360", 640, 360, 0, 0, 0, 0},    {"360 x 640", 360, 640, 0, 0, 0, 0},
+};
 
 // How a player reaches what is measured, from the main menu.
 struct Sight {
@@ -88,11 +90,11 @@ TEST(PhoneLayout, TextButtonsAndDialogsFitAPhoneBothWays) {
             SCOPED_TRACE(std::string(shape.what) + ", " + sight.what);
             const int w = int(float(shape.w) * RATIO), h_px = int(float(shape.h) * RATIO);
             MainHarness h({.width = w, .height = h_px, .pixel_ratio = RATIO});
-            // The notch and the home indicator, on the sides when held sideways.
-            const bool wide = shape.w > shape.h;
-            const int a = int(float(shape.notch) * RATIO), b = int(float(shape.home) * RATIO);
+            const auto px = [](int css) { return int(float(css) * RATIO); };
+            const Os::Rect inside{px(shape.left), px(shape.top), w - px(shape.left) - px(shape.right),
+                                  h_px - px(shape.top) - px(shape.bottom)};
             Os::set_screen_size(w, h_px);
-            Os::set_safe_area(wide ? Os::Rect{a, 0, w - a - b, h_px} : Os::Rect{0, a, w, h_px - a - b});
+            Os::set_safe_area(inside);
             h.step(2);
             ASSERT_TRUE(sight.open(h));
             h.step(2);
@@ -104,9 +106,8 @@ TEST(PhoneLayout, TextButtonsAndDialogsFitAPhoneBothWays) {
             EXPECT_GE(state["smallestText"].get<double>() / RATIO, LEAST_TEXT);
 
             const Vec2 v = ui.visible_size();
-            const Rect2 safe{float(wide ? a : 0) / ui.scale(), float(wide ? 0 : a) / ui.scale(),
-                             float(wide ? w - a - b : w) / ui.scale(),
-                             float(wide ? h_px : h_px - a - b) / ui.scale()};
+            const Rect2 safe{float(inside.x) / ui.scale(), float(inside.y) / ui.scale(),
+                             float(inside.width) / ui.scale(), float(inside.height) / ui.scale()};
             const auto buttons = h.buttons();
             EXPECT_FALSE(buttons.empty());
             for (const UiNodeInfo& btn : buttons) {
