@@ -31,7 +31,7 @@ public:
     static constexpr float SCROLL_MAX_HEIGHT = 1200.0f;
     // On a low window: the page's width, and the tiles' height the window less the rest.
     static constexpr float LOW_WIDTH = 1240.0f;
-    static constexpr float LOW_ONE_LINE_WIDTH = 880.0f;  // the least room for the tabs in one line
+    static constexpr float LOW_ONE_LINE_WIDTH = 1000.0f;  // the least room for the tabs in one line
     static constexpr float LOW_SCROLL_MARGIN = 528.0f;
     static constexpr float LOW_SCROLL_MIN_HEIGHT = 100.0f;
     static constexpr float TILE_GAP = 12.0f;

@@ -65,6 +65,14 @@ std::vector<Sight> sights() {
                        h.run_for(0.5);
                        return h.has("GameMenu");
                    }});
+    // Against the computer the menu has more buttons (a hint, a draw offered).
+    out.push_back({"game menu against the computer", [](MainHarness& h) {
+                       if (!h.tap("PlayComputer") || !(h.step(20), h.tap("Begin")) || !play(h, {"e2e4"}))
+                           return false;
+                       h.escape();
+                       h.run_for(0.5);
+                       return h.has("GameMenu");
+                   }});
     out.push_back(
         {"results", [](MainHarness& h) {
              return h.tap("TwoPlayers") && play(h, {"f2f3", "e7e5", "g2g4", "d8h4"}) && !h.dialogs().empty();
