@@ -15,7 +15,7 @@ class ScrollContainer;
 class AboutScreen : public Screen {
 public:
     static constexpr float MAX_WIDTH = 640.0f;
-    static constexpr float LOW_WIDTH = 1100.0f;  // on a low window
+    static constexpr float LOW_WIDTH = 1240.0f;  // on a low window
     static constexpr float LICENSES_WIDTH = 680.0f;
     // The licence text area is at least this share of the visible height.
     static constexpr float LICENSES_HEIGHT_SHARE = 0.55f;

@@ -60,7 +60,7 @@ void Dialog::layout_children() {
             _buttons->columns = 1;
             const bool low = panel->min_height_for_width(width) > window.y - EDGE;
             const float wide = std::min(TWO_COLUMN_WIDTH_SHARE * _width, window.x - EDGE);
-            if (low && _buttons->children().size() > 2 && wide >= 1.5f * width) {
+            if (low && _buttons->children().size() > 2 && wide >= 1.4f * width) {
                 _buttons->columns = 2;
                 width = wide;
                 forget_measures();

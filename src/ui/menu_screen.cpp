@@ -98,5 +98,5 @@ void MenuScreen::build() {
 
 void MenuScreen::resized(Vec2) {
     // Besides the two parts: the version line and the column's spacing.
-    side_by_side(_grid, WIDTH, 0.75f * WIDTH, 80.0f);
+    side_by_side(_grid, WIDTH, 0.7f * WIDTH, 80.0f);
 }

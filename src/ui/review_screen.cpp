@@ -377,8 +377,11 @@ void ReviewScreen::_layout() {
     float x = L, y = T, cw = R - L;
     if (_landscape) {
         // A low window (a phone held sideways) leaves the board less height: the
-        // panel takes more of the width, so that its rows of buttons fit.
-        cw = h < LOW_HEIGHT ? std::clamp(0.5f * w, 440.0f, 800.0f) : std::clamp(0.4f * w, 440.0f, 700.0f);
+        // panel takes more of the width, and on a narrow one what its rows of
+        // buttons need, so that they fit.
+        const float rows = std::max(_nav->combined_min_size().x, _actions->combined_min_size().x);
+        cw = h < LOW_HEIGHT ? std::clamp(std::max(0.5f * w, rows), 440.0f, 800.0f)
+                            : std::clamp(0.4f * w, 440.0f, 700.0f);
         x = R - cw;
         area = {L, T, x - GAP - L, B - T};
     }

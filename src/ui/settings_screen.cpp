@@ -122,10 +122,12 @@ void SettingsScreen::resized(Vec2 visible) {
         for (const auto& part : _sections->children())
             if (auto* rows = dynamic_cast<VBoxContainer*>(part.get())) rows->separation = low ? 8.0f : 14.0f;
     }
+    const auto m = safe_margins();
+    const float room = visible.y - m[1] - m[3];
     if (_scroll)
         _scroll->set_min_size(
-            {0.0f, low ? std::max(SCROLL_MIN_HEIGHT, visible.y - LOW_SCROLL_HEIGHT_MARGIN)
-                       : std::clamp(visible.y - SCROLL_HEIGHT_MARGIN, SCROLL_MIN_HEIGHT, SCROLL_MAX_HEIGHT)});
+            {0.0f, low ? std::max(SCROLL_MIN_HEIGHT, room - LOW_SCROLL_HEIGHT_MARGIN)
+                       : std::clamp(room - SCROLL_HEIGHT_MARGIN, SCROLL_MIN_HEIGHT, SCROLL_MAX_HEIGHT)});
 }
 
 bool SettingsScreen::go_back() {

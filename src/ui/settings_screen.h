@@ -12,14 +12,15 @@ class ScrollContainer;
 class SettingsScreen : public Screen {
 public:
     static constexpr float MAX_WIDTH = 660.0f;
-    // The scrolling area is the visible height less this, within the bounds below.
-    static constexpr float SCROLL_HEIGHT_MARGIN = 420.0f;
+    // The scrolling area is the height inside the safe area (the window less its
+    // margins, the notch and the home indicator) less this, within the bounds below.
+    static constexpr float SCROLL_HEIGHT_MARGIN = 388.0f;
     static constexpr float SCROLL_MIN_HEIGHT = 300.0f;
     static constexpr float SCROLL_MAX_HEIGHT = 1100.0f;
     // On a low window: the page's width, and what the window keeps besides the list.
     static constexpr float LOW_WIDTH = 1240.0f;
     static constexpr float CHIP_SIDE_MARGIN = 8.0f;  // the camera's chips keep their texts whole
-    static constexpr float LOW_SCROLL_HEIGHT_MARGIN = 272.0f;
+    static constexpr float LOW_SCROLL_HEIGHT_MARGIN = 245.0f;
 
     static constexpr const char* WEB_NOTE =
         "In a browser, settings, statistics and saved games are stored by this browser on this "

@@ -208,10 +208,11 @@ void StatsScreen::resized(Vec2 visible) {
     set_column_width(_column, low ? LOW_WIDTH : MAX_WIDTH);
     if (_tab_rows) _tab_rows->columns = one_line ? 2 : 1;
     const float margin = LOW_SCROLL_MARGIN + (one_line ? 0.0f : TAB_HEIGHT + 8.0f);
+    const float tall = visible.y - safe_margins()[1] - safe_margins()[3];
     if (_scroll)
         _scroll->set_min_size(
-            {0.0f, low ? std::max(LOW_SCROLL_MIN_HEIGHT, visible.y - margin)
-                       : std::clamp(visible.y - SCROLL_HEIGHT_MARGIN, SCROLL_MIN_HEIGHT, SCROLL_MAX_HEIGHT)});
+            {0.0f, low ? std::max(LOW_SCROLL_MIN_HEIGHT, tall - margin)
+                       : std::clamp(tall - SCROLL_HEIGHT_MARGIN, SCROLL_MIN_HEIGHT, SCROLL_MAX_HEIGHT)});
     if (_grid) _grid->columns = low ? (room >= LOW_WIDTH ? 6 : 4) : visible.x > visible.y ? 3 : 2;
 }
 

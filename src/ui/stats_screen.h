@@ -24,14 +24,16 @@ public:
     static constexpr float TAB_HEIGHT = UiTheme::TOUCH_HEIGHT;
     static constexpr float TAB_FONT_SIZE = UiTheme::SMALL_FONT_SIZE;
     static constexpr float TAB_SIDE_MARGIN = 6.0f;
-    static constexpr float SCROLL_HEIGHT_MARGIN = 628.0f;
+    // The tiles' height: the height inside the safe area (the window less its margins,
+    // the notch and the home indicator) less the rest of the page.
+    static constexpr float SCROLL_HEIGHT_MARGIN = 601.0f;
     static constexpr float SCROLL_MIN_HEIGHT = 260.0f;
     static constexpr float SCROLL_MAX_HEIGHT = 1200.0f;
     // On a low window: the page's width, and the tiles' height the window less the rest.
     static constexpr float LOW_WIDTH = 1240.0f;
-    static constexpr float LOW_ONE_LINE_WIDTH = 880.0f;  // the least room for the tabs in one line
-    static constexpr float LOW_SCROLL_MARGIN = 560.0f;
-    static constexpr float LOW_SCROLL_MIN_HEIGHT = 140.0f;
+    static constexpr float LOW_ONE_LINE_WIDTH = 1000.0f;  // the least room for the tabs in one line
+    static constexpr float LOW_SCROLL_MARGIN = 528.0f;
+    static constexpr float LOW_SCROLL_MIN_HEIGHT = 100.0f;
     static constexpr float TILE_GAP = 12.0f;
 
     // The tabs in order: category and tab text.

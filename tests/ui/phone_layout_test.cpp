@@ -1,7 +1,7 @@
-// Every screen and the dialogs a player meets, on a phone in both orientations
-// (390 x 844 CSS pixels at three window pixels each): text large enough to read,
-// buttons large enough for a finger, every button and dialog inside the window and
-// clear of the notch and the home indicator.
+// Every screen and the dialogs a player meets, on phones in both orientations
+// (390 x 844, 360 x 780 and 360 x 640 CSS pixels at three window pixels each): text
+// large enough to read, buttons large enough for a finger, every button and dialog
+// inside the window and clear of the notch and the home indicator.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,13 +18,19 @@ namespace {
 constexpr float RATIO = 3.0f;          // window pixels per CSS pixel
 constexpr float LEAST_TEXT = 12.0f;    // CSS pixels
 constexpr float LEAST_BUTTON = 44.0f;  // CSS pixels high
-constexpr int NOTCH = 47, HOME = 34;   // CSS pixels of the insets (top and bottom, or sides)
 
 struct Shape {
     const char* what;
-    int w, h;  // CSS pixels
+    int w, h;                      // CSS pixels
+    int top, right, bottom, left;  // CSS pixels of the insets: the notch, the home indicator
 };
-constexpr Shape PHONES[] = {{"landscape", 844, 390}, {"portrait", 390, 844}};
+// The narrow ones give 720 units across only half a CSS pixel each; the smallest has
+// no notch but the least height.
+constexpr Shape PHONES[] = {
+    {"844 x 390", 844, 390, 0, 47, 21, 47}, {"390 x 844", 390, 844, 47, 0, 34, 0},
+    {"780 x 360", 780, 360, 0, 32, 16, 32}, {"360 x 780", 360, 780, 32, 0, 24, 0},
+    {"640 x 360", 640, 360, 0, 0, 0, 0},    {"360 x 640", 360, 640, 0, 0, 0, 0},
+};
 
 // How a player reaches what is measured, from the main menu.
 struct Sight {
@@ -59,6 +65,14 @@ std::vector<Sight> sights() {
                        h.run_for(0.5);
                        return h.has("GameMenu");
                    }});
+    // Against the computer the menu has more buttons (a hint, a draw offered).
+    out.push_back({"game menu against the computer", [](MainHarness& h) {
+                       if (!h.tap("PlayComputer") || !(h.step(20), h.tap("Begin")) || !play(h, {"e2e4"}))
+                           return false;
+                       h.escape();
+                       h.run_for(0.5);
+                       return h.has("GameMenu");
+                   }});
     out.push_back(
         {"results", [](MainHarness& h) {
              return h.tap("TwoPlayers") && play(h, {"f2f3", "e7e5", "g2g4", "d8h4"}) && !h.dialogs().empty();
@@ -84,11 +98,11 @@ TEST(PhoneLayout, TextButtonsAndDialogsFitAPhoneBothWays) {
             SCOPED_TRACE(std::string(shape.what) + ", " + sight.what);
             const int w = int(float(shape.w) * RATIO), h_px = int(float(shape.h) * RATIO);
             MainHarness h({.width = w, .height = h_px, .pixel_ratio = RATIO});
-            // The notch and the home indicator, on the sides when held sideways.
-            const bool wide = shape.w > shape.h;
-            const int a = int(float(NOTCH) * RATIO), b = int(float(HOME) * RATIO);
+            const auto px = [](int css) { return int(float(css) * RATIO); };
+            const Os::Rect inside{px(shape.left), px(shape.top), w - px(shape.left) - px(shape.right),
+                                  h_px - px(shape.top) - px(shape.bottom)};
             Os::set_screen_size(w, h_px);
-            Os::set_safe_area(wide ? Os::Rect{a, 0, w - a - b, h_px} : Os::Rect{0, a, w, h_px - a - b});
+            Os::set_safe_area(inside);
             h.step(2);
             ASSERT_TRUE(sight.open(h));
             h.step(2);
@@ -100,9 +114,8 @@ TEST(PhoneLayout, TextButtonsAndDialogsFitAPhoneBothWays) {
             EXPECT_GE(state["smallestText"].get<double>() / RATIO, LEAST_TEXT);
 
             const Vec2 v = ui.visible_size();
-            const Rect2 safe{float(wide ? a : 0) / ui.scale(), float(wide ? 0 : a) / ui.scale(),
-                             float(wide ? w - a - b : w) / ui.scale(),
-                             float(wide ? h_px : h_px - a - b) / ui.scale()};
+            const Rect2 safe{float(inside.x) / ui.scale(), float(inside.y) / ui.scale(),
+                             float(inside.width) / ui.scale(), float(inside.height) / ui.scale()};
             const auto buttons = h.buttons();
             EXPECT_FALSE(buttons.empty());
             for (const UiNodeInfo& btn : buttons) {
@@ -111,6 +124,14 @@ TEST(PhoneLayout, TextButtonsAndDialogsFitAPhoneBothWays) {
                 // Inside the window across; down the window where nothing scrolls it.
                 EXPECT_GE(btn.rect.x, safe.x - 0.5f);
                 EXPECT_LE(btn.rect.right(), safe.right() + 0.5f);
+            }
+            // A screen's way back shows whole, as the page publishes it (cut by whatever
+            // scrolls): what scrolls is the list inside, not the page with its buttons.
+            if (auto back = h.find("Back"); back && back->visible) {
+                double shown = 0.0;
+                for (const Dict& b : state["buttons"])
+                    if (b["name"] == "Back") shown = b["rect"][3].get<double>();
+                EXPECT_NEAR(shown, back->rect.h * ui.scale(), 1.5) << "Back as the page shows it";
             }
             for (const UiNodeInfo& n : h.nodes())
                 if (n.name == "Panel" && n.visible) {
@@ -142,7 +163,7 @@ TEST(PhoneLayout, PartsGoSideBySideOnlyOnALowWindow) {
     } cases[] = {{1280, 720, 1.0f, {false, false}},
                  {720, 1280, 1.0f, {false, false}},
                  {2532, 1170, 3.0f, {true, true}},
-                 // A small window, 960 x 720 units: the menu's parts a little narrower; the
+                 // A small window, 914 x 686 units: the menu's parts a little narrower; the
                  // new game's would cut the chips' texts, and it lays its levels in one line.
                  {480, 360, 1.0f, {true, false}}};
     struct Parts {

@@ -33,8 +33,9 @@ void UiRoot::_rescale() {
     const float base = std::min(float(_width) / BASE_WIDTH, float(_height) / BASE_HEIGHT);
     // A phone in landscape would get a unit of a third of a CSS pixel from the base
     // alone (390 / 1280): text and buttons too small to read or hit.
-    const float short_side = float(std::min(_width, _height)) / BASE_WIDTH;
-    const float least = std::min(short_side, MIN_UNIT_POINTS * _pixel_ratio);
+    const float short_px = float(std::min(_width, _height));
+    const float narrow = std::min(LEAST_UNIT_POINTS * _pixel_ratio, short_px / FEWEST_ACROSS);
+    const float least = std::min(std::max(short_px / BASE_WIDTH, narrow), MIN_UNIT_POINTS * _pixel_ratio);
     _scale = std::max(base, least);
     _visible = {float(_width) / _scale, float(_height) / _scale};
 }

@@ -1,7 +1,8 @@
 // The UI layer over the 3D view: the top of the control tree, sized to the window
 // in UI units (base 720 x 1280, scaled by s = min(width / 720, height / 1280), and
 // never smaller on the screen than on a 1280 x 720 desktop window while 720 units
-// fit across the short side: see set_window_size),
+// fit across the short side, nor than about half a logical pixel on a narrower
+// phone: see set_window_size),
 // input dispatch with hit testing and hover, the frame's timers and tweens, layout,
 // drawing into a Canvas, and introspection of the tree for tests and the page.
 #pragma once
@@ -44,10 +45,18 @@ public:
     // The least size of a UI unit in logical pixels (CSS pixels in a browser, points
     // natively): that of a 1280 x 720 window, where s = 720 / 1280.
     static constexpr float MIN_UNIT_POINTS = BASE_WIDTH / BASE_HEIGHT;
+    // Where 720 units across the short side would make a unit smaller than this (a
+    // phone 360 CSS pixels across: half a pixel), the short side holds fewer units,
+    // though never fewer than FEWEST_ACROSS. The game's least text (23 units) then
+    // shows at 12 logical pixels and its least touch height (84 units) at 44.
+    static constexpr float LEAST_UNIT_POINTS = 0.525f;
+    static constexpr float FEWEST_ACROSS = 680.0f;
     // The scale is the base's, s = min(width / 720, height / 1280), raised on a small
     // screen (a phone, above all in landscape) to MIN_UNIT_POINTS logical pixels per
-    // unit but never beyond short side / 720. The visible area then always holds
-    // 720 x 720, and 720 x 1280 wherever the base scale already gives a unit that size
+    // unit but never beyond short side / 720, unless that leaves a unit under
+    // LEAST_UNIT_POINTS (see there). The visible area then holds 720 x 720 on any
+    // short side of 378 logical pixels and up, 680 x 680 on any smaller one, and
+    // 720 x 1280 wherever the base scale already gives a unit of MIN_UNIT_POINTS
     // (every desktop window of 1280 x 720 and up); layouts read visible_size().
     void set_window_size(int width_px, int height_px);
     // Window pixels per logical pixel (the page's device pixel ratio); 1 by default.

@@ -152,7 +152,7 @@ TEST_F(GlFixture, NineSlicesKeepTheirCornersAndStretchTheRest) {
 
 TEST_F(GlFixture, ThemedTreeDrawsThroughTheRoot) {
     UiRoot ui;
-    ui.set_window_size(W, H);  // scale 0.5: text is rasterised at half the UI size
+    ui.set_window_size(W, H);  // scale 0.525 (the least unit): text is rasterised at about half the UI size
     auto theme = std::make_shared<Theme>();
     auto panel = std::make_shared<StyleBoxFlat>();
     panel->bg_color = Color::hex(0xe9dcc0);
@@ -190,7 +190,8 @@ TEST_F(GlFixture, ThemedTreeDrawsThroughTheRoot) {
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     Rect2 pr = p->rect();
     Rect2 br = ui.top().find("Begin")->rect();
-    auto px = [&](Vec2 ui_point) { return pixel(int(ui_point.x * 0.5f), int(ui_point.y * 0.5f)); };
+    const float s = ui.scale();
+    auto px = [&](Vec2 ui_point) { return pixel(int(ui_point.x * s), int(ui_point.y * s)); };
     expect_near(px({pr.x + 10, pr.center().y}), Color::hex(0xe9dcc0), 3, "parchment");
     expect_near(px({br.x + 8, br.center().y}), Color::hex(0x2a1a10), 3, "button");
     EXPECT_EQ(gl.draw_calls() <= 4, true) << gl.draw_calls();

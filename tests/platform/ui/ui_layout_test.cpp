@@ -33,7 +33,7 @@ TEST(UiLayout, RootScalesTheBaseAreaIntoTheWindow) {
     } cases[] = {
         {720, 1280, 1.0f, 720, 1280},
         {1280, 720, 0.5625f, 1280 / 0.5625f, 1280},
-        {360, 640, 0.5f, 720, 1280},
+        {540, 960, 0.75f, 720, 1280},
         {1440, 3000, 2.0f, 720, 1500},
     };
     for (auto& c : cases) {
@@ -67,6 +67,30 @@ TEST(UiLayout, RootScalesTheBaseAreaIntoTheWindow) {
         EXPECT_NEAR(ui.visible_size().x, c.vis_w, 0.5);
         EXPECT_NEAR(ui.visible_size().y, c.vis_h, 0.5);
         EXPECT_GE(std::min(ui.visible_size().x, ui.visible_size().y) + 1e-3, 720.0f);
+    }
+    // Narrower still (a phone 360 CSS pixels across): a unit stays 0.525 CSS pixels and
+    // the short side holds fewer units, but never fewer than 680 (a window too small
+    // for the game shrinks it again rather than cut it).
+    struct Narrow {
+        const char* what;
+        int w, h;
+        float ratio, scale;
+    } narrow[] = {
+        {"upright", 1080, 2340, 3.0f, 1.575f},
+        {"sideways", 1920, 1080, 3.0f, 1.575f},
+        {"a window of 360 x 640 at one pixel each", 360, 640, 1.0f, 0.525f},
+        {"400 across: 720 units again", 2100, 1200, 3.0f, 1200 / 720.0f},
+        {"too narrow: 680 across", 1020, 1920, 3.0f, 1.5f},
+        {"a tiny window: 680 across", 200, 200, 1.0f, 200 / 680.0f},
+    };
+    for (const Narrow& c : narrow) {
+        SCOPED_TRACE(c.what);
+        UiRoot ui;
+        ui.set_pixel_ratio(c.ratio);
+        ui.set_window_size(c.w, c.h);
+        EXPECT_FLOAT_EQ(ui.scale(), c.scale);
+        EXPECT_NEAR(ui.visible_size().x, c.w / c.scale, 0.01);
+        EXPECT_GE(std::min(ui.visible_size().x, ui.visible_size().y) + 1e-3, 680.0f);
     }
     UiRoot ui;
     ui.set_window_size(1280, 720);
