@@ -271,18 +271,21 @@ export async function shot(page, name) {
 
 // How two screenshots (PNG buffers of one size) differ, decoded by the page: the
 // mean difference of a channel (0..255) and the share of pixels off by more than 32
-// in any channel.
-export async function pictureDifference(page, a, b) {
-  return page.evaluate(async ([a, b]) => {
+// in any channel. With `coarse` > 1 both are first shrunk by that factor (each pixel
+// the mean of its block), so that the same picture drawn at another scale of the 3D
+// view compares as the same.
+export async function pictureDifference(page, a, b, { coarse = 1 } = {}) {
+  return page.evaluate(async ([a, b, coarse]) => {
     const pixels = async (b64) => {
       const img = new Image();
       img.src = "data:image/png;base64," + b64;
       await img.decode();
       const c = document.createElement("canvas");
-      c.width = img.naturalWidth;
-      c.height = img.naturalHeight;
+      c.width = Math.max(1, Math.round(img.naturalWidth / coarse));
+      c.height = Math.max(1, Math.round(img.naturalHeight / coarse));
       const g = c.getContext("2d");
-      g.drawImage(img, 0, 0);
+      g.imageSmoothingQuality = "high";
+      g.drawImage(img, 0, 0, c.width, c.height);
       return g.getImageData(0, 0, c.width, c.height).data;
     };
     const [p, q] = [await pixels(a), await pixels(b)];
@@ -298,7 +301,21 @@ export async function pictureDifference(page, a, b) {
       if (most > 32) ++off;
     }
     return { mean: sum / (p.length / 4 * 3), off: off / (p.length / 4) };
-  }, [a.toString("base64"), b.toString("base64")]);
+  }, [a.toString("base64"), b.toString("base64"), coarse]);
+}
+
+// A screenshot of a picture at rest: shots are taken until two in a row are the same
+// (a turning board or a moving piece on a slow machine), at most `timeout` ms; then
+// the last one.
+export async function stillShot(page, timeout = STEP_MS) {
+  const end = Date.now() + timeout;
+  let last = await page.screenshot();
+  for (;;) {
+    await page.waitForTimeout(100);
+    const now = await page.screenshot();
+    if (now.equals(last) || Date.now() > end) return now;
+    last = now;
+  }
 }
 
 export function assertNoProblems(page, what) {

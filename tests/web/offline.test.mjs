@@ -137,8 +137,7 @@ test("a lost 3D view comes back when the browser gives it back, with the game; e
   await W.pressButton(page, "TwoPlayers");
   await W.waitState(page, (s) => s.screen === "game");
   await W.playMove(page, "e2e4");
-  await page.waitForTimeout(500);  // at rest: the picture holds still
-  const before = await page.screenshot();
+  const before = await W.stillShot(page);
   const lose = async () => {
     await page.evaluate(() => {
       window.__lose = document.getElementById("canvas").getContext("webgl2").getExtension("WEBGL_lose_context");
@@ -156,8 +155,10 @@ test("a lost 3D view comes back when the browser gives it back, with the game; e
   await page.waitForTimeout(1200);  // past the wait for the browser: no Reload message comes
   assert.equal(await page.locator("#message").isVisible(), false);
   // The picture of before the loss, drawn again from the game that was kept (to a
-  // rounding: the textures and the shadow map are made anew).
-  const d = await W.pictureDifference(page, before, await page.screenshot());
+  // rounding: the textures and the shadow map are made anew, and the slow frames of
+  // making them may have drawn the 3D view at a coarser scale, so the two are
+  // compared in blocks of 4 x 4 pixels).
+  const d = await W.pictureDifference(page, before, await W.stillShot(page), { coarse: 4 });
   if (!(d.mean < 1.5 && d.off < 0.005)) {
     await W.shot(page, "offline-03-context-restored");
     assert.fail(`the picture after the restore differs from the one before the loss (${JSON.stringify(d)})`);
