@@ -147,10 +147,10 @@ std::string AboutScreen::licenses_text(const Dict& records, const std::string& p
 // ---- The page ----
 
 void AboutScreen::build() {
-    VBoxContainer* column = _column = centered_column(MAX_WIDTH, 14.0f);
+    VBoxContainer* column = _column = centered_column(MAX_WIDTH, COLUMN_GAP);
     auto* panel = column->add_child(UiKit::parchment());
     panel->set_name("AboutPanel");
-    auto* content = UiKit::framed_column(panel, 12.0f);
+    auto* content = _content = UiKit::framed_column(panel, TEXT_GAP);
 
     const Dict records = load_records();
     content->add_child(UiKit::label(App::app_name(), "InkHeading", 0.0f, HAlign::CENTER))
@@ -178,7 +178,10 @@ void AboutScreen::build() {
 
 void AboutScreen::resized(Vec2 visible) {
     // A low window (a phone held sideways): a wider page, so its text takes fewer lines.
-    set_column_width(_column, low_window() ? LOW_WIDTH : MAX_WIDTH);
+    const bool low = low_window();
+    set_column_width(_column, low ? LOW_WIDTH : MAX_WIDTH);
+    _column->separation = low ? COLUMN_GAP_LOW : COLUMN_GAP;
+    _content->separation = low ? TEXT_GAP_LOW : TEXT_GAP;
     if (ScrollContainer* scroll = _licenses_scroll.get())
         scroll->set_min_size({0.0f, LICENSES_HEIGHT_SHARE * visible.y});
 }

@@ -16,6 +16,10 @@ class AboutScreen : public Screen {
 public:
     static constexpr float MAX_WIDTH = 640.0f;
     static constexpr float LOW_WIDTH = 1240.0f;  // on a low window
+    // Room between the page's parts, and between the panel's texts: tighter on a low
+    // window, where the browser's note about its stored data would push Back off it.
+    static constexpr float COLUMN_GAP = 14.0f, COLUMN_GAP_LOW = 6.0f;
+    static constexpr float TEXT_GAP = 12.0f, TEXT_GAP_LOW = 4.0f;
     static constexpr float LICENSES_WIDTH = 680.0f;
     // The licence text area is at least this share of the visible height.
     static constexpr float LICENSES_HEIGHT_SHARE = 0.55f;
@@ -57,4 +61,5 @@ public:
 private:
     Guarded<ScrollContainer> _licenses_scroll;  // the open licences dialog's text area
     VBoxContainer* _column = nullptr;
+    VBoxContainer* _content = nullptr;  // the panel's column of texts
 };
