@@ -9,6 +9,7 @@
 
 #include "ai/search.h"
 #include "core/chess.h"
+#include "core/position_tables.h"
 
 namespace {
 
@@ -41,50 +42,36 @@ EVAL_PARAM int TEMPO = 10;
 EVAL_PARAM int MOP_UP_PHASE = 10;
 EVAL_PARAM int MOP_UP_MARGIN = 300;
 
-// Attack sets as bitboards, built from the position's square lists at first use:
-// per square the knight's and king's targets, per direction and square the ray.
-struct AttackSets {
-    std::array<uint64_t, 64> knight{}, king{};
-    std::array<std::array<uint64_t, 64>, 8> ray{};
-    AttackSets() {
-        ChessPosition::init_tables();
-        for (int sq = 0; sq < 64; ++sq) {
-            for (int t : ChessPosition::KNIGHT_TO[static_cast<size_t>(sq)]) knight[sq] |= uint64_t{1} << t;
-            for (int t : ChessPosition::KING_TO[static_cast<size_t>(sq)]) king[sq] |= uint64_t{1} << t;
-            for (int d = 0; d < 8; ++d)
-                for (int t : ChessPosition::RAYS[static_cast<size_t>(d * 64 + sq)])
-                    ray[d][sq] |= uint64_t{1} << t;
-        }
-    }
-    // Along direction d from sq up to and including the first occupied square.
-    // Directions 0, 2, 4 and 5 step to higher squares, the others to lower ones.
-    uint64_t slide(int d, int sq, uint64_t occupied) const {
-        uint64_t r = ray[d][sq];
-        const uint64_t blockers = r & occupied;
-        if (blockers) {
-            const bool up = d == 0 || d == 2 || d == 4 || d == 5;
-            r ^= ray[d][up ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers)];
-        }
-        return r;
-    }
-};
-
-const AttackSets& attack_sets() {
-    static const AttackSets sets;
-    return sets;
-}
-
 int king_distance(int a, int b) {
     return std::max(std::abs((a & 7) - (b & 7)), std::abs((a >> 3) - (b >> 3)));
 }
 
-// Bits set in `b`, without a library call on targets whose base instruction set
-// lacks a population count.
+// Bits set in `b`: the instruction where the target has one (WebAssembly has), else
+// without a library call.
 inline int bit_count(uint64_t b) {
+#if defined(__wasm__) || defined(__POPCNT__)
+    return __builtin_popcountll(b);
+#else
     b = b - ((b >> 1) & 0x5555555555555555ULL);
     b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
     b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
     return static_cast<int>((b * 0x0101010101010101ULL) >> 56);
+#endif
+}
+
+// On x86-64 builds for the base instruction set, the piece activity is compiled a
+// second time for processors with a population count, chosen once at run time.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__POPCNT__)
+#define TORVANE_POPCNT_CLONE 1
+#endif
+
+template <bool Instruction>
+[[gnu::always_inline]] inline int count_bits(uint64_t b) {
+    if constexpr (Instruction) {
+        return __builtin_popcountll(b);
+    } else {
+        return bit_count(b);
+    }
 }
 
 constexpr uint64_t FILE_A = 0x0101010101010101ULL;
@@ -92,39 +79,50 @@ constexpr uint64_t FILE_H = FILE_A << 7;
 constexpr uint64_t RANK_1 = 0xffULL;
 constexpr uint64_t RANK_8 = RANK_1 << 56;
 
+// The files (bit f for file f) holding a square of `b`.
+inline unsigned files_of(uint64_t b) {
+    b |= b >> 32;
+    b |= b >> 16;
+    b |= b >> 8;
+    return static_cast<unsigned>(b & 0xff);
+}
+
+// Per colour and square: the squares ahead of a pawn there on its own file and the
+// neighbouring ones, where an enemy pawn stops it from being passed.
+constexpr std::array<std::array<uint64_t, 64>, 2> FRONT_SPANS = [] {
+    std::array<std::array<uint64_t, 64>, 2> spans{};
+    for (int sq = 0; sq < 64; ++sq) {
+        const int f = sq & 7, r = sq >> 3;
+        for (int t = 0; t < 64; ++t) {
+            const int tf = t & 7, tr = t >> 3;
+            if (tf < f - 1 || tf > f + 1) continue;
+            if (tr > r) spans[Chess::WHITE][static_cast<size_t>(sq)] |= uint64_t{1} << t;
+            if (tr < r) spans[Chess::BLACK][static_cast<size_t>(sq)] |= uint64_t{1} << t;
+        }
+    }
+    return spans;
+}();
+
 // Mobility, king attack and shelter, rooks on open files and passed pawns' king
 // distance and blockade, added to (mg, eg) from White's view.
-void activity(const ChessPosition& p, int64_t& mg, int64_t& eg) {
-    // 1. From the position's bit sets: occupancy, pawn attacks, pawn files and
-    //    extents. A pawn on its last rank (a FEN may place one there) has no square
-    //    ahead: it counts on its file but attacks nothing and is never passed.
+template <bool Popcnt>
+[[gnu::always_inline]] inline void activity_terms(const ChessPosition& p, int64_t& mg, int64_t& eg) {
+    // 1. From the position's bit sets: occupancy, pawn attacks and pawn files. A pawn
+    //    on its last rank (a FEN may place one there) has no square ahead: it counts
+    //    on its file but attacks nothing and is never passed.
     const std::array<uint64_t, 2> occ = {p.color_set(Chess::WHITE), p.color_set(Chess::BLACK)};
     const std::array<uint64_t, 2> all_pawns = {p.piece_set(Chess::W_PAWN), p.piece_set(Chess::B_PAWN)};
     const uint64_t wp = all_pawns[Chess::WHITE] & ~RANK_8, bp = all_pawns[Chess::BLACK] & ~RANK_1;
     const std::array<uint64_t, 2> pawn_attacks = {((wp & ~FILE_A) << 7) | ((wp & ~FILE_H) << 9),
                                                   ((bp & ~FILE_A) >> 9) | ((bp & ~FILE_H) >> 7)};
-    auto has_pawn_on = [&](int color, int f) {
-        return (all_pawns[static_cast<size_t>(color)] & (FILE_A << f)) != 0;
-    };
-    std::array<int, 10> wlow, bhigh;  // files shifted by one, as in the pawn terms
-    wlow.fill(8);
-    bhigh.fill(-1);
-    for (uint64_t b = wp; b; b &= b - 1) {
-        const int sq = __builtin_ctzll(b);
-        wlow[(sq & 7) + 1] = std::min(wlow[(sq & 7) + 1], sq >> 3);
-    }
-    for (uint64_t b = bp; b; b &= b - 1) {
-        const int sq = __builtin_ctzll(b);
-        bhigh[(sq & 7) + 1] = std::max(bhigh[(sq & 7) + 1], sq >> 3);
-    }
+    const std::array<unsigned, 2> pawn_files = {files_of(all_pawns[0]), files_of(all_pawns[1])};
     std::array<uint64_t, 2> zone{};
     for (int c = 0; c < 2; ++c) {
         const int k = p.king_sq[c];
         if (k < 0) continue;
-        zone[c] = (uint64_t{1} << k) | attack_sets().king[static_cast<size_t>(k)];
+        zone[c] = (uint64_t{1} << k) | position_detail::KING_BB[static_cast<size_t>(k)];
     }
     // 2. Mobility and attacks on the enemy king's zone, piece by piece.
-    const AttackSets& sets = attack_sets();
     const uint64_t occupied = occ[0] | occ[1];
     std::array<int, 2> attack_units{}, attackers{};
     for (int color = 0; color < 2; ++color) {
@@ -132,40 +130,45 @@ void activity(const ChessPosition& p, int64_t& mg, int64_t& eg) {
             occ[static_cast<size_t>(color)] | pawn_attacks[static_cast<size_t>(color ^ 1)];
         const uint64_t enemy_zone = zone[static_cast<size_t>(color ^ 1)];
         const int sign = color == Chess::WHITE ? 1 : -1;
-        for (int type = Chess::KNIGHT; type <= Chess::QUEEN; ++type) {
-            for (uint64_t b = p.piece_set(Chess::make_piece(color, type)); b; b &= b - 1) {
+        int64_t piece_mg = 0, piece_eg = 0;
+        auto weigh = [&]<int TYPE>() {
+            for (uint64_t b = p.piece_set(Chess::make_piece(color, TYPE)); b; b &= b - 1) {
                 const int sq = __builtin_ctzll(b);
-                uint64_t reached = 0;
-                if (type == Chess::KNIGHT) {
-                    reached = sets.knight[static_cast<size_t>(sq)];
+                uint64_t reached;
+                if constexpr (TYPE == Chess::KNIGHT) {
+                    reached = position_detail::KNIGHT_BB[static_cast<size_t>(sq)];
+                } else if constexpr (TYPE == Chess::BISHOP) {
+                    reached = position_detail::bishop_attacks(sq, occupied);
+                } else if constexpr (TYPE == Chess::ROOK) {
+                    reached = position_detail::rook_attacks(sq, occupied);
                 } else {
-                    if (type != Chess::BISHOP)
-                        reached |= sets.slide(0, sq, occupied) | sets.slide(1, sq, occupied) |
-                                   sets.slide(2, sq, occupied) | sets.slide(3, sq, occupied);
-                    if (type != Chess::ROOK)
-                        reached |= sets.slide(4, sq, occupied) | sets.slide(5, sq, occupied) |
-                                   sets.slide(6, sq, occupied) | sets.slide(7, sq, occupied);
+                    reached = position_detail::rook_attacks(sq, occupied) |
+                              position_detail::bishop_attacks(sq, occupied);
                 }
-                const int reach = bit_count(reached & ~blocked);
-                const int hits = bit_count(reached & enemy_zone);
-                const int extra = reach - MOBILITY_TYPICAL[static_cast<size_t>(type)];
-                mg += sign * MOBILITY_MG[static_cast<size_t>(type)] * extra;
-                eg += sign * MOBILITY_EG[static_cast<size_t>(type)] * extra;
-                if (hits > 0) {
+                const int extra = count_bits<Popcnt>(reached & ~blocked) - MOBILITY_TYPICAL[TYPE];
+                piece_mg += MOBILITY_MG[TYPE] * extra;
+                piece_eg += MOBILITY_EG[TYPE] * extra;
+                if (reached & enemy_zone) {
                     attack_units[static_cast<size_t>(color)] +=
-                        hits * KING_ATTACK_UNITS[static_cast<size_t>(type)];
+                        count_bits<Popcnt>(reached & enemy_zone) * KING_ATTACK_UNITS[TYPE];
                     ++attackers[static_cast<size_t>(color)];
                 }
-                if (type == Chess::ROOK) {
+                if constexpr (TYPE == Chess::ROOK) {
                     const int f = sq & 7;
-                    if (!has_pawn_on(color, f)) {
-                        const bool open = !has_pawn_on(color ^ 1, f);
-                        mg += sign * (open ? ROOK_OPEN_MG : ROOK_HALF_OPEN_MG);
-                        eg += sign * (open ? ROOK_OPEN_EG : ROOK_HALF_OPEN_EG);
+                    if (!(pawn_files[static_cast<size_t>(color)] >> f & 1)) {
+                        const bool open = !(pawn_files[static_cast<size_t>(color ^ 1)] >> f & 1);
+                        piece_mg += open ? ROOK_OPEN_MG : ROOK_HALF_OPEN_MG;
+                        piece_eg += open ? ROOK_OPEN_EG : ROOK_HALF_OPEN_EG;
                     }
                 }
             }
-        }
+        };
+        weigh.template operator()<Chess::KNIGHT>();
+        weigh.template operator()<Chess::BISHOP>();
+        weigh.template operator()<Chess::ROOK>();
+        weigh.template operator()<Chess::QUEEN>();
+        mg += sign * piece_mg;
+        eg += sign * piece_eg;
     }
     // 3. King safety: the attack on each king, and its pawn shelter.
     for (int c = 0; c < 2; ++c) {
@@ -189,29 +192,46 @@ void activity(const ChessPosition& p, int64_t& mg, int64_t& eg) {
             } else if (near + step >= 0 && near + step < 64 && p.board[near + step] == own_pawn) {
                 mg += sign * SHELTER_FAR;
             }
-            if (!has_pawn_on(c, f)) mg -= sign * SHELTER_OPEN_FILE;
+            if (!(pawn_files[static_cast<size_t>(c)] >> f & 1)) mg -= sign * SHELTER_OPEN_FILE;
         }
     }
     // 4. Passed pawns: king distance to the square ahead, and blockade.
-    for (uint64_t b = wp | bp; b; b &= b - 1) {
-        const int sq = __builtin_ctzll(b);
-        const int color = (wp >> sq & 1) ? Chess::WHITE : Chess::BLACK, f = (sq & 7) + 1, r = sq >> 3;
-        const bool passed = color == Chess::WHITE ? bhigh[f - 1] <= r && bhigh[f] <= r && bhigh[f + 1] <= r
-                                                  : wlow[f - 1] >= r && wlow[f] >= r && wlow[f + 1] >= r;
-        if (!passed) continue;
-        const int rank = color == Chess::WHITE ? r : 7 - r;
-        const int stop = color == Chess::WHITE ? sq + 8 : sq - 8;
+    for (int color = 0; color < 2; ++color) {
+        const uint64_t enemy_pawns = color == Chess::WHITE ? bp : wp;
         const int sign = color == Chess::WHITE ? 1 : -1;
         const int own_king = p.king_sq[color], enemy_king = p.king_sq[color ^ 1];
-        if (own_king >= 0 && enemy_king >= 0)
-            eg += sign * (rank - 1) *
-                  (PASSER_ENEMY_KING * king_distance(enemy_king, stop) -
-                   PASSER_OWN_KING * king_distance(own_king, stop));
-        if (p.board[stop] != Chess::EMPTY) {
-            mg -= sign * PawnStructure::PASSED_MG[static_cast<size_t>(rank)] / 2;
-            eg -= sign * PawnStructure::PASSED_EG[static_cast<size_t>(rank)] / 2;
+        for (uint64_t b = color == Chess::WHITE ? wp : bp; b; b &= b - 1) {
+            const int sq = __builtin_ctzll(b);
+            if (enemy_pawns & FRONT_SPANS[static_cast<size_t>(color)][static_cast<size_t>(sq)]) continue;
+            const int rank = color == Chess::WHITE ? sq >> 3 : 7 - (sq >> 3);
+            const int stop = color == Chess::WHITE ? sq + 8 : sq - 8;
+            if (own_king >= 0 && enemy_king >= 0)
+                eg += sign * (rank - 1) *
+                      (PASSER_ENEMY_KING * king_distance(enemy_king, stop) -
+                       PASSER_OWN_KING * king_distance(own_king, stop));
+            if (occupied >> stop & 1) {
+                mg -= sign * PawnStructure::PASSED_MG[static_cast<size_t>(rank)] / 2;
+                eg -= sign * PawnStructure::PASSED_EG[static_cast<size_t>(rank)] / 2;
+            }
         }
     }
+}
+
+#ifdef TORVANE_POPCNT_CLONE
+[[gnu::target("popcnt")]] void activity_popcnt(const ChessPosition& p, int64_t& mg, int64_t& eg) {
+    activity_terms<true>(p, mg, eg);
+}
+#endif
+
+void activity(const ChessPosition& p, int64_t& mg, int64_t& eg) {
+#ifdef TORVANE_POPCNT_CLONE
+    static const bool popcnt = [] {
+        __builtin_cpu_init();  // in case the first evaluation comes before main
+        return __builtin_cpu_supports("popcnt") != 0;
+    }();
+    if (popcnt) return activity_popcnt(p, mg, eg);
+#endif
+    activity_terms<false>(p, mg, eg);
 }
 
 }  // namespace
@@ -317,43 +337,36 @@ std::pair<int, int> ActivityCache::lookup(const ChessPosition& p) {
 // ---- Pawn structure ----
 
 std::pair<int, int> PawnStructure::terms(const ChessPosition& p) {
-    // 1. Per file: counts, White's lowest and Black's highest pawn rank.
-    std::array<int, 10> wn{}, bn{};  // files shifted by one, so off-board files read empty
-    std::array<int, 10> wlow, bhigh;
-    wlow.fill(8);
-    bhigh.fill(-1);
-    for (int sq = 8; sq < 56; ++sq) {
-        const int piece = p.board[sq];
-        const int f = (sq & 7) + 1, r = sq >> 3;
-        if (piece == Chess::W_PAWN) {
-            ++wn[f];
-            wlow[f] = std::min(wlow[f], r);
-        } else if (piece == Chess::B_PAWN) {
-            ++bn[f];
-            bhigh[f] = std::max(bhigh[f], r);
-        }
-    }
+    // 1. Pawns between the second and the seventh rank, and the files holding them.
+    constexpr uint64_t MIDDLE = 0x00ffffffffffff00ULL;
+    const uint64_t wp = p.piece_set(Chess::W_PAWN) & MIDDLE, bp = p.piece_set(Chess::B_PAWN) & MIDDLE;
+    const unsigned wfiles = files_of(wp), bfiles = files_of(bp);
     int mg = 0, eg = 0;
     // 2. Doubled and isolated pawns.
-    for (int f = 1; f <= 8; ++f) {
-        if (wn[f] > 1) mg -= DOUBLED_MG * (wn[f] - 1), eg -= DOUBLED_EG * (wn[f] - 1);
-        if (bn[f] > 1) mg += DOUBLED_MG * (bn[f] - 1), eg += DOUBLED_EG * (bn[f] - 1);
-        if (wn[f] > 0 && wn[f - 1] == 0 && wn[f + 1] == 0)
-            mg -= ISOLATED_MG * wn[f], eg -= ISOLATED_EG * wn[f];
-        if (bn[f] > 0 && bn[f - 1] == 0 && bn[f + 1] == 0)
-            mg += ISOLATED_MG * bn[f], eg += ISOLATED_EG * bn[f];
+    for (int f = 0; f < 8; ++f) {
+        const unsigned neighbours = ((1u << f) >> 1) | ((1u << f) << 1);
+        if (wfiles >> f & 1) {
+            const int n = bit_count(wp & (FILE_A << f));
+            if (n > 1) mg -= DOUBLED_MG * (n - 1), eg -= DOUBLED_EG * (n - 1);
+            if (!(wfiles & neighbours)) mg -= ISOLATED_MG * n, eg -= ISOLATED_EG * n;
+        }
+        if (bfiles >> f & 1) {
+            const int n = bit_count(bp & (FILE_A << f));
+            if (n > 1) mg += DOUBLED_MG * (n - 1), eg += DOUBLED_EG * (n - 1);
+            if (!(bfiles & neighbours)) mg += ISOLATED_MG * n, eg += ISOLATED_EG * n;
+        }
     }
     // 3. Passed pawns: no enemy pawn ahead on the file or a neighbouring one.
-    for (int sq = 8; sq < 56; ++sq) {
-        const int piece = p.board[sq];
-        const int f = (sq & 7) + 1, r = sq >> 3;
-        if (piece == Chess::W_PAWN) {
-            if (bhigh[f - 1] <= r && bhigh[f] <= r && bhigh[f + 1] <= r)
-                mg += PASSED_MG[r], eg += PASSED_EG[r];
-        } else if (piece == Chess::B_PAWN) {
-            if (wlow[f - 1] >= r && wlow[f] >= r && wlow[f + 1] >= r)
-                mg -= PASSED_MG[7 - r], eg -= PASSED_EG[7 - r];
-        }
+    for (uint64_t b = wp; b; b &= b - 1) {
+        const int sq = __builtin_ctzll(b);
+        if (!(bp & FRONT_SPANS[Chess::WHITE][static_cast<size_t>(sq)]))
+            mg += PASSED_MG[static_cast<size_t>(sq >> 3)], eg += PASSED_EG[static_cast<size_t>(sq >> 3)];
+    }
+    for (uint64_t b = bp; b; b &= b - 1) {
+        const int sq = __builtin_ctzll(b);
+        if (!(wp & FRONT_SPANS[Chess::BLACK][static_cast<size_t>(sq)]))
+            mg -= PASSED_MG[static_cast<size_t>(7 - (sq >> 3))],
+                eg -= PASSED_EG[static_cast<size_t>(7 - (sq >> 3))];
     }
     return {mg, eg};
 }

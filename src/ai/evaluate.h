@@ -68,7 +68,10 @@ private:
 // order, a re-search or the next iteration, is not weighed again.
 class ActivityCache {
 public:
-    static constexpr size_t SLOTS = size_t{1} << 16;
+    // 256 KiB. Most positions weighed are new (about one lookup in four hits, and a
+    // table 16 times larger barely raises that), so the table is kept small enough
+    // to stay near the processor and to cost little to make for each search.
+    static constexpr size_t SLOTS = size_t{1} << 14;
 
     // The terms of `p`, computed and kept on a miss.
     std::pair<int, int> lookup(const ChessPosition& p);

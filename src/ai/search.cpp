@@ -36,6 +36,7 @@ constexpr int NULL_VERIFY_DEPTH = 6;
 constexpr int RFP_DEPTH = 7, RFP_MARGIN = 80;
 constexpr int FUTILITY_DEPTH = 3, FUTILITY_BASE = 50, FUTILITY_MARGIN = 100;
 constexpr int LMP_DEPTH = 4, LMP_BASE = 3;
+constexpr int SEE_PRUNE_DEPTH = 4, SEE_PRUNE_MARGIN = 100;
 
 // Late move reductions by remaining depth and move number (both capped at 63):
 // about ln(depth) x ln(move) / 2.25 plies, none for the first moves or shallow depths.
@@ -377,7 +378,7 @@ void ChessSearch::_enter() {
         // beats beta by a margin per ply is taken as a cut.
         s_eval[p] = check || beta - alpha > 1 ? -INF : _evaluate(pos, alpha, beta);
         if (p > 0 && !check && beta - alpha == 1 && s_depth[p] <= RFP_DEPTH && std::abs(beta) < MATE_BOUND &&
-            s_eval[p] - RFP_MARGIN * s_depth[p] >= beta)
+            _has_pieces() && s_eval[p] - RFP_MARGIN * s_depth[p] >= beta)
             return _return(s_eval[p]);
         // 7.4. Null move: give the opponent a free move; if we still reach beta, cut.
         // The reduction grows with the depth and with the margin over beta.
@@ -397,17 +398,33 @@ void ChessSearch::_enter() {
         _begin_moves(p);
         return;
     }
-    // 8. Quiescence: every evasion in check, else stand pat and captures.
-    s_ttmove[p] = 0;
+    // 8. Quiescence: every evasion in check, else stand pat and captures. The table
+    // answers here too (any entry is deep enough) and gives its move first.
+    int32_t first = 0;
+    const size_t slot = static_cast<size_t>(pos.hash & _tt_mask);
+    if (tt[slot].key == pos.hash && tt[slot].val != 0) {
+        const TtEntry e = TtEntry::unpack(tt[slot].val);
+        first = e.move;
+        int score = e.score;
+        if (score >= MATE_BOUND) {
+            score -= p;
+        } else if (score <= -MATE_BOUND) {
+            score += p;
+        }
+        if (e.kind == TT_EXACT || (e.kind == TT_LOWER && score >= beta) ||
+            (e.kind == TT_UPPER && score <= alpha))
+            return _return(score);
+    }
+    s_ttmove[p] = first;
     if (check) {
         s_best[p] = -INF;
-        _gen(p, 0, false);
+        _gen(p, first, false);
     } else {
         const int stand = _evaluate(pos, alpha, beta);
         if (stand >= beta) return _return(stand);
         if (stand > alpha) s_alpha[p] = stand;
         s_best[p] = stand;
-        _gen(p, 0, true);
+        _gen(p, first, true);
     }
     s_idx[p] = 0;
     s_legal[p] = 0;
@@ -490,8 +507,10 @@ void ChessSearch::_loop() {
         s_idx[p] = idx + 1;
         // Quiescence passes over captures that lose material by exchange.
         if (s_q[p] && !s_check[p] && scores[idx] < 0) break;
-        // Near the leaves, quiet moves are pruned before they are even made.
+        // Near the leaves, quiet moves are pruned before they are even made, and so
+        // are captures that lose more by exchange than a margin per ply.
         if (!s_q[p] && _prunable(p, m) && !gives_check(m)) continue;
+        if (!s_q[p] && scores[idx] < ORDER_BAD_CAPTURE + ORDER_CAPTURE && _prunable_capture(p, m)) continue;
         pos.make_move(m);
         if (pos.left_in_check()) {
             pos.unmake_move();
@@ -516,8 +535,8 @@ void ChessSearch::_loop() {
     // 2. No move left: the best score, or mate / stalemate.
     int result = s_best[p];
     if (s_legal[p] == 0 && (!s_q[p] || s_check[p])) result = s_check[p] ? -MATE + p : 0;
-    // 3. Main-search frames remember their result.
-    if (!s_q[p]) tt_store(p, result, result <= s_alpha0[p] ? TT_UPPER : TT_EXACT);
+    // 3. The frame remembers its result.
+    tt_store(p, result, result <= s_alpha0[p] ? TT_UPPER : TT_EXACT);
     _return(result);
 }
 
@@ -557,14 +576,14 @@ void ChessSearch::_after_child() {
                         killers[2 * p] = m;
                     }
                     counter_moves[static_cast<size_t>(pos.last_move() & 4095)] = m;
-                    const int bonus = s_depth[p] * s_depth[p];
+                    const int bonus = std::min(HISTORY_BONUS_MAX, s_depth[p] * s_depth[p]);
                     _add_history(m, bonus);
                     const int32_t* tried = s_moves[p];
                     for (int i = 0; i + 1 < s_idx[p]; ++i)
                         if (!Chess::is_capture(tried[i]) && Chess::move_promo(tried[i]) == 0)
                             _add_history(tried[i], -bonus);
                 }
-                if (!s_q[p]) tt_store(p, score, TT_LOWER);
+                tt_store(p, score, TT_LOWER);
                 return _return(score);
             }
         }
@@ -586,6 +605,17 @@ bool ChessSearch::_prunable(int p, int32_t m) const {
     return depth <= FUTILITY_DEPTH && s_eval[p] + FUTILITY_BASE + FUTILITY_MARGIN * depth <= s_alpha[p];
 }
 
+// A capture already found to lose material (ordered among the bad captures), in a
+// zero-window node near the leaves out of check once one move has been searched and
+// no mate is against us, is skipped when it loses more than SEE_PRUNE_MARGIN a ply.
+bool ChessSearch::_prunable_capture(int p, int32_t m) const {
+    const int depth = s_depth[p];
+    if (depth > SEE_PRUNE_DEPTH || s_check[p] || s_legal[p] < 1 || s_beta[p] - s_alpha0[p] > 1 ||
+        s_best[p] <= -MATE_BOUND || !Chess::is_capture(m) || Chess::move_promo(m) != 0)
+        return false;
+    return see(pos, m) < -SEE_PRUNE_MARGIN * depth;
+}
+
 bool ChessSearch::_losing_capture(int32_t m) const {
     const int victim = (m & Chess::FLAG_EP) ? Chess::PAWN : Chess::piece_type(pos.board[Chess::move_to(m)]);
     const int attacker = Chess::piece_type(pos.board[Chess::move_from(m)]);
@@ -594,7 +624,7 @@ bool ChessSearch::_losing_capture(int32_t m) const {
 
 void ChessSearch::_add_history(int32_t m, int delta) {
     int32_t& h = history[static_cast<size_t>(m & 4095)];
-    h = static_cast<int32_t>(std::clamp<int64_t>(int64_t{h} + delta, -HISTORY_CAP, HISTORY_CAP));
+    h += delta - h * std::abs(delta) / HISTORY_CAP;
 }
 
 bool ChessSearch::gives_check(int32_t m) const {
@@ -603,8 +633,8 @@ bool ChessSearch::gives_check(int32_t m) const {
 }
 
 // Late quiet moves at sufficient depth are searched shallower: less in a wide
-// window and for killers, never for the first moves, checks or evasions. Called with
-// the move made.
+// window, for killers and for moves with a good history, more for a poor one; never
+// for the first moves, checks or evasions. Called with the move made.
 int ChessSearch::_reduction(int p, int32_t m, int32_t order, bool wide, bool checks) const {
     const int depth = s_depth[p];
     if (depth < LMR_MIN_DEPTH || s_legal[p] <= (wide ? 2 : 1) || s_check[p] ||
@@ -613,6 +643,8 @@ int ChessSearch::_reduction(int p, int32_t m, int32_t order, bool wide, bool che
     int r = LMR.r[std::min(depth, 63)][std::min<int>(s_legal[p], 63)];
     if (wide) --r;
     if (order >= ORDER_KILLER_SECOND) --r;
+    if (!Chess::is_capture(m))
+        r -= std::clamp(history[static_cast<size_t>(m & 4095)] / HISTORY_REDUCTION_STEP, -2, 2);
     return std::clamp(r, 0, depth - 2);
 }
 

@@ -65,8 +65,14 @@ public:
     static constexpr int32_t ORDER_KILLER_SECOND = 799000;
     static constexpr int32_t ORDER_COUNTER = 798000;  // the usual reply to the previous move
     // History counters stay within +-HISTORY_CAP: a quiet move that cuts off gains
-    // depth^2, the quiet moves tried before it lose as much.
-    static constexpr int32_t HISTORY_CAP = 500000;
+    // depth^2 (at most HISTORY_BONUS_MAX), the quiet moves tried before it lose as
+    // much, each change scaled down as the counter nears the cap (gravity), so that
+    // old successes fade instead of piling up against a clamp.
+    static constexpr int32_t HISTORY_CAP = 16384;
+    static constexpr int32_t HISTORY_BONUS_MAX = 1600;
+    // Late quiet moves are reduced a ply less, or more, per this much history (two
+    // plies at most).
+    static constexpr int32_t HISTORY_REDUCTION_STEP = 2000;
     // Captures that lose material by exchange go last: + 100 x victim - attacker.
     static constexpr int32_t ORDER_BAD_CAPTURE = -1000000;
     // Piece values of the exchange evaluation, by type (the king's outweighs all).
@@ -212,6 +218,7 @@ private:
     void _gen(int p, int32_t first, bool captures_only);
     int _reduction(int p, int32_t m, int32_t order, bool wide, bool checks) const;
     bool _prunable(int p, int32_t m) const;
+    bool _prunable_capture(int p, int32_t m) const;
     void _add_history(int32_t m, int delta);
     bool _losing_capture(int32_t m) const;
     void _return(int value);

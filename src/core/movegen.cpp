@@ -42,32 +42,78 @@ static void generate(const ChessPosition& p, const std::array<uint64_t, 2>& occ_
     const int start_rank = us == ChessPosition::W ? 1 : 6;
     const int promo_rank = us == ChessPosition::W ? 7 : 0;
 
+    const uint64_t own_set = occ_by_color[us];
+    const uint64_t enemy = occ_by_color[them];
+    const uint64_t occ = own_set | enemy;
+    // Squares a piece may move to: empty or enemy, or only enemy for captures.
+    const uint64_t allowed = captures_only ? enemy : ~own_set;
+
     auto is_enemy = [&](int code) { return code != 0 && (code >> 3) == them; };
-    auto step_targets = [&](int from, const ChessPosition::SquareList& list) {
+    // A knight's or king's targets in the order of its table.
+    auto step_targets = [&](int from, const ChessPosition::SquareList& list, uint64_t targets) {
+        if (!targets) return;
         for (int t : list) {
-            const int target = board[t];
-            if (target == 0) {
-                if (!captures_only) out.push(Chess::encode_move(from, t));
-            } else if ((target >> 3) == them) {
-                out.push(Chess::encode_move(from, t, 0, CAP));
-            }
+            const uint64_t bit = uint64_t{1} << t;
+            if (targets & bit) out.push(Chess::encode_move(from, t, 0, (enemy & bit) ? CAP : 0));
         }
     };
-    auto slide = [&](int from, int d0, int d1) {
-        for (int d = d0; d <= d1; ++d) {
-            for (int t : ChessPosition::RAYS[d * 64 + from]) {
-                const int target = board[t];
-                if (target == 0) {
-                    if (!captures_only) out.push(Chess::encode_move(from, t));
-                    continue;
-                }
-                if ((target >> 3) == them) out.push(Chess::encode_move(from, t, 0, CAP));
-                break;
+    // Each ray nearest square first: its empty squares, then the enemy piece that
+    // ends it. Directions 0, 2, 4 and 5 run to higher squares, the others to lower.
+    auto ray = [&]<int D>(int from) {
+        const uint64_t seen = ray_attacks<D>(from, occ);
+        if (!captures_only) {
+            uint64_t quiet = seen & ~occ;
+            if constexpr (D == 0 || D == 2 || D == 4 || D == 5) {
+                for (; quiet; quiet &= quiet - 1) out.push(Chess::encode_move(from, lsb(quiet)));
+            } else {
+                for (; quiet; quiet ^= uint64_t{1} << msb(quiet))
+                    out.push(Chess::encode_move(from, msb(quiet)));
             }
         }
+        const uint64_t hit = seen & enemy;
+        if (hit) out.push(Chess::encode_move(from, lsb(hit), 0, CAP));
+    };
+    auto rook_rays = [&](int from) {
+        if (captures_only && !(ROOK_LINES[from] & enemy)) return;
+        ray.template operator()<0>(from);
+        ray.template operator()<1>(from);
+        ray.template operator()<2>(from);
+        ray.template operator()<3>(from);
+    };
+    auto bishop_rays = [&](int from) {
+        if (captures_only && !(BISHOP_LINES[from] & enemy)) return;
+        ray.template operator()<4>(from);
+        ray.template operator()<5>(from);
+        ray.template operator()<6>(from);
+        ray.template operator()<7>(from);
     };
 
-    for (uint64_t own = occ_by_color[us]; own; own &= own - 1) {
+    // For captures only, the pieces that can have one (or a pawn that can promote):
+    // the rest would add nothing, and the order of those that remain is kept.
+    uint64_t movers = own_set;
+    if (captures_only) {
+        const int base = us << 3;
+        const uint64_t pawns = p.piece_set(base | Chess::PAWN);
+        const uint64_t targets = enemy | (p.ep >= 0 ? uint64_t{1} << p.ep : 0);
+        // Our pawns that attack a target: a White pawn's targets lie 7 (towards the a
+        // file) and 9 squares up, a Black pawn's 9 and 7 down, never across an edge.
+        const uint64_t off_h = targets & ~0x8080808080808080ULL, off_a = targets & ~0x0101010101010101ULL;
+        const uint64_t pawn_attackers =
+            us == ChessPosition::W ? (off_h >> 7) | (off_a >> 9) : (off_h << 9) | (off_a << 7);
+        const uint64_t before_promotion = 0xffULL << (8 * (promo_rank - forward / 8));
+        movers = pawns & (pawn_attackers | before_promotion);
+        const uint64_t king = p.piece_set(base | Chess::KING);
+        if (king && (KING_BB[lsb(king)] & enemy)) movers |= king;
+        for (uint64_t b = p.piece_set(base | Chess::KNIGHT); b; b &= b - 1)
+            if (KNIGHT_BB[lsb(b)] & enemy) movers |= b & -b;
+        const uint64_t queens = p.piece_set(base | Chess::QUEEN);
+        for (uint64_t b = p.piece_set(base | Chess::BISHOP) | queens; b; b &= b - 1)
+            if (BISHOP_LINES[lsb(b)] & enemy) movers |= b & -b;
+        for (uint64_t b = p.piece_set(base | Chess::ROOK) | queens; b; b &= b - 1)
+            if (ROOK_LINES[lsb(b)] & enemy) movers |= b & -b;
+    }
+
+    for (uint64_t own = movers; own; own &= own - 1) {
         const int sq = lsb(own);
         switch (board[sq] & 7) {
             case Chess::PAWN: {
@@ -103,19 +149,20 @@ static void generate(const ChessPosition& p, const std::array<uint64_t, 2>& occ_
                 break;
             }
             case Chess::KNIGHT:
-                step_targets(sq, ChessPosition::KNIGHT_TO[sq]);
+                step_targets(sq, ChessPosition::KNIGHT_TO[sq], KNIGHT_BB[sq] & allowed);
                 break;
             case Chess::BISHOP:
-                slide(sq, 4, 7);
+                bishop_rays(sq);
                 break;
             case Chess::ROOK:
-                slide(sq, 0, 3);
+                rook_rays(sq);
                 break;
             case Chess::QUEEN:
-                slide(sq, 0, 7);
+                rook_rays(sq);
+                bishop_rays(sq);
                 break;
             case Chess::KING: {
-                step_targets(sq, ChessPosition::KING_TO[sq]);
+                step_targets(sq, ChessPosition::KING_TO[sq], KING_BB[sq] & allowed);
                 if (captures_only || p.castling == 0) break;
                 // King side before queen side; b1 / b8 need only be empty.
                 const int home = us == ChessPosition::W ? 4 : 60;

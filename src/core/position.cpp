@@ -615,21 +615,24 @@ bool ChessPosition::move_gives_check(int32_t m) const {
     const uint64_t king_bit = uint64_t{1} << king;
     if (type == Chess::KNIGHT && (KNIGHT_BB[to] & king_bit)) return true;
     if (type == Chess::PAWN && (PAWN_ATTACKS[us][to] & king_bit)) return true;
-    // Outward from the king along each line to the first piece after the move: the
-    // mover itself, or one of our sliders behind the square it leaves.
-    const uint64_t occ = ((_occ[0] | _occ[1]) & ~(uint64_t{1} << from)) | (uint64_t{1} << to);
-    for (int d = 0; d < 8; ++d) {
-        const uint64_t seen = ray_attacks(d, king, occ);
-        const uint64_t first = seen & occ;
-        if (!first) continue;
-        const int slider = d < 4 ? Chess::ROOK : Chess::BISHOP;
-        if (first == (uint64_t{1} << to)) {
-            if (type == Chess::QUEEN || type == slider) return true;
-        } else if (seen & (uint64_t{1} << from)) {
-            const int other = board[lsb(first)];
-            const int ot = Chess::piece_type(other);
-            if (Chess::piece_color(other) == us && (ot == Chess::QUEEN || ot == slider)) return true;
-        }
+    // Lines with the board as it is after the move: the mover's own line to the king
+    // (a direct check), or a line of one of our sliders through the square it leaves.
+    const uint64_t from_bit = uint64_t{1} << from, to_bit = uint64_t{1} << to;
+    const uint64_t occ = ((_occ[0] | _occ[1]) & ~from_bit) | to_bit;
+    const bool rook_like = type == Chess::ROOK || type == Chess::QUEEN;
+    const bool bishop_like = type == Chess::BISHOP || type == Chess::QUEEN;
+    if (((rook_like && (ROOK_LINES[king] & to_bit)) || (bishop_like && (BISHOP_LINES[king] & to_bit))) &&
+        !(BETWEEN[king][to] & occ))
+        return true;
+    if (!((ROOK_LINES[king] | BISHOP_LINES[king]) & from_bit)) return false;
+    const int base = us << 3;
+    const uint64_t queens = _bb[base | Chess::QUEEN];
+    const uint64_t sliders = (((_bb[base | Chess::ROOK] | queens) & ROOK_LINES[king]) |
+                              ((_bb[base | Chess::BISHOP] | queens) & BISHOP_LINES[king])) &
+                             ~from_bit;
+    for (uint64_t c = sliders; c; c &= c - 1) {
+        const uint64_t between = BETWEEN[king][lsb(c)];
+        if ((between & from_bit) && !(between & occ)) return true;
     }
     return false;
 }
@@ -638,11 +641,13 @@ uint64_t ChessPosition::attackers_within(int sq, int by, uint64_t occupied) cons
     if (sq < 0 || sq > 63) return 0;
     const int base = by << 3;
     const uint64_t queens = _bb[base | Chess::QUEEN];
-    const uint64_t set = (PAWN_ATTACKS[by ^ 1][sq] & _bb[base | Chess::PAWN]) |
-                         (KNIGHT_BB[sq] & _bb[base | Chess::KNIGHT]) |
-                         (KING_BB[sq] & _bb[base | Chess::KING]) |
-                         (rook_attacks(sq, occupied) & (_bb[base | Chess::ROOK] | queens)) |
-                         (bishop_attacks(sq, occupied) & (_bb[base | Chess::BISHOP] | queens));
+    uint64_t set = (PAWN_ATTACKS[by ^ 1][sq] & _bb[base | Chess::PAWN]) |
+                   (KNIGHT_BB[sq] & _bb[base | Chess::KNIGHT]) | (KING_BB[sq] & _bb[base | Chess::KING]);
+    // The lines are followed only when a slider of the kind stands on one of them.
+    const uint64_t rq = (_bb[base | Chess::ROOK] | queens) & occupied & ROOK_LINES[sq];
+    const uint64_t bq = (_bb[base | Chess::BISHOP] | queens) & occupied & BISHOP_LINES[sq];
+    if (rq) set |= rook_attacks(sq, occupied) & rq;
+    if (bq) set |= bishop_attacks(sq, occupied) & bq;
     return set & occupied;
 }
 

@@ -44,23 +44,22 @@ inline int msb(uint64_t b) {
 }
 
 // Attack set along direction d from s, stopping at (and including) the first blocker.
-inline uint64_t ray_attacks(int d, int s, uint64_t occ) {
-    uint64_t ray = RAY_BB[d][s];
+// Without a branch: a ray that starts on the last square it could reach is empty
+// (h8's for the upward directions 0, 2, 4, 5; a1's for the others), so that square
+// stands in for "no blocker".
+template <int D>
+inline uint64_t ray_attacks(int s, uint64_t occ) {
+    const uint64_t ray = RAY_BB[D][s];
     const uint64_t blockers = ray & occ;
-    if (blockers) {
-        // Directions 0, 2, 4, 5 step to higher squares; 1, 3, 6, 7 to lower ones.
-        const bool up = d == 0 || d == 2 || d == 4 || d == 5;
-        const int first = up ? lsb(blockers) : msb(blockers);
-        ray ^= RAY_BB[d][first];
-    }
-    return ray;
+    constexpr bool up = D == 0 || D == 2 || D == 4 || D == 5;
+    const int first = up ? lsb(blockers | (uint64_t{1} << 63)) : msb(blockers | 1);
+    return ray ^ RAY_BB[D][first];
 }
-
 inline uint64_t rook_attacks(int s, uint64_t occ) {
-    return ray_attacks(0, s, occ) | ray_attacks(1, s, occ) | ray_attacks(2, s, occ) | ray_attacks(3, s, occ);
+    return ray_attacks<0>(s, occ) | ray_attacks<1>(s, occ) | ray_attacks<2>(s, occ) | ray_attacks<3>(s, occ);
 }
 inline uint64_t bishop_attacks(int s, uint64_t occ) {
-    return ray_attacks(4, s, occ) | ray_attacks(5, s, occ) | ray_attacks(6, s, occ) | ray_attacks(7, s, occ);
+    return ray_attacks<4>(s, occ) | ray_attacks<5>(s, occ) | ray_attacks<6>(s, occ) | ray_attacks<7>(s, occ);
 }
 
 }  // namespace position_detail

@@ -24,15 +24,15 @@ TEST(Evaluate, ReferenceScores) {
     const EvalCase cases[] = {
         {"start, white to move", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 1.0, 10},
         {"start, black to move", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", 1.0, 10},
-        // The e-pawn's squares (40) and the freed bishop and queen (16 together).
-        {"after e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 1.0, -46},
-        {"after e4, half weight", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 0.5, -18},
+        // The e-pawn's squares (39) and the freed bishop and queen (16 together).
+        {"after e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 1.0, -45},
+        {"after e4, half weight", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 0.5, -17},
         {"after e4, weight above one", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 2.0,
-         -46},
+         -45},
         // Phase 2, so the mop-up term (58) applies after tapering; the rook's open
-        // file and its squares add 24.
-        {"KR v K, white to move", "4k3/8/8/8/8/8/8/4K2R w - - 0 1", 1.0, 601},
-        {"KR v K, black to move", "4k3/8/8/8/8/8/8/4K2R b - - 0 1", 1.0, -581},
+        // file, its squares and the kings' squares add the rest.
+        {"KR v K, white to move", "4k3/8/8/8/8/8/8/4K2R w - - 0 1", 1.0, 595},
+        {"KR v K, black to move", "4k3/8/8/8/8/8/8/4K2R b - - 0 1", 1.0, -575},
     };
     for (const EvalCase& c : cases) {
         ChessSearch s;
@@ -44,7 +44,7 @@ TEST(Evaluate, ReferenceScores) {
 TEST(Evaluate, EvaluatesItsOwnCopy) {
     ChessSearch s;
     s.start(position_of("4k3/8/8/8/8/8/8/4K2R b - - 0 1"));
-    EXPECT_EQ(s.evaluate(), -581);
+    EXPECT_EQ(s.evaluate(), -575);
 }
 
 // The same position with the colours exchanged (ranks mirrored, side to move,

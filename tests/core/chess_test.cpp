@@ -74,16 +74,16 @@ TEST(Chess, CastlingRookAndEnPassantVictimSquares) {
 TEST(EvalTables, SignedAndMirroredLayout) {
     EvalTables::ensure();
     const auto at = [](int code, const char* name) { return code * 64 + sq(name); };
-    EXPECT_EQ(EvalTables::pst_mg[at(Chess::W_PAWN, "e2")], -20);
-    EXPECT_EQ(EvalTables::pst_mg[at(Chess::B_PAWN, "e7")], 20);
-    EXPECT_EQ(EvalTables::pst_mg[at(Chess::W_KING, "g1")], 30);
-    EXPECT_EQ(EvalTables::pst_mg[at(Chess::B_KING, "g8")], -30);
-    EXPECT_EQ(EvalTables::pst_mg[at(Chess::W_QUEEN, "a4")], 0);
-    EXPECT_EQ(EvalTables::pst_mg[at(Chess::W_QUEEN, "h4")], -5);
-    EXPECT_EQ(EvalTables::pst_mg[at(Chess::B_QUEEN, "a5")], 0);
-    EXPECT_EQ(EvalTables::pst_mg[at(Chess::B_QUEEN, "h5")], 5);
-    EXPECT_EQ(EvalTables::pst_eg[at(Chess::W_PAWN, "c7")], 80);
-    EXPECT_EQ(EvalTables::pst_eg[at(Chess::B_PAWN, "c2")], -80);
+    EXPECT_EQ(EvalTables::pst_mg[at(Chess::W_PAWN, "e2")], -23);
+    EXPECT_EQ(EvalTables::pst_mg[at(Chess::B_PAWN, "e7")], 23);
+    EXPECT_EQ(EvalTables::pst_mg[at(Chess::W_KING, "g1")], 44);
+    EXPECT_EQ(EvalTables::pst_mg[at(Chess::B_KING, "g8")], -44);
+    EXPECT_EQ(EvalTables::pst_mg[at(Chess::W_QUEEN, "a4")], -16);
+    EXPECT_EQ(EvalTables::pst_mg[at(Chess::W_QUEEN, "h4")], -21);
+    EXPECT_EQ(EvalTables::pst_mg[at(Chess::B_QUEEN, "a5")], 16);
+    EXPECT_EQ(EvalTables::pst_mg[at(Chess::B_QUEEN, "h5")], 21);
+    EXPECT_EQ(EvalTables::pst_eg[at(Chess::W_PAWN, "c7")], 100);
+    EXPECT_EQ(EvalTables::pst_eg[at(Chess::B_PAWN, "c2")], -100);
     EXPECT_EQ(EvalTables::mat_eg[Chess::B_ROOK], -512);
     EXPECT_EQ(EvalTables::mat_mg[Chess::W_QUEEN], 1025);
     EXPECT_EQ(EvalTables::phase[Chess::B_QUEEN], 4);

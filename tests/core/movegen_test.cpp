@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/rng.h"
 #include "core/perft.h"
 #include "core/position.h"
 #include "support/chess.h"
@@ -129,6 +130,33 @@ TEST(MoveGen, EnPassantOnlyRightAfterTheDoubleAdvance) {
     const int32_t bxc6 = Chess::encode_move(33, 42, 0, Chess::FLAG_EP);
     EXPECT_NE(std::find(pseudo.begin(), pseudo.end(), bxc6), pseudo.end());
     EXPECT_FALSE(pinned.is_legal(bxc6));
+}
+
+// The captures-only list is the full list's captures and queen promotions, in the
+// same order, on random walks through positions with captures of every kind, en
+// passant and promotions for both sides.
+TEST(MoveGen, CapturesOnlyKeepsTheFullListsOrder) {
+    Rng rng(5);
+    for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                            "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                            "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+                            "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1"}) {
+        for (int walk = 0; walk < 6; ++walk) {
+            ChessPosition p = at(fen);
+            for (int ply = 0; ply < 60; ++ply) {
+                std::vector<int32_t> all, captures;
+                p.gen_moves(all);
+                p.gen_moves(captures, true);
+                std::vector<int32_t> expected;
+                for (int32_t m : all)
+                    if (Chess::is_capture(m) || Chess::move_promo(m) == Chess::QUEEN) expected.push_back(m);
+                ASSERT_EQ(uci(captures), uci(expected)) << p.to_fen();
+                const std::vector<int32_t> legal = p.legal_moves();
+                if (legal.empty()) break;
+                p.make_move(legal[rng.range(0, static_cast<int64_t>(legal.size()) - 1)]);
+            }
+        }
+    }
 }
 
 TEST(MoveGen, CastlingConditions) {

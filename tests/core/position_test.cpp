@@ -283,4 +283,53 @@ TEST(PositionAttacks, AttackTestAndCheckers) {
     EXPECT_EQ(check.attackers(4, Chess::BLACK), std::vector<int>{25});
 }
 
+// Told before the move as making it shows, for every legal ordinary move (quiet or
+// capture) met on random walks through positions full of pins, lines and discoveries.
+TEST(PositionAttacks, MoveGivesCheckAgreesWithMakingTheMove) {
+    Rng rng(11);
+    for (const char* fen : {KIWIPETE, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                            "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+                            "4k3/8/8/2B5/1Q6/8/3R4/3NK3 w - - 0 1"}) {
+        for (int walk = 0; walk < 4; ++walk) {
+            ChessPosition p = at(fen);
+            for (int ply = 0; ply < 40; ++ply) {
+                std::vector<int32_t> pseudo;
+                p.gen_moves(pseudo);
+                for (int32_t m : pseudo) {
+                    if (m & (Chess::FLAG_CASTLE | Chess::FLAG_EP) || Chess::move_promo(m) != 0) continue;
+                    p.make_move(m);
+                    const bool ok = !p.left_in_check();
+                    const bool checks = p.in_check();
+                    p.unmake_move();
+                    if (!ok) continue;
+                    ASSERT_EQ(p.move_gives_check(m), checks) << p.to_fen() << " " << Chess::move_to_uci(m);
+                }
+                const std::vector<int32_t> legal = p.legal_moves();
+                if (legal.empty()) break;
+                p.make_move(legal[rng.range(0, static_cast<int64_t>(legal.size()) - 1)]);
+            }
+        }
+    }
+}
+
+// A promoting pawn checks as a pawn, and the pawn taken en passant still blocks.
+TEST(PositionAttacks, MoveGivesCheckPromotionsAndEnPassant) {
+    const struct {
+        const char* fen;
+        const char* move;
+        bool checks;
+    } cases[] = {
+        {"2k5/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8q", false},    // a queen on e8 would check
+        {"3rk3/4P3/8/8/8/8/8/K3R3 w - - 0 1", "e7d8q", true},   // uncovers the rook
+        {"6k1/8/8/3pP3/8/8/B7/4K3 w - d6 0 1", "e5d6", false},  // d5's pawn still blocks
+        {"4k3/8/8/3pP3/8/8/8/K3R3 w - d6 0 1", "e5d6", true},   // uncovers the rook
+    };
+    for (const auto& c : cases) {
+        ChessPosition p = at(c.fen);
+        const int32_t m = p.move_from_uci(c.move);
+        ASSERT_NE(m, 0) << c.fen << " " << c.move;
+        EXPECT_EQ(p.move_gives_check(m), c.checks) << c.fen << " " << c.move;
+    }
+}
+
 }  // namespace

@@ -62,7 +62,9 @@ protected:
     // the frame has left after the computer's slice; `pause_after` frames in, the
     // game is paused for `pause_ms` (no frames reach the computer).
     static Turn play(const std::string& level, double fps, int pause_after = -1, int pause_ms = 0) {
-        ChessGame game("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+        // 48 moves, each searched to depth 8 by "scan": several budgets' work even
+        // for a fast search (a quieter opening with 33 moves took under 250 ms).
+        ChessGame game("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
         ComputerController cc(Chess::WHITE, level, 7);
         cc.min_think_ms = 0;
         // Measured apart from the cap, which a starved machine can reach.

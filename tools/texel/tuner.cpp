@@ -14,9 +14,15 @@
 //
 // usage: texel_tuner POSITIONS [--iterations N] [--rate R] [--lambda L] [--method adam|gd]
 //                    [--k K] [--tables-only] [--keep-material] [--out FILE]
+//                    [--values FILE] [--evals] [--mirror]
 // --tables-only fits the piece values and tables alone; --keep-material keeps the
 // piece values and each table's mean.
 // --k fixes K (to compare runs on the same positions) in place of fitting it.
+// --mirror moves each table entry and its mirror image across the board's middle
+// file line by the same step (the hand-set tables are nearly symmetric).
+// --values starts from a fit's output in place of the compiled-in weights.
+// --evals prints each position's score (White's view) with the weights and exits:
+// check_eval.sh compares it with the game's own evaluation.
 #define EVAL_PARAM
 #define EVAL_MEMBER_PARAM static inline
 #include <chrono>
@@ -73,6 +79,27 @@ public:
     // Keep the piece values, and each table's mean: the fit then shapes the tables
     // without moving the material scale the search's margins are set in.
     bool keep_material = false;
+
+    // Moves the two entries of each table that mirror each other across the d- and
+    // e-files by the same amount: the mean of their steps.
+    bool mirror = false;
+
+    void mirror_step(const std::vector<double>& before) {
+        if (!mirror) return;
+        std::array<std::array<int, 64>, 8> at{};
+        for (auto& row : at) row.fill(-1);
+        for (size_t i = 0; i < params.size(); ++i)
+            if (!params[i].scalar && params[i].table < 8)
+                at[params[i].table][params[i].index] = static_cast<int>(i);
+        for (const auto& row : at)
+            for (int e = 0; e < 64; ++e) {
+                const int i = row[e], j = row[e ^ 7];
+                if (i < 0 || j < 0 || (e & 7) >= 4) continue;
+                const double step = (params[i].value - before[i] + params[j].value - before[j]) / 2;
+                params[i].value = before[i] + step;
+                params[j].value = before[j] + step;
+            }
+    }
 
     // Undoes the part of a step that would change a piece value or a table's mean.
     void hold_material(const std::vector<double>& before) {
@@ -139,12 +166,11 @@ public:
     }
 
     // Reads FEN;score;result lines, in the order of their games, and keeps the quiet
-    // positions: not in check, and no capture or promotion that wins material by
-    // static exchange (the static score cannot see it, and fitting it would bend
-    // the tables). Every tenth block of 100 lines (about two games) goes to the
-    // validation set, so that it holds games the fit has not seen. Returns the
-    // number of lines that did not read.
-    int load(const std::string& path, double lambda) {
+    // positions (or every position, with all = true, and then a line may be a bare FEN): not in check, and no
+    // capture or promotion that wins material by static exchange (the static score cannot see it, and fitting
+    // it would bend the tables). Every tenth block of 100 lines (about two games) goes to the validation set,
+    // so that it holds games the fit has not seen. Returns the number of lines that did not read.
+    int load(const std::string& path, double lambda, bool all = false) {
         std::ifstream in(path);
         if (!in) {
             std::cerr << "cannot read " << path << "\n";
@@ -154,6 +180,7 @@ public:
         int bad = 0;
         size_t n = 0;
         while (std::getline(in, line)) {
+            if (all && line.find(';') == std::string::npos) line += ";0;0.5";  // a bare FEN
             const size_t a = line.find(';'), b = line.rfind(';');
             auto pos =
                 a == std::string::npos || a == b ? std::nullopt : ChessPosition::from_fen(line.substr(0, a));
@@ -164,7 +191,7 @@ public:
                 ++bad;
                 continue;
             }
-            if (!quiet(*pos)) continue;
+            if (!all && !quiet(*pos)) continue;
             Sample s{pos->copy(), lambda * sigmoid(score, 1.0) + (1 - lambda) * result};
             (n++ / 100 % 10 == 9 ? valid : train).push_back(std::move(s));
         }
@@ -317,6 +344,36 @@ public:
         return grad;
     }
 
+    // Sets the weights from a file in print()'s format (a fit's output). Returns
+    // false, with a message, for a name it does not know or a wrong count of values.
+    bool read_values(const std::string& path) {
+        std::ifstream in(path);
+        if (!in) {
+            std::cerr << "cannot read " << path << "\n";
+            return false;
+        }
+        std::string line;
+        while (std::getline(in, line)) {
+            const size_t colon = line.find(':');
+            if (colon == std::string::npos) continue;
+            const std::string name = line.substr(0, colon);
+            std::istringstream rest(line.substr(colon + 1));
+            std::vector<double> values;
+            for (double x; rest >> x;) values.push_back(x);
+            const size_t expected = static_cast<size_t>(
+                std::count_if(params.begin(), params.end(), [&](const Param& p) { return p.name == name; }));
+            if (expected == 0 || values.size() != expected) {
+                std::cerr << path << ": " << name << " has " << values.size() << " values, the tuner "
+                          << expected << "\n";
+                return false;
+            }
+            size_t n = 0;
+            for (Param& p : params)
+                if (p.name == name) p.value = values[n++];
+        }
+        return true;
+    }
+
     // One line per weight name, its values in order (tables from a8, arrays from
     // their first tuned index: piece types from the knight, ranks from the second).
     void print(std::ostream& out) const {
@@ -338,12 +395,14 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::cerr
             << "usage: texel_tuner POSITIONS [--iterations N] [--rate R] [--lambda L] [--method adam|gd] "
-               "[--k K] [--tables-only] [--keep-material] [--out FILE]\n";
+               "[--k K] [--tables-only] [--keep-material] [--out FILE] [--values FILE] [--evals] "
+               "[--mirror]\n";
         return 2;
     }
     int iterations = 200;
     double rate = 1.0, lambda = 0.75, fixed_k = 0;
-    std::string out_path = "texel_values.txt", method = "adam";
+    std::string out_path = "texel_values.txt", method = "adam", values_path;
+    bool evals = false;
     Tuner t;
     // A number option's value, or -1 when it does not read.
     auto number = [](const std::string& v) {
@@ -360,6 +419,14 @@ int main(int argc, char** argv) {
         } else if (k == "--keep-material") {
             t.keep_material = true;
             --i;
+        } else if (k == "--mirror") {
+            t.mirror = true;
+            --i;
+        } else if (k == "--evals") {
+            evals = true;
+            --i;
+        } else if (k == "--values" && !v.empty()) {
+            values_path = v;
         } else if (k == "--iterations" && x >= 0 && x <= 1e6) {
             iterations = static_cast<int>(x);
         } else if (k == "--rate" && x > 0) {
@@ -377,7 +444,17 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const int bad = t.load(argv[1], lambda);
+    if (!values_path.empty() && !t.read_values(values_path)) return 2;
+    const int bad = t.load(argv[1], lambda, evals);
+    if (evals) {
+        // Every position, in the file's order (load deals them in blocks of 100).
+        t.apply();
+        std::vector<const Sample*> order;
+        for (size_t i = 0, a = 0, b = 0; a < t.train.size() || b < t.valid.size(); ++i)
+            order.push_back(i / 100 % 10 == 9 ? &t.valid[b++] : &t.train[a++]);
+        for (const Sample* s : order) std::cout << s->pos.to_fen() << ";" << t.white_eval(s->pos) << "\n";
+        return bad == 0 ? 0 : 2;
+    }
     if (t.train.empty() || t.valid.empty()) {
         std::cerr << "too few positions\n";
         return 2;
@@ -411,6 +488,7 @@ int main(int argc, char** argv) {
             const double mh = m[i] / (1 - std::pow(b1, it)), vh = v[i] / (1 - std::pow(b2, it));
             t.params[i].value -= rate * mh / (std::sqrt(vh) + 1e-12);
         }
+        t.mirror_step(before);
         t.hold_material(before);
         t.apply();
         if (it % 10 == 0 || it == iterations) {
