@@ -455,6 +455,9 @@ async function ratePoints(o) {
   const result = ratingResult(o, plan, ratePlan(plan));
   const faults = result.rows.reduce((x, r) => x + r.faults, 0);
   const leftOut = o.write ? pointsLeftOut(o, result) : new Set();
+  // The run's last ratings (after --more too), for --acpl.
+  fs.writeFileSync(path.join(o.out, 'ratings.json'), JSON.stringify({ ...result,
+    rated: result.rated.map((r) => ({ ...r, leftOut: leftOut.has(r.elo) })) }, null, 2) + '\n');
   const text = strengthTables(result, leftOut);
   console.log('\n' + text);
   if (faults > 0) console.log(`\n${faults} games ended by an illegal move, a crash or a loss on time: see the PGN files`);
@@ -475,7 +478,7 @@ function strengthTables(result, leftOut) {
     '| point | rating | games | score | margin |', '| --- | --- | --- | --- | --- |');
   const rated = [...result.rated].sort((x, y) => x.elo - y.elo);
   for (const r of rated) {
-    lines.push(`| ${r.name}${leftOut.has(r.elo) ? ' (left out: below the point under it)' : ''} | ` +
+    lines.push(`| ${r.name}${leftOut.has(r.elo) ? ' (left out: out of order)' : ''} | ` +
       `${Math.round(r.rating / 10) * 10} | ${r.games} | ${(100 * r.score).toFixed(1)}% | ± ${r.margin.toFixed(0)} |`);
   }
   // The widest step between neighbouring points kept.
@@ -758,7 +761,7 @@ async function acpl(o) {
   const info = (name) => {
     const r = run.find((x) => x.name === name);
     const p = points.find((q) => pointName(q) === name);
-    return { rating: r ? r.rating : p ? p.elo : Infinity, level: r ? r.level : p?.level };
+    return { rating: r ? r.rating : p ? p.elo : Infinity, level: r ? r.level : p?.level, leftOut: !!r?.leftOut };
   };
   const rows = [...per].map(([point, s]) => ({ point, ...info(point), games: s.games, moves: s.moves,
     loss: s.loss / Math.max(1, s.moves), blunders: s.blunders / Math.max(1, s.moves) }))
@@ -768,14 +771,16 @@ async function acpl(o) {
     'weakest first:', '', '| point | rating | games | moves | average centipawn loss | blunders |',
     '| --- | --- | --- | --- | --- | --- |'];
   for (const r of rows) {
-    const name = r.level ? `${doc.levels?.[r.level]?.label ?? r.level} (\`${r.point}\`)` : `\`${r.point}\``;
+    const name = (r.level ? `${doc.levels?.[r.level]?.label ?? r.level} (\`${r.point}\`)` : `\`${r.point}\``) +
+      (r.leftOut ? ' (left out of the table)' : '');
     const rating = Number.isFinite(r.rating) ? Math.round(r.rating / 10) * 10 : '?';
     lines.push(`| ${name} | ${rating} | ${r.games} | ${r.moves} | ${r.loss.toFixed(0)} | ` +
       `${(100 * r.blunders).toFixed(1)}% |`);
   }
-  // Both should fall at every step up the table.
+  // Both should fall at every step up the table (the points it holds).
+  const inTable = rows.filter((r) => !r.leftOut);
   for (const [what, key] of [['The average loss', 'loss'], ['The blunder rate', 'blunders']]) {
-    const up = rows.slice(1).filter((r, i) => r[key] > rows[i][key]).map((r) => `\`${r.point}\``);
+    const up = inTable.slice(1).filter((r, i) => r[key] > inTable[i][key]).map((r) => `\`${r.point}\``);
     lines.push('', `${what} falls at every step up the table` +
       `${up.length === 0 ? '' : `, but for the step${up.length > 1 ? 's' : ''} to ${up.join(', ')}`}.`);
   }
