@@ -226,8 +226,13 @@ Dict Difficulty::level_for_rating(int rating) {
     const Dict& a = lo->settings;
     const Dict& b = hi->settings;
     Dict out = t < 0.5 ? a : b;
-    auto mix = [&](const Dict& x, const Dict& y) -> Dict {
-        const double v = x.get<double>() + t * (y.get<double>() - x.get<double>());
+    // Strength grows with the logarithm of a search's node budget: two budgets mix
+    // geometrically, so each step of rating between them adds the same factor.
+    auto mix = [&](const Dict& x, const Dict& y, bool geometric) -> Dict {
+        const double p = x.get<double>(), q = y.get<double>();
+        const double v = geometric && p > 0.0 && q > 0.0
+                             ? std::exp(std::log(p) + t * (std::log(q) - std::log(p)))
+                             : p + t * (q - p);
         if (x.is_number_integer() && y.is_number_integer()) return std::lround(v);
         return v;
     };
@@ -237,10 +242,10 @@ Dict Difficulty::level_for_rating(int rating) {
         const Dict& x = it.value();
         const Dict& y = *other;
         if (x.is_number() && y.is_number() && !x.is_boolean()) {
-            out[it.key()] = mix(x, y);
+            out[it.key()] = mix(x, y, it.key() == "nodes");
         } else if (x.is_array() && y.is_array() && x.size() == 2 && y.size() == 2 && x[0].is_number() &&
                    x[1].is_number() && y[0].is_number() && y[1].is_number()) {
-            out[it.key()] = Dict::array({mix(x[0], y[0]), mix(x[1], y[1])});
+            out[it.key()] = Dict::array({mix(x[0], y[0], false), mix(x[1], y[1], false)});
         }
     }
     out["label"] = "About " + std::to_string(rating);

@@ -63,7 +63,8 @@ public:
     static std::pair<int, int> rating_range();
     // A level map that plays at `rating`: a point's own settings at its elo; between
     // two neighbouring points their numeric settings (and number pairs) interpolated
-    // by where the rating lies between their elos, the rest from the nearer point;
+    // by where the rating lies between their elos (a node budget "nodes" on a
+    // logarithmic scale), the rest from the nearer point;
     // outside the range the nearest end. An empty map when the table is empty.
     static Dict level_for_rating(int rating);
 

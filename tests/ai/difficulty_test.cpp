@@ -222,4 +222,31 @@ TEST_F(DifficultyFile, RatingTableInterpolatesOnlyBetweenNeighbours) {
     EXPECT_TRUE(Difficulty::rating_choices().empty());
 }
 
+TEST_F(DifficultyFile, NodeBudgetsMixGeometrically) {
+    // Full searches on node budgets below the full strength, which has none.
+    use_text(R"({"levels": {"master": {"rating": 2200, "time_ms": 3000}},
+      "ratings": [
+        {"elo": 1800, "settings": {"nodes": 10000, "time_ms": 1000}},
+        {"elo": 2000, "settings": {"nodes": 40000, "time_ms": 2000}},
+        {"elo": 2200, "level": "master"}]})");
+    struct Case {
+        int rating;
+        int64_t nodes;  // 0: no budget
+    };
+    const Case cases[] = {
+        {1800, 10000},  // a point's own budget
+        {1850, 14142},  // a quarter of the way: the fourth root of the factor 4
+        {1900, 20000},  // halfway: twice the lower budget, not the sum's half
+        {2000, 40000},  // the upper point's
+        {2080, 40000},  // towards full strength: the nearer point's budget
+        {2120, 0},      // past the middle: none
+    };
+    for (const Case& c : cases) {
+        const Dict level = Difficulty::level_for_rating(c.rating);
+        EXPECT_EQ(level.value("nodes", int64_t{0}), c.nodes) << c.rating;
+    }
+    // Other numbers still mix in a straight line.
+    EXPECT_EQ(Difficulty::level_for_rating(1850).value("time_ms", 0), 1250);
+}
+
 }  // namespace

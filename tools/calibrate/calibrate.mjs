@@ -19,7 +19,9 @@
 // plays the setting nearest its rating (a new anchor when none is within 100 of it)
 // and a chained point more games in its matches, up to --max-games per match, and
 // no new round starts after --minutes or beyond --rounds. --more then gives the
-// points it names one more round each (where a check of UCI_Elo near them failed).
+// points it names one more round each (where a check of UCI_Elo near them failed),
+// and --more-near N the two points rated either side of N (those UCI_Elo N plays
+// between, where a check of N follows).
 //
 // The games run in batches of --batch games, --concurrency games at a time over all
 // matches. Every finished batch is kept in --out (its .json summary and .pgn games),
@@ -33,23 +35,36 @@
 //        [--tools ~/mtools] [--stockfish /usr/games/stockfish] [--tc 10+0.1]
 //        [--concurrency 4] [--batch 10] [--games 40] [--max-games 160]
 //        [--target-margin 100] [--minutes M] [--rounds N] [--sides] [--out DIR]
-//        [--only 590,1200] [--more 1600,1730] [--write] [--dry-run]
-//   node tools/calibrate/calibrate.mjs --check-elo 1400,1700,2000 [--games 40] [--write]
+//        [--only 590,1200] [--more 1600,1730] [--more-near 1400,2000] [--write [--prune]]
+//        [--dry-run]
+//   node tools/calibrate/calibrate.mjs --check-elo 1400,1700,2000 [--check-games 80] [--write]
+//   node tools/calibrate/calibrate.mjs --check-chain 800,1100 [--max-games 400] [--write]
 //   node tools/calibrate/calibrate.mjs --versus beginner:random,beginner:easy [--write]
 //   node tools/calibrate/calibrate.mjs --acpl [--out DIR] [--depth 12] [--sample N] [--write]
+// and all in one go, the table rated and written first and the checks then played
+// on it: --rate with any of --check-elo, --check-chain, --versus and --acpl.
 //
 // --write stores the measured elos (rounded to tens) with their games, score and
 // margin in the table, the levels' "rating" keys and the "(about N)" of their
 // descriptions, and the strength section of README.md; it refuses when the measured
-// elos do not rise along the table. --check-elo plays UCI_Elo N against Stockfish
-// UCI_Elo N at each N. --versus plays each pair A:B, where a side is a level's name,
-// a rating, or "random" (the measuring tools' random mover). --acpl replays the
-// rating games of an earlier run (the PGN files in --out) with Stockfish at --depth
-// and prints each point's average centipawn loss and blunder rate (moves losing 300
-// or more; evaluations held within +-1000), over at most --sample games a point taken
-// in turn from its matches. With --write, each of the last three
-// replaces its own block of README.md. --dry-run allows fewer games than 40, for
-// trying the tool at a short clock, and never writes.
+// elos do not rise along the table (and the checks of the same run are not
+// played); with --prune it leaves out instead each point of its own settings that
+// does not rise above the points below it (next to a level, the point gives way).
+// --check-elo plays UCI_Elo N against Stockfish UCI_Elo N at each N, which
+// holds at 50% +- 10%. --check-chain checks a UCI_Elo N below Stockfish's range
+// along its chain: against the table's point nearest N + 300 (--max-games games)
+// and, for N within 300 of 1350, Stockfish 1350; the opponent's number plus the
+// measured difference is N by that link, which holds within 100 of N. --versus
+// plays each pair A:B, where a side is a level's name, a rating, or "random" (the
+// measuring tools' random mover). The checks and pairs play --check-games games
+// (--games unless given) but for the chain's point matches. --acpl replays the
+// rating games of an earlier run (the PGN files in --out; the points at the
+// ratings of its ratings.json) with Stockfish at --depth and prints each point's
+// average centipawn loss and blunder rate (moves losing 300 or more; evaluations
+// held within +-1000), over at most --sample games a point taken in turn from its
+// matches, and the steps up the table where either does not fall. With --write,
+// each check replaces its own block of README.md. --dry-run allows fewer games than
+// 40, for trying the tool at a short clock, and never writes.
 import { spawn } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -81,16 +96,21 @@ function parseArgs(argv) {
     minutes: Infinity,
     rounds: Infinity,
     more: [],
+    moreNear: [],
     sides: false,
     out: path.join(os.tmpdir(), 'torvane-calibration'),
     only: null,
     write: false,
     dryRun: false,
     checkElo: [],
+    checkChain: [],
+    checkGames: null,
+    rate: false,
     versus: [],
     acpl: false,
     depth: 12,
     sample: Infinity,
+    prune: false,
   };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
@@ -115,12 +135,17 @@ function parseArgs(argv) {
     else if (a === '--minutes') o.minutes = count(next(), 0);
     else if (a === '--rounds') o.rounds = count(next(), 1);
     else if (a === '--more') o.more = next().split(',').map((v) => count(v, 1));
+    else if (a === '--more-near') o.moreNear = next().split(',').map((v) => count(v, 1));
     else if (a === '--sides') o.sides = true;
     else if (a === '--out') o.out = path.resolve(next());
     else if (a === '--only') o.only = next().split(',').map((v) => count(v, 1));
     else if (a === '--write') o.write = true;
     else if (a === '--dry-run') o.dryRun = true;
     else if (a === '--check-elo') o.checkElo = next().split(',').map((v) => count(v, 1));
+    else if (a === '--check-chain') o.checkChain = next().split(',').map((v) => count(v, 1));
+    else if (a === '--check-games') o.checkGames = count(next(), 2);
+    else if (a === '--rate') o.rate = true;
+    else if (a === '--prune') o.prune = true;
     else if (a === '--versus') {
       o.versus = next().split(',').map((pair) => {
         const sides = pair.split(':');
@@ -137,6 +162,10 @@ function parseArgs(argv) {
     } else throw new Error(`unknown argument ${a}`);
   }
   if (!o.dryRun) o.games = Math.max(MIN_GAMES, o.games);
+  o.checkGames = o.checkGames ?? o.games;
+  if (!o.dryRun) o.checkGames = Math.max(MIN_GAMES, o.checkGames);
+  // Without a check the run rates the table; with one, only when --rate asks too.
+  if (o.checkElo.length + o.checkChain.length + o.versus.length === 0 && !o.acpl) o.rate = true;
   if (o.dryRun) o.write = false;
   // Whole openings in a batch: a game and its reverse share one.
   o.batch += o.batch % 2;
@@ -407,21 +436,35 @@ async function ratePoints(o) {
     if ((Date.now() - t0) / 60000 >= o.minutes || round >= o.rounds) break;
     wanted = moreGames(o, plan, rated, (point, r) => r.margin > o.targetMargin);
   }
-  // Then one round for the points named by --more.
-  if (o.more.length > 0) {
-    const wanted = moreGames(o, plan, ratePlan(plan), (point) => o.more.includes(point.elo));
+  // Then one round for the points named by --more, and for the two points rated
+  // either side of each rating of --more-near (the points it plays between).
+  if (o.more.length + o.moreNear.length > 0) {
+    const rated = ratePlan(plan);
+    const near = new Set(o.more);
+    const byRating = [...rated.entries()].sort((x, y) => x[1].rating - y[1].rating);
+    for (const n of o.moreNear) {
+      const above = byRating.findIndex(([, r]) => r.rating >= n);
+      for (const i of above < 0 ? [byRating.length - 1] : above === 0 ? [0] : [above - 1, above]) {
+        if (byRating[i]) near.add(byRating[i][0]);
+      }
+    }
+    const wanted = moreGames(o, plan, rated, (point) => near.has(point.elo));
     console.log(`# more: ${wanted.length} matches, ${wanted.reduce((x, w) => x + w.games, 0)} games`);
     await play(o, wanted);
   }
   const result = ratingResult(o, plan, ratePlan(plan));
   const faults = result.rows.reduce((x, r) => x + r.faults, 0);
-  const text = strengthTables(result);
+  const leftOut = o.write ? pointsLeftOut(o, result) : new Set();
+  // The run's last ratings (after --more too), for --acpl.
+  fs.writeFileSync(path.join(o.out, 'ratings.json'), JSON.stringify({ ...result,
+    rated: result.rated.map((r) => ({ ...r, leftOut: leftOut.has(r.elo) })) }, null, 2) + '\n');
+  const text = strengthTables(result, leftOut);
   console.log('\n' + text);
   if (faults > 0) console.log(`\n${faults} games ended by an illegal move, a crash or a loss on time: see the PGN files`);
-  if (o.write) writeResults(result, text);
+  if (o.write) writeResults(result, text, leftOut);
 }
 
-function strengthTables(result) {
+function strengthTables(result, leftOut) {
   const lines = [];
   lines.push(`Measured on ${result.date} at ${result.tc} (seconds + increment per move, both sides) with ` +
     '`tools/calibrate/calibrate.mjs`; margins are 95%. Each match:', '');
@@ -433,9 +476,17 @@ function strengthTables(result) {
   }
   lines.push('', 'Each point, as the table now holds it:', '',
     '| point | rating | games | score | margin |', '| --- | --- | --- | --- | --- |');
-  for (const r of [...result.rated].sort((x, y) => x.elo - y.elo)) {
-    lines.push(`| ${r.name} | ${Math.round(r.rating / 10) * 10} | ${r.games} | ${(100 * r.score).toFixed(1)}% | ` +
-      `± ${r.margin.toFixed(0)} |`);
+  const rated = [...result.rated].sort((x, y) => x.elo - y.elo);
+  for (const r of rated) {
+    lines.push(`| ${r.name}${leftOut.has(r.elo) ? ' (left out: out of order)' : ''} | ` +
+      `${Math.round(r.rating / 10) * 10} | ${r.games} | ${(100 * r.score).toFixed(1)}% | ± ${r.margin.toFixed(0)} |`);
+  }
+  // The widest step between neighbouring points kept.
+  const kept = rated.filter((r) => !leftOut.has(r.elo)).map((r) => ({ name: r.name, elo: Math.round(r.rating / 10) * 10 }));
+  const steps = kept.slice(1).map((r, i) => ({ from: kept[i], to: r, gap: r.elo - kept[i].elo }));
+  if (steps.length > 0) {
+    const widest = steps.reduce((x, y) => (y.gap > x.gap ? y : x));
+    lines.push('', `The widest step between neighbouring points: ${widest.gap} (${widest.from.name} to ${widest.to.name}).`);
   }
   return lines.join('\n');
 }
@@ -453,17 +504,40 @@ function replaceReadmeBlock(name, text) {
 }
 
 // The measured elos into the data file and the README, when they rise along the table.
-function writeResults(result, text) {
-  const { doc, points } = readTable();
+// The points of the table (by their elo in the file) left out for not rising along
+// it: none, or with --prune each point of its own settings whose measured elo does
+// not rise above the points below it (a level's neighbour of its own settings gives
+// way to the level). Throws when the elos do not rise and pruning cannot mend it.
+function pointsLeftOut(o, result) {
+  const { points } = readTable();
   const measured = points.map((p) => result.rated.find((r) => r.elo === p.elo));
   if (measured.some((m) => !m)) throw new Error('--write needs every point of the table rated in one run');
   const rounded = measured.map((m) => Math.round(m.rating / 10) * 10);
-  for (let i = 1; i < rounded.length; i++) {
-    if (rounded[i] <= rounded[i - 1]) {
-      throw new Error(`measured elos do not rise along the table (${pointName(points[i - 1])} ${rounded[i - 1]}, ` +
-        `${pointName(points[i])} ${rounded[i]}): change the settings and measure again`);
+  const kept = [];
+  const out = new Set();
+  const refuse = (i, j) => {
+    throw new Error(`measured elos do not rise along the table (${pointName(points[j])} ${rounded[j]}, ` +
+      `${pointName(points[i])} ${rounded[i]}): change the settings and measure again`);
+  };
+  for (let i = 0; i < points.length; i++) {
+    while (kept.length > 0 && rounded[kept.at(-1)] >= rounded[i]) {
+      const j = kept.at(-1);
+      if (!o.prune) refuse(i, j);
+      if (!points[i].level) break;
+      if (points[j].level) refuse(i, j);
+      out.add(points[kept.pop()].elo);
     }
+    if (kept.length > 0 && rounded[kept.at(-1)] >= rounded[i]) out.add(points[i].elo);
+    else kept.push(i);
   }
+  return out;
+}
+
+function writeResults(result, text, leftOut) {
+  const { doc, points: all } = readTable();
+  const points = all.filter((p) => !leftOut.has(p.elo));
+  const measured = points.map((p) => result.rated.find((r) => r.elo === p.elo));
+  const rounded = measured.map((m) => Math.round(m.rating / 10) * 10);
   points.forEach((p, i) => {
     p.elo = rounded[i];
     p.games = measured[i].games;
@@ -484,44 +558,113 @@ function writeResults(result, text) {
 
 // ---- Single matches: UCI_Elo checks and level pairs ----
 
-async function playPairs(o, title, pairs) {
-  const dir = path.join(o.out, 'checks');
-  // A rating between the table's points plays a mix of its neighbours: the whole file.
-  const whole = fs.readFileSync(dataFile, 'utf8');
-  const matches = pairs.map((p) => newMatch(o, dir, p.name, p.a, p.b, whole));
-  await play(o, matches.map((match) => ({ match, games: o.games })));
-  const lines = [`${title} Measured on ${new Date().toISOString().slice(0, 10)} at ${o.tc}, margins 95%:`, '',
-    '| match | games | W-D-L | score | Elo difference | faults |', '| --- | --- | --- | --- | --- | --- |'];
-  matches.forEach((m, i) => {
-    const diff = measure(m.w, m.d, m.l);
-    // A match won or lost in every game gives only a bound: the near end of the interval.
-    const elo = diff.score === 1 ? `+${diff.low.toFixed(0)} or more` : diff.score === 0 ? `${diff.high.toFixed(0)} or less`
-      : `${diff.elo >= 0 ? '+' : ''}${diff.elo.toFixed(0)} ± ${diff.margin.toFixed(0)}`;
-    lines.push(`| ${pairs[i].label} | ${m.w + m.d + m.l} | ${m.w}-${m.d}-${m.l} | ${(100 * diff.score).toFixed(1)}% | ` +
-      `${elo} | ${m.faults} |`);
+const signed = (x) => `${x >= 0 ? '+' : ''}${x.toFixed(0)}`;
+// A match won or lost in every game gives only a bound: the near end of the interval.
+const diffText = (d, base = 0) => (d.score === 1 ? `${signed(base + d.low)} or more`
+  : d.score === 0 ? `${signed(base + d.high)} or less` : `${signed(base + d.elo)} ± ${d.margin.toFixed(0)}`);
+const diffTextAt = (d, base) => diffText(d, base).replace(/^\+/, '');
+const gamesText = (m) => `${m.w + m.d + m.l} | ${m.w}-${m.d}-${m.l} | ${(100 * m.diff.score).toFixed(1)}%`;
+const measuredOn = (o) => `Measured on ${new Date().toISOString().slice(0, 10)} at ${o.tc}, margins 95%:`;
+
+// `UCI_Elo` N against Stockfish at N; it holds when it scores 50% ± 10%.
+function eloPairs(o) {
+  return o.checkElo.map((elo) => {
+    const sf = Math.min(SF_MAX, Math.max(SF_MIN, elo));
+    return { name: `check-elo${elo}-vs-sf${sf}`, label: `\`UCI_Elo\` ${elo} vs Stockfish \`UCI_Elo\` ${sf}`,
+      a: sideArgs(o, 'a', String(elo)), b: sideArgs(o, 'b', `sf${sf}`), games: o.checkGames };
   });
+}
+
+function eloText(o, pairs) {
+  const lines = ['`UCI_Elo` N against Stockfish at N (it holds within 50% ± 10%). ' + measuredOn(o), '',
+    '| match | games | W-D-L | score | Elo difference | holds | faults |',
+    '| --- | --- | --- | --- | --- | --- | --- |'];
+  for (const { label, m } of pairs) {
+    const holds = Math.abs(m.diff.score - 0.5) <= 0.1 + 1e-9 ? 'yes' : 'no';
+    lines.push(`| ${label} | ${gamesText(m)} | ${diffText(m.diff)} | ${holds} | ${m.faults} |`);
+  }
   return lines.join('\n');
 }
 
-async function checkElo(o) {
-  const pairs = o.checkElo.map((elo) => {
-    const sf = Math.min(SF_MAX, Math.max(SF_MIN, elo));
-    return { name: `check-elo${elo}-vs-sf${sf}`, label: `\`UCI_Elo\` ${elo} vs Stockfish \`UCI_Elo\` ${sf}`,
-      a: sideArgs(o, 'a', String(elo)), b: sideArgs(o, 'b', `sf${sf}`) };
-  });
-  const text = await playPairs(o, '`UCI_Elo` N against Stockfish at N (50% means the number holds).', pairs);
-  console.log('\n' + text);
-  if (o.write) replaceReadmeBlock('strength-checks', text);
+// `UCI_Elo` N below Stockfish's range, checked along the chain it is rated through:
+// against the table's point nearest N + 300 (at least 150 above N) and, when N
+// lies within 300 of Stockfish's lowest setting, against that. The opponent's
+// number (the point's elo in the table, or 1350) plus the measured difference is N
+// by that link; it holds within 100 of N.
+function chainPairs(o) {
+  const { points } = readTable();
+  const pairs = [];
+  for (const n of o.checkChain) {
+    const above = points.filter((p) => p.elo >= n + 150);
+    if (above.length > 0) {
+      const p = above.reduce((x, y) => (Math.abs(y.elo - n - 300) < Math.abs(x.elo - n - 300) ? y : x));
+      pairs.push({ n, against: p.elo, name: `chain-elo${n}-vs-${pointName(p)}`,
+        label: `\`UCI_Elo\` ${n} vs the point at ${p.elo}${p.level ? ` (${p.level})` : ''}`,
+        a: sideArgs(o, 'a', String(n)), b: sideArgs(o, 'b', String(p.elo)), games: o.maxGames });
+    }
+    if (n < SF_MIN && SF_MIN - n <= 300) {
+      pairs.push({ n, against: SF_MIN, name: `chain-elo${n}-vs-sf${SF_MIN}`,
+        label: `\`UCI_Elo\` ${n} vs Stockfish \`UCI_Elo\` ${SF_MIN}`, a: sideArgs(o, 'a', String(n)),
+        b: sideArgs(o, 'b', `sf${SF_MIN}`), games: o.checkGames });
+    }
+  }
+  return pairs;
 }
 
-async function versus(o) {
+function chainText(o, pairs) {
+  const lines = ['`UCI_Elo` N below 1350 against the next links of its chain (it holds when the ' +
+    'opponent\'s number plus the measured difference is within 100 of N). ' + measuredOn(o), '',
+    '| match | games | W-D-L | score | measured difference | the table\'s | N by this link | holds |',
+    '| --- | --- | --- | --- | --- | --- | --- | --- |'];
+  for (const { n, against, label, m } of pairs) {
+    const d = m.diff;
+    // A one-sided match holds when its bound allows N.
+    const err = d.score === 1 ? Math.max(0, against + d.low - n) : d.score === 0 ? Math.max(0, n - against - d.high)
+      : Math.abs(against + d.elo - n);
+    lines.push(`| ${label} | ${gamesText(m)} | ${diffText(d)} | ${signed(n - against)} | ` +
+      `${diffTextAt(d, against)} | ${err <= 100 ? 'yes' : 'no'} |`);
+  }
+  return lines.join('\n');
+}
+
+// Each pair A:B, where a side is a level's name, a rating, or "random".
+function versusPairs(o) {
   const { doc } = readTable();
   const label = (spec) => (spec === 'random' ? 'a random mover' : /^\d+$/.test(spec) ? `\`UCI_Elo\` ${spec}`
     : doc.levels?.[spec]?.label || spec);
-  const pairs = o.versus.map(([a, b]) => ({ name: `versus-${a}-vs-${b}`, label: `${label(a)} vs ${label(b)}`, a: sideArgs(o, 'a', a), b: sideArgs(o, 'b', b) }));
-  const text = await playPairs(o, 'Level against level (or a random mover).', pairs);
-  console.log('\n' + text);
-  if (o.write) replaceReadmeBlock('strength-versus', text);
+  return o.versus.map(([a, b]) => ({ name: `versus-${a}-vs-${b}`, label: `${label(a)} vs ${label(b)}`,
+    a: sideArgs(o, 'a', a), b: sideArgs(o, 'b', b), games: o.checkGames }));
+}
+
+function versusText(o, pairs) {
+  const lines = [`Level against level (or a random mover). ${measuredOn(o)}`, '',
+    '| match | games | W-D-L | score | Elo difference | faults |', '| --- | --- | --- | --- | --- | --- |'];
+  for (const { label, m } of pairs) lines.push(`| ${label} | ${gamesText(m)} | ${diffText(m.diff)} | ${m.faults} |`);
+  return lines.join('\n');
+}
+
+// The checks asked for, their matches played together (the Stockfish ones first,
+// the longest), each kind then printed and with --write put in its README block.
+async function runChecks(o) {
+  const kinds = [
+    { block: 'strength-checks', pairs: eloPairs(o), text: eloText },
+    { block: 'strength-chain', pairs: chainPairs(o), text: chainText },
+    { block: 'strength-versus', pairs: versusPairs(o), text: versusText },
+  ].filter((k) => k.pairs.length > 0);
+  if (kinds.length === 0) return;
+  const dir = path.join(o.out, 'checks');
+  // A rating between the table's points plays a mix of its neighbours: the whole file.
+  const whole = fs.readFileSync(dataFile, 'utf8');
+  for (const k of kinds) for (const p of k.pairs) p.m = newMatch(o, dir, p.name, p.a, p.b, whole);
+  const all = kinds.flatMap((k) => k.pairs);
+  console.log(`# checks: ${all.length} matches, ${all.reduce((x, p) => x + p.games, 0)} games`);
+  await play(o, all.map((p) => ({ match: p.m, games: p.games })));
+  for (const p of all) p.m.diff = measure(p.m.w, p.m.d, p.m.l);
+  for (const k of kinds) {
+    const text = k.text(o, k.pairs);
+    console.log('\n' + text);
+    if (o.write) replaceReadmeBlock(k.block, text);
+  }
 }
 
 // ---- How the levels err ----
@@ -610,17 +753,36 @@ async function acpl(o) {
     sf.quit();
   };
   await Promise.all(Array.from({ length: Math.min(o.concurrency, Math.max(1, games.length)) }, worker));
-  const { points } = readTable();
-  const order = (name) => {
-    const i = points.findIndex((p) => pointName(p) === name);
-    return i < 0 ? Infinity : i;
+  // Each point at the rating of the run that played its games (its ratings.json in
+  // --out), else at its elo in the table.
+  const { doc, points } = readTable();
+  const ratingsFile = path.join(o.out, 'ratings.json');
+  const run = fs.existsSync(ratingsFile) ? JSON.parse(fs.readFileSync(ratingsFile, 'utf8')).rated ?? [] : [];
+  const info = (name) => {
+    const r = run.find((x) => x.name === name);
+    const p = points.find((q) => pointName(q) === name);
+    return { rating: r ? r.rating : p ? p.elo : Infinity, level: r ? r.level : p?.level, leftOut: !!r?.leftOut };
   };
+  const rows = [...per].map(([point, s]) => ({ point, ...info(point), games: s.games, moves: s.moves,
+    loss: s.loss / Math.max(1, s.moves), blunders: s.blunders / Math.max(1, s.moves) }))
+    .sort((x, y) => x.rating - y.rating);
   const lines = [`How each point errs in its rating games (Stockfish at depth ${o.depth}; evaluations held within ` +
     `±1000; a blunder loses 300 or more${Number.isFinite(o.sample) ? `; up to ${o.sample} games a point` : ''}), ` +
-    'weakest first:', '', '| point | games | moves | average centipawn loss | blunders |', '| --- | --- | --- | --- | --- |'];
-  for (const [point, s] of [...per].sort((x, y) => order(x[0]) - order(y[0]))) {
-    lines.push(`| ${point} | ${s.games} | ${s.moves} | ${(s.loss / Math.max(1, s.moves)).toFixed(0)} | ` +
-      `${(100 * s.blunders / Math.max(1, s.moves)).toFixed(1)}% |`);
+    'weakest first:', '', '| point | rating | games | moves | average centipawn loss | blunders |',
+    '| --- | --- | --- | --- | --- | --- |'];
+  for (const r of rows) {
+    const name = (r.level ? `${doc.levels?.[r.level]?.label ?? r.level} (\`${r.point}\`)` : `\`${r.point}\``) +
+      (r.leftOut ? ' (left out of the table)' : '');
+    const rating = Number.isFinite(r.rating) ? Math.round(r.rating / 10) * 10 : '?';
+    lines.push(`| ${name} | ${rating} | ${r.games} | ${r.moves} | ${r.loss.toFixed(0)} | ` +
+      `${(100 * r.blunders).toFixed(1)}% |`);
+  }
+  // Both should fall at every step up the table (the points it holds).
+  const inTable = rows.filter((r) => !r.leftOut);
+  for (const [what, key] of [['The average loss', 'loss'], ['The blunder rate', 'blunders']]) {
+    const up = inTable.slice(1).filter((r, i) => r[key] > inTable[i][key]).map((r) => `\`${r.point}\``);
+    lines.push('', `${what} falls at every step up the table` +
+      `${up.length === 0 ? '' : `, but for the step${up.length > 1 ? 's' : ''} to ${up.join(', ')}`}.`);
   }
   const text = lines.join('\n');
   console.log(text);
@@ -639,10 +801,10 @@ if (!fs.existsSync(path.join(o.tools, 'uci_match.mjs'))) {
   process.exit(2);
 }
 try {
+  // The table first: the checks play the ratings it then holds.
+  if (o.rate) await ratePoints(o);
+  await runChecks(o);
   if (o.acpl) await acpl(o);
-  else if (o.checkElo.length > 0) await checkElo(o);
-  else if (o.versus.length > 0) await versus(o);
-  else await ratePoints(o);
 } catch (e) {
   console.error(`calibrate: ${e.message}`);
   process.exit(1);
