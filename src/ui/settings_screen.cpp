@@ -110,7 +110,7 @@ void SettingsScreen::build() {
     back->set_name("Back");
 }
 
-void SettingsScreen::resized(Vec2 visible) {
+void SettingsScreen::resized(Vec2) {
     // A low window (a phone held sideways, a small window): the two sections side by
     // side across a wider page, so that more of them shows at once.
     const bool low = low_window();
@@ -122,8 +122,8 @@ void SettingsScreen::resized(Vec2 visible) {
         for (const auto& part : _sections->children())
             if (auto* rows = dynamic_cast<VBoxContainer*>(part.get())) rows->separation = low ? 8.0f : 14.0f;
     }
-    const auto m = safe_margins();
-    const float room = visible.y - m[1] - m[3];
+    const LayoutFrame frame = layout_frame();
+    const float room = frame.bottom - frame.top;
     if (_scroll)
         _scroll->set_min_size(
             {0.0f, low ? std::max(SCROLL_MIN_HEIGHT, room - LOW_SCROLL_HEIGHT_MARGIN)

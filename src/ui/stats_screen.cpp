@@ -203,12 +203,13 @@ void StatsScreen::resized(Vec2 visible) {
     // one line where they fit and more tiles a row, so that the tiles and the buttons
     // show together.
     const bool low = low_window();
-    const float room = visible.x - safe_margins()[0] - safe_margins()[2];
+    const LayoutFrame frame = layout_frame();
+    const float room = frame.right - frame.left;
     const bool one_line = low && room >= LOW_ONE_LINE_WIDTH;
     set_column_width(_column, low ? LOW_WIDTH : MAX_WIDTH);
     if (_tab_rows) _tab_rows->columns = one_line ? 2 : 1;
     const float margin = LOW_SCROLL_MARGIN + (one_line ? 0.0f : TAB_HEIGHT + 8.0f);
-    const float tall = visible.y - safe_margins()[1] - safe_margins()[3];
+    const float tall = frame.bottom - frame.top;
     if (_scroll)
         _scroll->set_min_size(
             {0.0f, low ? std::max(LOW_SCROLL_MIN_HEIGHT, tall - margin)
