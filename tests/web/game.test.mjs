@@ -113,7 +113,10 @@ test("a whole game against the computer, its results and the statistics afterwar
   // The game as the page saw it is a legal game ending as published.
   const replay = new Chess();
   for (const san of s.moves) replay.move(san);
-  assert.equal(replay.fen().split(" ").slice(0, 4).join(" "), s.fen.split(" ").slice(0, 4).join(" "));
+  // chess.js keeps an en-passant square only when a capture there is legal, while the page keeps
+  // it after every double advance, as FEN has it; reading the page's FEN back evens that out.
+  const position = (fen) => fen.split(" ").slice(0, 4).join(" ");
+  assert.equal(position(replay.fen()), position(new Chess(s.fen).fen()));
   if (s.reason === "checkmate") assert.ok(replay.isCheckmate());
   for (const name of ["Dialog_Play_Again", "Dialog_View_Board", "Dialog_Main_Menu"])
     assert.ok(W.buttonNames(s).includes(name), name);
