@@ -44,7 +44,7 @@ protected:
     static void SetUpTestSuite() {
         const std::string path = ::testing::TempDir() + "computer_controller_levels.json";
         std::ofstream(path) << R"({"levels": {
-            "scan":  {"loss_mean": 10, "scan_depth": 8, "max_depth": 8, "time_ms": 250},
+            "scan":  {"loss_mean": 10, "scan_depth": 12, "max_depth": 12, "time_ms": 250},
             "plain": {"max_depth": 64, "time_ms": 150},
             "slow":  {"loss_mean": 10, "scan_depth": 1, "max_depth": 1, "time_ms": 100,
                       "think_ms": [1500, 1600]}}})";
@@ -62,8 +62,9 @@ protected:
     // the frame has left after the computer's slice; `pause_after` frames in, the
     // game is paused for `pause_ms` (no frames reach the computer).
     static Turn play(const std::string& level, double fps, int pause_after = -1, int pause_ms = 0) {
-        // 48 moves, each searched to depth 8 by "scan": several budgets' work even
-        // for a fast search (a quieter opening with 33 moves took under 250 ms).
+        // 48 moves, each searched to depth 12 by "scan": many budgets' work even for a
+        // much faster search (at depth 8 a quieter opening with 33 moves took under
+        // 250 ms, and a stronger pruning brought this one close to it).
         ChessGame game("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
         ComputerController cc(Chess::WHITE, level, 7);
         cc.min_think_ms = 0;
