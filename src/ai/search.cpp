@@ -389,6 +389,7 @@ void ChessSearch::_enter() {
             if (stand >= beta) {
                 const int r = NULL_MOVE_BASE + s_depth[p] / 4 + std::min(2, (stand - beta) / 200);
                 pos.make_null();
+                __builtin_prefetch(&tt[static_cast<size_t>(pos.hash & _tt_mask)]);
                 s_state[p] = NULL_CHILD;
                 _push_child(p, s_depth[p] - r, -beta, -beta + 1, 0, 1);
                 return;
@@ -512,6 +513,9 @@ void ChessSearch::_loop() {
         if (!s_q[p] && _prunable(p, m) && !gives_check(m)) continue;
         if (!s_q[p] && scores[idx] < ORDER_BAD_CAPTURE + ORDER_CAPTURE && _prunable_capture(p, m)) continue;
         pos.make_move(m);
+        // The child's first question is the table's: its slot is fetched from memory
+        // while the move is checked for legality and the child is set up.
+        __builtin_prefetch(&tt[static_cast<size_t>(pos.hash & _tt_mask)]);
         if (pos.left_in_check()) {
             pos.unmake_move();
             continue;
