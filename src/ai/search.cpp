@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "common/clock.h"
 #include "core/chess.h"
@@ -50,6 +55,58 @@ struct ReductionTable {
     }
 };
 const ReductionTable LMR;
+
+// The move loop's pick: the index of the highest score in scores[from, n), the
+// first of equals. The PICK_PAD scores after the last move hold PICK_SENTINEL (see
+// _gen), below any move's, so that a wide scan may read past the end.
+constexpr int32_t PICK_SENTINEL = std::numeric_limits<int32_t>::min();
+constexpr int PICK_PAD = 8;
+// A move list is far shorter than its buffer (62 pieces besides the king with at most
+// 27 moves each, 8 king moves, 2 castlings), leaving room for the padding.
+static_assert(62 * 27 + 8 + 2 + PICK_PAD <= ChessPosition::MAX_MOVES);
+
+int best_index_plain(const int32_t* scores, int from, int n) {
+    // The highest score first (a loop the compiler vectorises), then where it first
+    // stands.
+    int32_t top = scores[from];
+    for (int i = from + 1; i < n; ++i) top = std::max(top, scores[i]);
+    int pick = from;
+    while (scores[pick] != top) ++pick;
+    return pick;
+}
+
+// On x86-64 the pick runs eight scores at a time where the processor can (chosen once
+// at run time), reading into the padding after the list.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TORVANE_AVX2_PICK 1
+[[gnu::target("avx2")]] int best_index_avx2(const int32_t* scores, int from, int n) {
+    __m256i top = _mm256_set1_epi32(PICK_SENTINEL);
+    for (int i = from; i < n; i += 8)
+        top = _mm256_max_epi32(top, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scores + i)));
+    __m128i half = _mm_max_epi32(_mm256_castsi256_si128(top), _mm256_extracti128_si256(top, 1));
+    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, 0x4e));
+    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, 0xb1));
+    const __m256i best = _mm256_broadcastd_epi32(half);
+    for (int i = from;; i += 8) {
+        const __m256i same =
+            _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(scores + i)), best);
+        const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(same)));
+        if (mask) return i + __builtin_ctz(mask);
+    }
+}
+const bool HAS_AVX2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+inline int best_index(const int32_t* scores, int from, int n) {
+    if (n - from == 1) return from;
+#ifdef TORVANE_AVX2_PICK
+    if (HAS_AVX2) return best_index_avx2(scores, from, n);
+#endif
+    return best_index_plain(scores, from, n);
+}
 
 // Truncated toward zero and kept within int, so a hostile number cannot overflow.
 int as_int(const Dict& v) {
@@ -456,12 +513,14 @@ void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
     s_count[p] = n;
     const int32_t k1 = killers[2 * p], k2 = killers[2 * p + 1];
     const int32_t counter = counter_moves[static_cast<size_t>(pos.last_move() & 4095)];
+    s_first_at[p] = -1;
     for (int i = 0; i < n; ++i) {
         const int32_t m = moves[i];
         const int promo = Chess::move_promo(m);
         int32_t s;
         if (m == first) {
             s = ORDER_FIRST;
+            s_first_at[p] = i;
         } else if (Chess::is_capture(m)) {
             const int victim =
                 (m & Chess::FLAG_EP) ? Chess::PAWN : Chess::piece_type(pos.board[Chess::move_to(m)]);
@@ -480,6 +539,7 @@ void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
         }
         scores[i] = s;
     }
+    std::fill(scores + n, scores + n + PICK_PAD, PICK_SENTINEL);
 }
 
 void ChessSearch::_loop() {
@@ -487,15 +547,11 @@ void ChessSearch::_loop() {
     int32_t* moves = s_moves[p];
     int32_t* scores = s_scores[p];
     const int n = s_count[p];
-    // 1. The best remaining move by a linear scan; first of equals wins.
+    // 1. The best remaining move by a linear scan; first of equals wins. The move to
+    // try first, where it was generated, outranks all others: no scan for it.
     while (s_idx[p] < n) {
         const int idx = s_idx[p];
-        // The highest score first (a loop the compiler vectorises), then where it
-        // first stands.
-        int32_t top = scores[idx];
-        for (int i = idx + 1; i < n; ++i) top = std::max(top, scores[i]);
-        int pick = idx;
-        while (scores[pick] != top) ++pick;
+        const int pick = idx == 0 && s_first_at[p] >= 0 ? s_first_at[p] : best_index(scores, idx, n);
         std::swap(moves[idx], moves[pick]);
         std::swap(scores[idx], scores[pick]);
         const int32_t m = moves[idx];

@@ -183,6 +183,9 @@ public:
     // the number of moves in use.
     std::array<int32_t*, MAXP> s_moves{}, s_scores{};
     std::array<int32_t, MAXP> s_count{};
+    // Where the list's first move (the table's, or the root's best so far) was
+    // generated, -1 when it was not.
+    std::array<int32_t, MAXP> s_first_at{};
 
     std::array<int32_t, 2 * MAXP> killers{};
     std::array<int32_t, 4096> history{};
