@@ -555,6 +555,9 @@ void ChessSearch::_loop() {
         std::swap(moves[idx], moves[pick]);
         std::swap(scores[idx], scores[pick]);
         const int32_t m = moves[idx];
+        // The child's table slot, by the key the move will most likely give (castling
+        // and en-passant keys aside), is fetched while the move is weighed.
+        __builtin_prefetch(&tt[static_cast<size_t>(_key_after(m) & _tt_mask)]);
         // A capture is weighed by exchange only when its turn comes: one that loses
         // material goes back among the bad captures and the pick is made again.
         if (scores[idx] >= ORDER_CAPTURE && scores[idx] < ORDER_FIRST && _losing_capture(m)) {
@@ -674,6 +677,18 @@ bool ChessSearch::_prunable_capture(int p, int32_t m) const {
         s_best[p] <= -MATE_BOUND || !Chess::is_capture(m) || Chess::move_promo(m) != 0)
         return false;
     return see(pos, m) < -SEE_PRUNE_MARGIN * depth;
+}
+
+int64_t ChessSearch::_key_after(int32_t m) const {
+    const int from = Chess::move_from(m), to = Chess::move_to(m);
+    const int moving = pos.board[from];
+    const int promo = Chess::move_promo(m);
+    const int placed = promo ? (moving & 8) | promo : moving;
+    int64_t key = pos.hash ^ ChessPosition::Z_SIDE ^
+                  ChessPosition::Z_PIECE[static_cast<size_t>(moving * 64 + from)] ^
+                  ChessPosition::Z_PIECE[static_cast<size_t>(placed * 64 + to)];
+    if (pos.board[to] != 0) key ^= ChessPosition::Z_PIECE[static_cast<size_t>(pos.board[to] * 64 + to)];
+    return key;
 }
 
 bool ChessSearch::_losing_capture(int32_t m) const {

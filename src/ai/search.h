@@ -224,6 +224,9 @@ private:
     bool _prunable_capture(int p, int32_t m) const;
     void _add_history(int32_t m, int delta);
     bool _losing_capture(int32_t m) const;
+    // The key of the position after move `m` (pseudo-legal, not made), leaving out
+    // the castling-right and en-passant changes: good enough to fetch a table slot.
+    int64_t _key_after(int32_t m) const;
     void _return(int value);
     void _unwind();
     void _finish(int64_t now);
