@@ -393,8 +393,8 @@ void ChessSearch::_enter() {
     }
     // 4. Ply limit: the frame arrays end here.
     if (p >= MAXP - 4) return _return(evaluate());
-    // 5. Frame set-up.
-    const bool check = pos.in_check();
+    // 5. Frame set-up. Below a move the parent has already asked about check.
+    const bool check = p > 0 && !s_was_null[p] ? s_cur_checks[p - 1] != 0 : pos.in_check();
     s_check[p] = check ? 1 : 0;
     s_alpha[p] = alpha;
     s_beta[p] = beta;
@@ -581,7 +581,8 @@ void ChessSearch::_loop() {
         }
         ++s_legal[p];
         const bool wide = s_beta[p] - s_alpha[p] > 1;
-        const bool checks = !s_q[p] && pos.in_check();
+        const bool checks = pos.in_check();
+        s_cur_checks[p] = checks ? 1 : 0;
         s_cur[p] = m;
         s_state[p] = CHILD;
         // Principal variation search: in a wide window every move after the first

@@ -175,6 +175,8 @@ public:
     // Plies the current child's depth was reduced by (late move reduction); a
     // reduced child that beats alpha is searched again at full depth.
     std::array<int32_t, MAXP> s_reduction{};
+    // Whether the current child's move (s_cur) gives check.
+    std::array<int32_t, MAXP> s_cur_checks{};
     // The node's static value for the pruning near the leaves (-INF in check and in
     // a wide window, where nothing prunes).
     std::array<int32_t, MAXP> s_eval{};
