@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "common/clock.h"
 #include "core/chess.h"
@@ -50,6 +55,58 @@ struct ReductionTable {
     }
 };
 const ReductionTable LMR;
+
+// The move loop's pick: the index of the highest score in scores[from, n), the
+// first of equals. The PICK_PAD scores after the last move hold PICK_SENTINEL (see
+// _gen), below any move's, so that a wide scan may read past the end.
+constexpr int32_t PICK_SENTINEL = std::numeric_limits<int32_t>::min();
+constexpr int PICK_PAD = 8;
+// A move list is far shorter than its buffer (62 pieces besides the king with at most
+// 27 moves each, 8 king moves, 2 castlings), leaving room for the padding.
+static_assert(62 * 27 + 8 + 2 + PICK_PAD <= ChessPosition::MAX_MOVES);
+
+int best_index_plain(const int32_t* scores, int from, int n) {
+    // The highest score first (a loop the compiler vectorises), then where it first
+    // stands.
+    int32_t top = scores[from];
+    for (int i = from + 1; i < n; ++i) top = std::max(top, scores[i]);
+    int pick = from;
+    while (scores[pick] != top) ++pick;
+    return pick;
+}
+
+// On x86-64 the pick runs eight scores at a time where the processor can (chosen once
+// at run time), reading into the padding after the list.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TORVANE_AVX2_PICK 1
+[[gnu::target("avx2")]] int best_index_avx2(const int32_t* scores, int from, int n) {
+    __m256i top = _mm256_set1_epi32(PICK_SENTINEL);
+    for (int i = from; i < n; i += 8)
+        top = _mm256_max_epi32(top, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scores + i)));
+    __m128i half = _mm_max_epi32(_mm256_castsi256_si128(top), _mm256_extracti128_si256(top, 1));
+    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, 0x4e));
+    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, 0xb1));
+    const __m256i best = _mm256_broadcastd_epi32(half);
+    for (int i = from;; i += 8) {
+        const __m256i same =
+            _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(scores + i)), best);
+        const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(same)));
+        if (mask) return i + __builtin_ctz(mask);
+    }
+}
+const bool HAS_AVX2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+inline int best_index(const int32_t* scores, int from, int n) {
+    if (n - from == 1) return from;
+#ifdef TORVANE_AVX2_PICK
+    if (HAS_AVX2) return best_index_avx2(scores, from, n);
+#endif
+    return best_index_plain(scores, from, n);
+}
 
 // Truncated toward zero and kept within int, so a hostile number cannot overflow.
 int as_int(const Dict& v) {
@@ -336,8 +393,8 @@ void ChessSearch::_enter() {
     }
     // 4. Ply limit: the frame arrays end here.
     if (p >= MAXP - 4) return _return(evaluate());
-    // 5. Frame set-up.
-    const bool check = pos.in_check();
+    // 5. Frame set-up. Below a move the parent has already asked about check.
+    const bool check = p > 0 && !s_was_null[p] ? s_cur_checks[p - 1] != 0 : pos.in_check();
     s_check[p] = check ? 1 : 0;
     s_alpha[p] = alpha;
     s_beta[p] = beta;
@@ -389,6 +446,7 @@ void ChessSearch::_enter() {
             if (stand >= beta) {
                 const int r = NULL_MOVE_BASE + s_depth[p] / 4 + std::min(2, (stand - beta) / 200);
                 pos.make_null();
+                __builtin_prefetch(&tt[static_cast<size_t>(pos.hash & _tt_mask)]);
                 s_state[p] = NULL_CHILD;
                 _push_child(p, s_depth[p] - r, -beta, -beta + 1, 0, 1);
                 return;
@@ -455,12 +513,14 @@ void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
     s_count[p] = n;
     const int32_t k1 = killers[2 * p], k2 = killers[2 * p + 1];
     const int32_t counter = counter_moves[static_cast<size_t>(pos.last_move() & 4095)];
+    s_first_at[p] = -1;
     for (int i = 0; i < n; ++i) {
         const int32_t m = moves[i];
         const int promo = Chess::move_promo(m);
         int32_t s;
         if (m == first) {
             s = ORDER_FIRST;
+            s_first_at[p] = i;
         } else if (Chess::is_capture(m)) {
             const int victim =
                 (m & Chess::FLAG_EP) ? Chess::PAWN : Chess::piece_type(pos.board[Chess::move_to(m)]);
@@ -479,6 +539,7 @@ void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
         }
         scores[i] = s;
     }
+    std::fill(scores + n, scores + n + PICK_PAD, PICK_SENTINEL);
 }
 
 void ChessSearch::_loop() {
@@ -486,18 +547,17 @@ void ChessSearch::_loop() {
     int32_t* moves = s_moves[p];
     int32_t* scores = s_scores[p];
     const int n = s_count[p];
-    // 1. The best remaining move by a linear scan; first of equals wins.
+    // 1. The best remaining move by a linear scan; first of equals wins. The move to
+    // try first, where it was generated, outranks all others: no scan for it.
     while (s_idx[p] < n) {
         const int idx = s_idx[p];
-        // The highest score first (a loop the compiler vectorises), then where it
-        // first stands.
-        int32_t top = scores[idx];
-        for (int i = idx + 1; i < n; ++i) top = std::max(top, scores[i]);
-        int pick = idx;
-        while (scores[pick] != top) ++pick;
+        const int pick = idx == 0 && s_first_at[p] >= 0 ? s_first_at[p] : best_index(scores, idx, n);
         std::swap(moves[idx], moves[pick]);
         std::swap(scores[idx], scores[pick]);
         const int32_t m = moves[idx];
+        // The child's table slot, by the key the move will most likely give (castling
+        // and en-passant keys aside), is fetched while the move is weighed.
+        __builtin_prefetch(&tt[static_cast<size_t>(_key_after(m) & _tt_mask)]);
         // A capture is weighed by exchange only when its turn comes: one that loses
         // material goes back among the bad captures and the pick is made again.
         if (scores[idx] >= ORDER_CAPTURE && scores[idx] < ORDER_FIRST && _losing_capture(m)) {
@@ -512,13 +572,17 @@ void ChessSearch::_loop() {
         if (!s_q[p] && _prunable(p, m) && !gives_check(m)) continue;
         if (!s_q[p] && scores[idx] < ORDER_BAD_CAPTURE + ORDER_CAPTURE && _prunable_capture(p, m)) continue;
         pos.make_move(m);
+        // The child's first question is the table's: its slot is fetched from memory
+        // while the move is checked for legality and the child is set up.
+        __builtin_prefetch(&tt[static_cast<size_t>(pos.hash & _tt_mask)]);
         if (pos.left_in_check()) {
             pos.unmake_move();
             continue;
         }
         ++s_legal[p];
         const bool wide = s_beta[p] - s_alpha[p] > 1;
-        const bool checks = !s_q[p] && pos.in_check();
+        const bool checks = pos.in_check();
+        s_cur_checks[p] = checks ? 1 : 0;
         s_cur[p] = m;
         s_state[p] = CHILD;
         // Principal variation search: in a wide window every move after the first
@@ -614,6 +678,18 @@ bool ChessSearch::_prunable_capture(int p, int32_t m) const {
         s_best[p] <= -MATE_BOUND || !Chess::is_capture(m) || Chess::move_promo(m) != 0)
         return false;
     return see(pos, m) < -SEE_PRUNE_MARGIN * depth;
+}
+
+int64_t ChessSearch::_key_after(int32_t m) const {
+    const int from = Chess::move_from(m), to = Chess::move_to(m);
+    const int moving = pos.board[from];
+    const int promo = Chess::move_promo(m);
+    const int placed = promo ? (moving & 8) | promo : moving;
+    int64_t key = pos.hash ^ ChessPosition::Z_SIDE ^
+                  ChessPosition::Z_PIECE[static_cast<size_t>(moving * 64 + from)] ^
+                  ChessPosition::Z_PIECE[static_cast<size_t>(placed * 64 + to)];
+    if (pos.board[to] != 0) key ^= ChessPosition::Z_PIECE[static_cast<size_t>(pos.board[to] * 64 + to)];
+    return key;
 }
 
 bool ChessSearch::_losing_capture(int32_t m) const {

@@ -175,6 +175,8 @@ public:
     // Plies the current child's depth was reduced by (late move reduction); a
     // reduced child that beats alpha is searched again at full depth.
     std::array<int32_t, MAXP> s_reduction{};
+    // Whether the current child's move (s_cur) gives check.
+    std::array<int32_t, MAXP> s_cur_checks{};
     // The node's static value for the pruning near the leaves (-INF in check and in
     // a wide window, where nothing prunes).
     std::array<int32_t, MAXP> s_eval{};
@@ -183,6 +185,9 @@ public:
     // the number of moves in use.
     std::array<int32_t*, MAXP> s_moves{}, s_scores{};
     std::array<int32_t, MAXP> s_count{};
+    // Where the list's first move (the table's, or the root's best so far) was
+    // generated, -1 when it was not.
+    std::array<int32_t, MAXP> s_first_at{};
 
     std::array<int32_t, 2 * MAXP> killers{};
     std::array<int32_t, 4096> history{};
@@ -221,6 +226,9 @@ private:
     bool _prunable_capture(int p, int32_t m) const;
     void _add_history(int32_t m, int delta);
     bool _losing_capture(int32_t m) const;
+    // The key of the position after move `m` (pseudo-legal, not made), leaving out
+    // the castling-right and en-passant changes: good enough to fetch a table slot.
+    int64_t _key_after(int32_t m) const;
     void _return(int value);
     void _unwind();
     void _finish(int64_t now);
