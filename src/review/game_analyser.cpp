@@ -1,6 +1,7 @@
 #include "review/game_analyser.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -257,8 +258,40 @@ PositionEval GameAnalyser::eval_of(const ChessSearch& search, int side) {
         return PositionEval::mate(side == Chess::WHITE, (ChessSearch::MATE - s + 1) / 2, best);
     if (s <= -ChessSearch::MATE_BOUND)
         return PositionEval::mate(side == Chess::BLACK, (ChessSearch::MATE + s) / 2, best);
-    const int cp = WinModel::from_search_cp(s);
+    const int cp = WinModel::from_search_cp(s) / drawish_divisor(search.pos);
     return PositionEval::centipawns(side == Chess::WHITE ? cp : -cp, best);
+}
+
+int GameAnalyser::drawish_divisor(const ChessPosition& pos) {
+    const auto count = [&](int color, int type) { return pos.counts[static_cast<size_t>(color * 8 + type)]; };
+    int pawns = 0;
+    std::array<int, 2> material{}, minors{};
+    for (int c = 0; c < 2; ++c) {
+        pawns += count(c, Chess::PAWN);
+        minors[static_cast<size_t>(c)] = count(c, Chess::KNIGHT) + count(c, Chess::BISHOP);
+        material[static_cast<size_t>(c)] =
+            3 * minors[static_cast<size_t>(c)] + 5 * count(c, Chess::ROOK) + 9 * count(c, Chess::QUEEN);
+    }
+    const int strong = material[0] >= material[1] ? 0 : 1, weak = 1 - strong;
+    const int lead = material[static_cast<size_t>(strong)] - material[static_cast<size_t>(weak)];
+    if (material[static_cast<size_t>(strong)] == 0) return 1;
+    if (pawns == 0) {
+        const bool two_knights = material[static_cast<size_t>(weak)] == 0 &&
+                                 count(strong, Chess::KNIGHT) == 2 &&
+                                 material[static_cast<size_t>(strong)] == 6;
+        const bool bishop_pair_against_knight =
+            material[static_cast<size_t>(strong)] == 6 && count(strong, Chess::BISHOP) == 2 &&
+            material[static_cast<size_t>(weak)] == 3 && count(weak, Chess::KNIGHT) == 1;
+        if (two_knights || (lead <= 3 && !bishop_pair_against_knight)) return 4;
+        return 1;
+    }
+    if (pawns == 1) {
+        // The same pieces on both sides, type by type.
+        for (int t : {Chess::KNIGHT, Chess::BISHOP, Chess::ROOK, Chess::QUEEN})
+            if (count(0, t) != count(1, t)) return 1;
+        return 2;
+    }
+    return 1;
 }
 
 void GameAnalyser::configure_search(ChessSearch& search, int64_t nodes) {

@@ -16,7 +16,8 @@
 // gives it the depth the played move had. A position searched again is also the
 // "after" of the move before it, which is then looked at in turn.
 //
-// Scores are turned into the win model's centipawns (WinModel::from_search_cp).
+// Scores are turned into the win model's centipawns (WinModel::from_search_cp), and
+// taken toward 0 where the material seldom wins (drawish_divisor).
 #pragma once
 
 #include <cstdint>
@@ -43,8 +44,9 @@ public:
     static constexpr double SELECT_DROP = 0.1;
     static constexpr double SELECT_SWING = 0.2;
     // The way evaluations are made, kept with a stored analysis: 2 since the first
-    // pass runs back to front and scores are in the win model's centipawns.
-    static constexpr int VERSION = 2;
+    // pass runs back to front and scores are in the win model's centipawns, 3 since
+    // drawish material is scored nearer 0.
+    static constexpr int VERSION = 3;
 
     // `deep_nodes` 0: DEEP_FACTOR x `nodes_per_position`. `select_drop` 0 or less
     // gives every move the second pass.
@@ -79,8 +81,16 @@ public:
     // The analysis settings on another search object, stopping at `nodes`.
     static void configure_search(ChessSearch& search, int64_t nodes);
     // A finished search's result as an evaluation from White's side; `side` is the
-    // colour to move in the searched position.
+    // colour to move in the searched position. Centipawns are divided by
+    // drawish_divisor() of the searched position.
     static PositionEval eval_of(const ChessSearch& search, int side);
+    // How far a score in `pos` is taken toward 0 for material that seldom wins
+    // whatever the count says (our evaluation scores such endings by the count):
+    // 4 without pawns where the side ahead leads by a minor piece or less (rook
+    // against a minor, rook and minor against rook) or has two knights against a bare
+    // king; 2 with a single pawn and the same pieces on both sides (rook and pawn
+    // against rook); 1 otherwise, and for the bishop pair against a knight.
+    static int drawish_divisor(const ChessPosition& pos);
 
 private:
     // Moves `_pos` to position `index` of the game.

@@ -333,6 +333,42 @@ TEST(GameAnalyser, SearchScoresReadFromWhitesSide) {
     }
 }
 
+// Material that seldom wins whatever its count: scores there are taken toward 0, so
+// that a drawn rook-and-pawn ending our evaluation rates +2.6 marks no blunders as the
+// lead comes and goes.
+TEST(GameAnalyser, DrawishMaterialScoresNearerZero) {
+    struct Case {
+        const char* fen;
+        int divisor;
+    };
+    const Case cases[] = {
+        {"4k3/r7/8/8/8/8/8/3BK2R w - - 0 1", 4},      // rook and bishop against rook
+        {"4k1nr/8/8/8/8/8/8/R3K3 b - - 0 1", 4},      // the same for Black, with a knight
+        {"4k3/8/8/8/8/8/n7/4K2R w - - 0 1", 4},       // rook against a minor
+        {"4k3/8/8/8/8/8/8/1N2K1N1 w - - 0 1", 4},     // two knights against a bare king
+        {"4k3/8/8/8/8/8/n7/2B1KB2 w - - 0 1", 1},     // the bishop pair against a knight wins
+        {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", 1},        // rook against a bare king
+        {"4k3/r7/8/8/8/8/8/3QK3 w - - 0 1", 1},       // queen against rook
+        {"5k2/2R5/6P1/5K2/8/8/r7/8 w - - 38 71", 2},  // rook and pawn against rook
+        {"4k3/8/8/8/8/8/b3P3/4K2R w - - 0 1", 1},     // rook and pawn against bishop
+        {"4k3/r7/8/8/8/8/4PP2/4K2R w - - 0 1", 1},    // two pawns
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 1},       // pawn ending: the search sees it through
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 1},        {Chess::START_FEN, 1},
+    };
+    for (const Case& c : cases) {
+        const std::optional<ChessPosition> pos = ChessPosition::from_fen(c.fen);
+        ASSERT_TRUE(pos) << c.fen;
+        EXPECT_EQ(GameAnalyser::drawish_divisor(*pos), c.divisor) << c.fen;
+    }
+    // In a search's result: centipawns divided, mates as they are.
+    ChessSearch search;
+    search.pos = *ChessPosition::from_fen(cases[0].fen);
+    search.best_score = 100;
+    EXPECT_EQ(GameAnalyser::eval_of(search, Chess::WHITE).pgn_text(), "0.34");
+    search.best_score = ChessSearch::MATE - 3;
+    EXPECT_EQ(GameAnalyser::eval_of(search, Chess::WHITE).pgn_text(), "#2");
+}
+
 TEST(PositionEval, PgnTextsReadBack) {
     const char* texts[] = {"0.35", "-1.20", "0.00", "#3", "#-2", "#0", "#-0", "10.41"};
     for (const char* t : texts) EXPECT_EQ(PositionEval::from_pgn_text(t).pgn_text(), t);
