@@ -44,6 +44,12 @@
 // and all in one go, the table rated and written first and the checks then played
 // on it: --rate with any of --check-elo, --check-chain, --versus and --acpl.
 //
+// --only plays the points it names and no other: the rest stand as the table holds
+// them, a chained anchor not played at its elo and margin there. --write then
+// stores the points played, their rows of README.md's strength block replacing
+// theirs and the other rows kept, when the table still rises with their new elos
+// (--prune needs the whole table).
+//
 // --write stores the measured elos (rounded to tens) with their games, score and
 // margin in the table, the levels' "rating" keys and the "(about N)" of their
 // descriptions, and the strength section of README.md; it refuses when the measured
@@ -167,6 +173,7 @@ function parseArgs(argv) {
   // Without a check the run rates the table; with one, only when --rate asks too.
   if (o.checkElo.length + o.checkChain.length + o.versus.length === 0 && !o.acpl) o.rate = true;
   if (o.dryRun) o.write = false;
+  if (o.only && o.prune) throw new Error('--prune needs the whole table played (no --only)');
   // Whole openings in a batch: a game and its reverse share one.
   o.batch += o.batch % 2;
   o.maxGames = Math.max(o.maxGames, o.games);
@@ -380,14 +387,14 @@ function moreGames(o, plan, rated, wanted) {
 
 // Rates the planned points from the strongest down with the games played so far. A
 // chained anchor that was not rated in this run counts at its elo in the table,
-// with no margin.
+// with the margin the table holds for it (none when it holds none).
 function ratePlan(plan) {
   const rated = new Map();  // elo in the file -> { rating, margin, games, score }
   for (const { point, matches } of plan) {
     const parts = [];
     for (const m of matches) {
       const base = m.anchor.sf ? { rating: m.anchor.sf, margin: 0 } : rated.get(m.anchor.point.elo) ||
-        { rating: m.anchor.point.elo, margin: 0 };
+        { rating: m.anchor.point.elo, margin: m.anchor.point.margin ?? 0 };
       m.base = base;
       if (m.w + m.d + m.l === 0) continue;
       const diff = measure(m.w, m.d, m.l);
@@ -461,7 +468,7 @@ async function ratePoints(o) {
   const text = strengthTables(result, leftOut);
   console.log('\n' + text);
   if (faults > 0) console.log(`\n${faults} games ended by an illegal move, a crash or a loss on time: see the PGN files`);
-  if (o.write) writeResults(result, text, leftOut);
+  if (o.write) writeResults(o, result, text, leftOut);
 }
 
 function strengthTables(result, leftOut) {
@@ -481,14 +488,80 @@ function strengthTables(result, leftOut) {
     lines.push(`| ${r.name}${leftOut.has(r.elo) ? ' (left out: out of order)' : ''} | ` +
       `${Math.round(r.rating / 10) * 10} | ${r.games} | ${(100 * r.score).toFixed(1)}% | ± ${r.margin.toFixed(0)} |`);
   }
-  // The widest step between neighbouring points kept.
   const kept = rated.filter((r) => !leftOut.has(r.elo)).map((r) => ({ name: r.name, elo: Math.round(r.rating / 10) * 10 }));
-  const steps = kept.slice(1).map((r, i) => ({ from: kept[i], to: r, gap: r.elo - kept[i].elo }));
-  if (steps.length > 0) {
-    const widest = steps.reduce((x, y) => (y.gap > x.gap ? y : x));
-    lines.push('', `The widest step between neighbouring points: ${widest.gap} (${widest.from.name} to ${widest.to.name}).`);
-  }
+  const widest = widestStep(kept);
+  if (widest) lines.push('', widest);
   return lines.join('\n');
+}
+
+// The widest step between neighbouring points kept ({ name, elo }, weakest first).
+function widestStep(kept) {
+  const steps = kept.slice(1).map((r, i) => ({ from: kept[i], to: r, gap: r.elo - kept[i].elo }));
+  if (steps.length === 0) return null;
+  const widest = steps.reduce((x, y) => (y.gap > x.gap ? y : x));
+  return `The widest step between neighbouring points: ${widest.gap} (${widest.from.name} to ${widest.to.name}).`;
+}
+
+// The text between README.md's markers <!-- NAME:begin --> and <!-- NAME:end -->.
+function readmeBlock(name) {
+  const readme = fs.readFileSync(readmeFile, 'utf8');
+  const a = readme.indexOf(`<!-- ${name}:begin -->`);
+  const b = readme.indexOf(`<!-- ${name}:end -->`);
+  if (a < 0 || b < a) throw new Error(`README.md lacks the <!-- ${name}:begin --> ... <!-- ${name}:end --> markers`);
+  return readme.slice(a + `<!-- ${name}:begin -->`.length, b).replace(/^\n/, '').replace(/\n$/, '');
+}
+
+// The strength block after a run of some points (--only): the README's block with
+// the rows of each point played replaced by this run's. A point's old rows are found
+// through the rating its row of the second table shows (the block names the points
+// as the run that measured them did, by their elo in the table at the time), and a
+// point the block lacks is added at the end of both tables.
+function mergeStrength(result, text) {
+  const lines = readmeBlock('strength').split('\n');
+  const fresh = text.split('\n');
+  const cells = (line) => line.split('|').slice(1, -1).map((c) => c.trim());
+  const bareName = (cell) => cell.replace(/ \(left out[^)]*\)$/, '');
+  // The rows of the table whose header starts with `head` (line indices).
+  const rowsOf = (ls, head) => {
+    const h = ls.findIndex((l) => l.startsWith(head));
+    if (h < 0) throw new Error('README.md\'s strength block is not the tool\'s: play the whole table');
+    const rows = [];
+    for (let i = h + 2; i < ls.length && ls[i].startsWith('|'); i++) rows.push(i);
+    return rows;
+  };
+  const MATCHES = '| point | anchor |';
+  const POINTS = '| point | rating |';
+  const out = [...lines];
+  const drop = new Set();
+  const insertAt = new Map();  // line index -> lines put before it
+  const put = (i, ls) => insertAt.set(i, [...(insertAt.get(i) ?? []), ...ls]);
+  const oldMatches = rowsOf(lines, MATCHES);
+  const oldPoints = rowsOf(lines, POINTS);
+  for (const r of result.rated) {
+    const newMatches = rowsOf(fresh, MATCHES).filter((i) => cells(fresh[i])[0] === r.name).map((i) => fresh[i]);
+    const newPoint = rowsOf(fresh, POINTS).filter((i) => bareName(cells(fresh[i])[0]) === r.name).map((i) => fresh[i]);
+    const was = oldPoints.find((i) => !/\(left out/.test(lines[i]) && Number(cells(lines[i])[1]) === r.elo);
+    const oldName = was === undefined ? null : cells(lines[was])[0];
+    const matchRows = oldMatches.filter((i) => cells(lines[i])[0] === oldName);
+    matchRows.forEach((i) => drop.add(i));
+    put(matchRows.length > 0 ? matchRows[0] : oldMatches.at(-1) + 1, newMatches);
+    if (was !== undefined) drop.add(was);
+    put(was ?? oldPoints.at(-1) + 1, newPoint);
+  }
+  const merged = [];
+  for (let i = 0; i <= out.length; i++) {
+    merged.push(...(insertAt.get(i) ?? []));
+    if (i < out.length && !drop.has(i)) merged.push(out[i]);
+  }
+  // The header's date, and the widest step again over the merged second table.
+  const names = result.rated.map((r) => r.name).join(', ');
+  merged[0] = merged[0].replace(/^Measured on (\S+) /, (m, d) => (d === result.date ? m : `Measured on ${d} (${names} on ${result.date}) `));
+  const kept = rowsOf(merged, POINTS).map((i) => cells(merged[i])).filter((c) => !/\(left out/.test(c[0]))
+    .map((c) => ({ name: c[0], elo: Number(c[1]) }));
+  const w = merged.findIndex((l) => l.startsWith('The widest step'));
+  const widest = widestStep(kept);
+  if (w >= 0 && widest) merged[w] = widest;
+  return merged.join('\n');
 }
 
 // Replaces the text between README.md's markers <!-- NAME:begin --> and <!-- NAME:end -->.
@@ -510,7 +583,9 @@ function replaceReadmeBlock(name, text) {
 // way to the level). Throws when the elos do not rise and pruning cannot mend it.
 function pointsLeftOut(o, result) {
   const { points } = readTable();
-  const measured = points.map((p) => result.rated.find((r) => r.elo === p.elo));
+  // With --only, the points not played at their elos in the table.
+  const measured = points.map((p) => result.rated.find((r) => r.elo === p.elo) ??
+    (o.only && !o.only.includes(p.elo) ? { rating: p.elo } : null));
   if (measured.some((m) => !m)) throw new Error('--write needs every point of the table rated in one run');
   const rounded = measured.map((m) => Math.round(m.rating / 10) * 10);
   const kept = [];
@@ -533,12 +608,15 @@ function pointsLeftOut(o, result) {
   return out;
 }
 
-function writeResults(result, text, leftOut) {
+function writeResults(o, result, text, leftOut) {
   const { doc, points: all } = readTable();
   const points = all.filter((p) => !leftOut.has(p.elo));
   const measured = points.map((p) => result.rated.find((r) => r.elo === p.elo));
-  const rounded = measured.map((m) => Math.round(m.rating / 10) * 10);
+  const rounded = measured.map((m) => m && Math.round(m.rating / 10) * 10);
+  // With --only, the block merged before the elos change (it finds the points by them).
+  const block = o.only ? mergeStrength(result, text) : text;
   points.forEach((p, i) => {
+    if (!measured[i]) return;  // not played (--only): as the table holds it
     p.elo = rounded[i];
     p.games = measured[i].games;
     p.score = Math.round(measured[i].score * 1000) / 1000;
@@ -553,7 +631,7 @@ function writeResults(result, text, leftOut) {
   doc.ratings = points;
   fs.writeFileSync(dataFile, JSON.stringify(doc, null, 2) + '\n');
   console.log(`written to ${dataFile}`);
-  replaceReadmeBlock('strength', text);
+  replaceReadmeBlock('strength', block);
 }
 
 // ---- Single matches: UCI_Elo checks and level pairs ----
