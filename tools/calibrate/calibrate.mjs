@@ -40,7 +40,8 @@
 //   node tools/calibrate/calibrate.mjs --check-elo 1400,1700,2000 [--check-games 80] [--write]
 //   node tools/calibrate/calibrate.mjs --check-chain 800,1100 [--max-games 400] [--write]
 //   node tools/calibrate/calibrate.mjs --versus beginner:random,beginner:easy [--write]
-//   node tools/calibrate/calibrate.mjs --acpl [--out DIR] [--depth 12] [--sample N] [--write]
+//   node tools/calibrate/calibrate.mjs --acpl [--out DIR] [--depth 12] [--sample N]
+//        [--sample-of beginner:400,easy:400] [--write]
 // and all in one go, the table rated and written first and the checks then played
 // on it: --rate with any of --check-elo, --check-chain, --versus and --acpl.
 //
@@ -66,9 +67,12 @@
 // (--games unless given) but for the chain's point matches. --acpl replays the
 // rating games of an earlier run (the PGN files in --out; the points at the
 // ratings of its ratings.json) with Stockfish at --depth and prints each point's
-// average centipawn loss and blunder rate (moves losing 300 or more; evaluations
-// held within +-1000), over at most --sample games a point taken in turn from its
-// matches, and the steps up the table where either does not fall. With --write,
+// average centipawn loss, the same over the moves from a position within the bound
+// ("while open": a move where the game is decided shows no loss), each with its
+// margin, and the blunder rate (moves losing 300 or more; evaluations held within
+// +-1000), over at most --sample games a point (--sample-of NAME:N for a point by
+// the name its files give it) taken in turn from its matches, and the steps up the
+// table where one does not fall. With --write,
 // each check replaces its own block of README.md. --dry-run allows fewer games than
 // 40, for trying the tool at a short clock, and never writes.
 import { spawn } from 'node:child_process';
@@ -116,6 +120,7 @@ function parseArgs(argv) {
     acpl: false,
     depth: 12,
     sample: Infinity,
+    sampleOf: new Map(),
     prune: false,
   };
   for (let i = 0; i < argv.length; i++) {
@@ -161,6 +166,13 @@ function parseArgs(argv) {
     } else if (a === '--acpl') o.acpl = true;
     else if (a === '--depth') o.depth = count(next(), 1);
     else if (a === '--sample') o.sample = count(next(), 1);
+    else if (a === '--sample-of') {
+      for (const item of next().split(',')) {
+        const [name, n] = item.split(':');
+        if (!name || n === undefined) throw new Error(`${a} needs NAME:N, not "${item}"`);
+        o.sampleOf.set(name, count(n, 1));
+      }
+    }
     else if (a === '--help' || a === '-h') {
       const text = fs.readFileSync(fileURLToPath(import.meta.url), 'utf8').split('\n');
       console.log(text.slice(1, text.findIndex((l) => l.startsWith('import '))).join('\n'));
@@ -790,10 +802,11 @@ async function acpl(o) {
   }
   const games = [];
   for (const [point, files] of byPoint) {
+    const sample = o.sampleOf.get(point) ?? o.sample;
     let taken = 0;
-    for (let i = 0; taken < o.sample && files.some((f) => i < f.length); i++) {
+    for (let i = 0; taken < sample && files.some((f) => i < f.length); i++) {
       for (const f of files) {
-        if (i < f.length && taken < o.sample) {
+        if (i < f.length && taken < sample) {
           games.push({ point, text: f[i] });
           taken++;
         }
@@ -814,17 +827,23 @@ async function acpl(o) {
       } catch {
         continue;
       }
-      if (!per.has(point)) per.set(point, { games: 0, moves: 0, loss: 0, blunders: 0 });
+      if (!per.has(point)) per.set(point, { games: [], blunders: 0 });
       const stat = per.get(point);
-      stat.games++;
+      const game = { moves: 0, loss: 0, openMoves: 0, openLoss: 0 };
+      stat.games.push(game);
       const ours = /\[White "torvane"\]/.test(text) ? 'w' : 'b';
       for (const mv of board.history({ verbose: true })) {
         if (mv.color !== ours) continue;
         const best = await sf.score(mv.before, o.depth);
         const after = -(await sf.score(mv.after, o.depth - 1));
         const loss = Math.max(0, best - after);
-        stat.moves++;
-        stat.loss += loss;
+        game.moves++;
+        game.loss += loss;
+        // A move from a position held at the bound loses nothing it can show.
+        if (Math.abs(best) < 1000) {
+          game.openMoves++;
+          game.openLoss += loss;
+        }
         if (loss >= 300) stat.blunders++;
       }
     }
@@ -841,23 +860,40 @@ async function acpl(o) {
     const p = points.find((q) => pointName(q) === name);
     return { rating: r ? r.rating : p ? p.elo : Infinity, level: r ? r.level : p?.level, leftOut: !!r?.leftOut };
   };
-  const rows = [...per].map(([point, s]) => ({ point, ...info(point), games: s.games, moves: s.moves,
-    loss: s.loss / Math.max(1, s.moves), blunders: s.blunders / Math.max(1, s.moves) }))
-    .sort((x, y) => x.rating - y.rating);
+  // The average loss a move over a point's games, and its 95% margin with the game as
+  // the unit (the moves of one game are not independent of each other).
+  const average = (games, loss, moves) => {
+    const n = games.length;
+    const total = games.reduce((x, g) => x + g[moves], 0);
+    const mean = games.reduce((x, g) => x + g[loss], 0) / Math.max(1, total);
+    const variance = games.reduce((x, g) => x + (g[loss] - mean * g[moves]) ** 2, 0) / Math.max(1, n - 1);
+    return { mean, margin: (Z95 * Math.sqrt(variance / Math.max(1, n))) / Math.max(1, total / Math.max(1, n)) };
+  };
+  const rows = [...per].map(([point, s]) => {
+    const moves = s.games.reduce((x, g) => x + g.moves, 0);
+    const all = average(s.games, 'loss', 'moves');
+    const open = average(s.games, 'openLoss', 'openMoves');
+    return { point, ...info(point), games: s.games.length, moves, loss: all.mean, lossMargin: all.margin,
+      open: open.mean, openMargin: open.margin, blunders: s.blunders / Math.max(1, moves) };
+  }).sort((x, y) => x.rating - y.rating);
+  const sampleText = [Number.isFinite(o.sample) ? `up to ${o.sample} games a point` : null,
+    ...[...o.sampleOf].map(([name, n]) => `up to ${n} for \`${name}\``)].filter((t) => t).join(', ');
   const lines = [`How each point errs in its rating games (Stockfish at depth ${o.depth}; evaluations held within ` +
-    `±1000; a blunder loses 300 or more${Number.isFinite(o.sample) ? `; up to ${o.sample} games a point` : ''}), ` +
-    'weakest first:', '', '| point | rating | games | moves | average centipawn loss | blunders |',
-    '| --- | --- | --- | --- | --- | --- |'];
+    `±1000, and "while open" over the moves from a position within them; a blunder loses 300 or more` +
+    `${sampleText ? `; ${sampleText}` : ''}; margins 95%, by game), ` +
+    'weakest first:', '', '| point | rating | games | moves | average centipawn loss | while open | blunders |',
+    '| --- | --- | --- | --- | --- | --- | --- |'];
   for (const r of rows) {
     const name = (r.level ? `${doc.levels?.[r.level]?.label ?? r.level} (\`${r.point}\`)` : `\`${r.point}\``) +
       (r.leftOut ? ' (left out of the table)' : '');
     const rating = Number.isFinite(r.rating) ? Math.round(r.rating / 10) * 10 : '?';
-    lines.push(`| ${name} | ${rating} | ${r.games} | ${r.moves} | ${r.loss.toFixed(0)} | ` +
-      `${(100 * r.blunders).toFixed(1)}% |`);
+    lines.push(`| ${name} | ${rating} | ${r.games} | ${r.moves} | ${r.loss.toFixed(0)} ± ${r.lossMargin.toFixed(0)} | ` +
+      `${r.open.toFixed(0)} ± ${r.openMargin.toFixed(0)} | ${(100 * r.blunders).toFixed(1)}% |`);
   }
-  // Both should fall at every step up the table (the points it holds).
+  // Each should fall at every step up the table (the points it holds).
   const inTable = rows.filter((r) => !r.leftOut);
-  for (const [what, key] of [['The average loss', 'loss'], ['The blunder rate', 'blunders']]) {
+  for (const [what, key] of [['The average loss', 'loss'], ['The average loss while open', 'open'],
+    ['The blunder rate', 'blunders']]) {
     const up = inTable.slice(1).filter((r, i) => r[key] > inTable[i][key]).map((r) => `\`${r.point}\``);
     lines.push('', `${what} falls at every step up the table` +
       `${up.length === 0 ? '' : `, but for the step${up.length > 1 ? 's' : ''} to ${up.join(', ')}`}.`);
