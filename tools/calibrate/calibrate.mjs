@@ -40,9 +40,16 @@
 //   node tools/calibrate/calibrate.mjs --check-elo 1400,1700,2000 [--check-games 80] [--write]
 //   node tools/calibrate/calibrate.mjs --check-chain 800,1100 [--max-games 400] [--write]
 //   node tools/calibrate/calibrate.mjs --versus beginner:random,beginner:easy [--write]
-//   node tools/calibrate/calibrate.mjs --acpl [--out DIR] [--depth 12] [--sample N] [--write]
+//   node tools/calibrate/calibrate.mjs --acpl [--out DIR] [--depth 12] [--sample N]
+//        [--sample-of beginner:400,easy:400] [--write]
 // and all in one go, the table rated and written first and the checks then played
 // on it: --rate with any of --check-elo, --check-chain, --versus and --acpl.
+//
+// --only plays the points it names and no other: the rest stand as the table holds
+// them, a chained anchor not played at its elo and margin there. --write then
+// stores the points played, their rows of README.md's strength block replacing
+// theirs and the other rows kept, when the table still rises with their new elos
+// (--prune needs the whole table).
 //
 // --write stores the measured elos (rounded to tens) with their games, score and
 // margin in the table, the levels' "rating" keys and the "(about N)" of their
@@ -60,9 +67,12 @@
 // (--games unless given) but for the chain's point matches. --acpl replays the
 // rating games of an earlier run (the PGN files in --out; the points at the
 // ratings of its ratings.json) with Stockfish at --depth and prints each point's
-// average centipawn loss and blunder rate (moves losing 300 or more; evaluations
-// held within +-1000), over at most --sample games a point taken in turn from its
-// matches, and the steps up the table where either does not fall. With --write,
+// average centipawn loss, the same over the moves from a position within the bound
+// ("while open": a move where the game is decided shows no loss), each with its
+// margin, and the blunder rate (moves losing 300 or more; evaluations held within
+// +-1000), over at most --sample games a point (--sample-of NAME:N for a point by
+// the name its files give it) taken in turn from its matches, and the steps up the
+// table where one does not fall. With --write,
 // each check replaces its own block of README.md. --dry-run allows fewer games than
 // 40, for trying the tool at a short clock, and never writes.
 import { spawn } from 'node:child_process';
@@ -110,6 +120,7 @@ function parseArgs(argv) {
     acpl: false,
     depth: 12,
     sample: Infinity,
+    sampleOf: new Map(),
     prune: false,
   };
   for (let i = 0; i < argv.length; i++) {
@@ -155,6 +166,13 @@ function parseArgs(argv) {
     } else if (a === '--acpl') o.acpl = true;
     else if (a === '--depth') o.depth = count(next(), 1);
     else if (a === '--sample') o.sample = count(next(), 1);
+    else if (a === '--sample-of') {
+      for (const item of next().split(',')) {
+        const [name, n] = item.split(':');
+        if (!name || n === undefined) throw new Error(`${a} needs NAME:N, not "${item}"`);
+        o.sampleOf.set(name, count(n, 1));
+      }
+    }
     else if (a === '--help' || a === '-h') {
       const text = fs.readFileSync(fileURLToPath(import.meta.url), 'utf8').split('\n');
       console.log(text.slice(1, text.findIndex((l) => l.startsWith('import '))).join('\n'));
@@ -167,6 +185,7 @@ function parseArgs(argv) {
   // Without a check the run rates the table; with one, only when --rate asks too.
   if (o.checkElo.length + o.checkChain.length + o.versus.length === 0 && !o.acpl) o.rate = true;
   if (o.dryRun) o.write = false;
+  if (o.only && o.prune) throw new Error('--prune needs the whole table played (no --only)');
   // Whole openings in a batch: a game and its reverse share one.
   o.batch += o.batch % 2;
   o.maxGames = Math.max(o.maxGames, o.games);
@@ -380,14 +399,14 @@ function moreGames(o, plan, rated, wanted) {
 
 // Rates the planned points from the strongest down with the games played so far. A
 // chained anchor that was not rated in this run counts at its elo in the table,
-// with no margin.
+// with the margin the table holds for it (none when it holds none).
 function ratePlan(plan) {
   const rated = new Map();  // elo in the file -> { rating, margin, games, score }
   for (const { point, matches } of plan) {
     const parts = [];
     for (const m of matches) {
       const base = m.anchor.sf ? { rating: m.anchor.sf, margin: 0 } : rated.get(m.anchor.point.elo) ||
-        { rating: m.anchor.point.elo, margin: 0 };
+        { rating: m.anchor.point.elo, margin: m.anchor.point.margin ?? 0 };
       m.base = base;
       if (m.w + m.d + m.l === 0) continue;
       const diff = measure(m.w, m.d, m.l);
@@ -461,7 +480,7 @@ async function ratePoints(o) {
   const text = strengthTables(result, leftOut);
   console.log('\n' + text);
   if (faults > 0) console.log(`\n${faults} games ended by an illegal move, a crash or a loss on time: see the PGN files`);
-  if (o.write) writeResults(result, text, leftOut);
+  if (o.write) writeResults(o, result, text, leftOut);
 }
 
 function strengthTables(result, leftOut) {
@@ -481,14 +500,80 @@ function strengthTables(result, leftOut) {
     lines.push(`| ${r.name}${leftOut.has(r.elo) ? ' (left out: out of order)' : ''} | ` +
       `${Math.round(r.rating / 10) * 10} | ${r.games} | ${(100 * r.score).toFixed(1)}% | ± ${r.margin.toFixed(0)} |`);
   }
-  // The widest step between neighbouring points kept.
   const kept = rated.filter((r) => !leftOut.has(r.elo)).map((r) => ({ name: r.name, elo: Math.round(r.rating / 10) * 10 }));
-  const steps = kept.slice(1).map((r, i) => ({ from: kept[i], to: r, gap: r.elo - kept[i].elo }));
-  if (steps.length > 0) {
-    const widest = steps.reduce((x, y) => (y.gap > x.gap ? y : x));
-    lines.push('', `The widest step between neighbouring points: ${widest.gap} (${widest.from.name} to ${widest.to.name}).`);
-  }
+  const widest = widestStep(kept);
+  if (widest) lines.push('', widest);
   return lines.join('\n');
+}
+
+// The widest step between neighbouring points kept ({ name, elo }, weakest first).
+function widestStep(kept) {
+  const steps = kept.slice(1).map((r, i) => ({ from: kept[i], to: r, gap: r.elo - kept[i].elo }));
+  if (steps.length === 0) return null;
+  const widest = steps.reduce((x, y) => (y.gap > x.gap ? y : x));
+  return `The widest step between neighbouring points: ${widest.gap} (${widest.from.name} to ${widest.to.name}).`;
+}
+
+// The text between README.md's markers <!-- NAME:begin --> and <!-- NAME:end -->.
+function readmeBlock(name) {
+  const readme = fs.readFileSync(readmeFile, 'utf8');
+  const a = readme.indexOf(`<!-- ${name}:begin -->`);
+  const b = readme.indexOf(`<!-- ${name}:end -->`);
+  if (a < 0 || b < a) throw new Error(`README.md lacks the <!-- ${name}:begin --> ... <!-- ${name}:end --> markers`);
+  return readme.slice(a + `<!-- ${name}:begin -->`.length, b).replace(/^\n/, '').replace(/\n$/, '');
+}
+
+// The strength block after a run of some points (--only): the README's block with
+// the rows of each point played replaced by this run's. A point's old rows are found
+// through the rating its row of the second table shows (the block names the points
+// as the run that measured them did, by their elo in the table at the time), and a
+// point the block lacks is added at the end of both tables.
+function mergeStrength(result, text) {
+  const lines = readmeBlock('strength').split('\n');
+  const fresh = text.split('\n');
+  const cells = (line) => line.split('|').slice(1, -1).map((c) => c.trim());
+  const bareName = (cell) => cell.replace(/ \(left out[^)]*\)$/, '');
+  // The rows of the table whose header starts with `head` (line indices).
+  const rowsOf = (ls, head) => {
+    const h = ls.findIndex((l) => l.startsWith(head));
+    if (h < 0) throw new Error('README.md\'s strength block is not the tool\'s: play the whole table');
+    const rows = [];
+    for (let i = h + 2; i < ls.length && ls[i].startsWith('|'); i++) rows.push(i);
+    return rows;
+  };
+  const MATCHES = '| point | anchor |';
+  const POINTS = '| point | rating |';
+  const out = [...lines];
+  const drop = new Set();
+  const insertAt = new Map();  // line index -> lines put before it
+  const put = (i, ls) => insertAt.set(i, [...(insertAt.get(i) ?? []), ...ls]);
+  const oldMatches = rowsOf(lines, MATCHES);
+  const oldPoints = rowsOf(lines, POINTS);
+  for (const r of result.rated) {
+    const newMatches = rowsOf(fresh, MATCHES).filter((i) => cells(fresh[i])[0] === r.name).map((i) => fresh[i]);
+    const newPoint = rowsOf(fresh, POINTS).filter((i) => bareName(cells(fresh[i])[0]) === r.name).map((i) => fresh[i]);
+    const was = oldPoints.find((i) => !/\(left out/.test(lines[i]) && Number(cells(lines[i])[1]) === r.elo);
+    const oldName = was === undefined ? null : cells(lines[was])[0];
+    const matchRows = oldMatches.filter((i) => cells(lines[i])[0] === oldName);
+    matchRows.forEach((i) => drop.add(i));
+    put(matchRows.length > 0 ? matchRows[0] : oldMatches.at(-1) + 1, newMatches);
+    if (was !== undefined) drop.add(was);
+    put(was ?? oldPoints.at(-1) + 1, newPoint);
+  }
+  const merged = [];
+  for (let i = 0; i <= out.length; i++) {
+    merged.push(...(insertAt.get(i) ?? []));
+    if (i < out.length && !drop.has(i)) merged.push(out[i]);
+  }
+  // The header's date, and the widest step again over the merged second table.
+  const names = result.rated.map((r) => r.name).join(', ');
+  merged[0] = merged[0].replace(/^Measured on (\S+) /, (m, d) => (d === result.date ? m : `Measured on ${d} (${names} on ${result.date}) `));
+  const kept = rowsOf(merged, POINTS).map((i) => cells(merged[i])).filter((c) => !/\(left out/.test(c[0]))
+    .map((c) => ({ name: c[0], elo: Number(c[1]) }));
+  const w = merged.findIndex((l) => l.startsWith('The widest step'));
+  const widest = widestStep(kept);
+  if (w >= 0 && widest) merged[w] = widest;
+  return merged.join('\n');
 }
 
 // Replaces the text between README.md's markers <!-- NAME:begin --> and <!-- NAME:end -->.
@@ -510,7 +595,9 @@ function replaceReadmeBlock(name, text) {
 // way to the level). Throws when the elos do not rise and pruning cannot mend it.
 function pointsLeftOut(o, result) {
   const { points } = readTable();
-  const measured = points.map((p) => result.rated.find((r) => r.elo === p.elo));
+  // With --only, the points not played at their elos in the table.
+  const measured = points.map((p) => result.rated.find((r) => r.elo === p.elo) ??
+    (o.only && !o.only.includes(p.elo) ? { rating: p.elo } : null));
   if (measured.some((m) => !m)) throw new Error('--write needs every point of the table rated in one run');
   const rounded = measured.map((m) => Math.round(m.rating / 10) * 10);
   const kept = [];
@@ -533,12 +620,15 @@ function pointsLeftOut(o, result) {
   return out;
 }
 
-function writeResults(result, text, leftOut) {
+function writeResults(o, result, text, leftOut) {
   const { doc, points: all } = readTable();
   const points = all.filter((p) => !leftOut.has(p.elo));
   const measured = points.map((p) => result.rated.find((r) => r.elo === p.elo));
-  const rounded = measured.map((m) => Math.round(m.rating / 10) * 10);
+  const rounded = measured.map((m) => m && Math.round(m.rating / 10) * 10);
+  // With --only, the block merged before the elos change (it finds the points by them).
+  const block = o.only ? mergeStrength(result, text) : text;
   points.forEach((p, i) => {
+    if (!measured[i]) return;  // not played (--only): as the table holds it
     p.elo = rounded[i];
     p.games = measured[i].games;
     p.score = Math.round(measured[i].score * 1000) / 1000;
@@ -553,7 +643,7 @@ function writeResults(result, text, leftOut) {
   doc.ratings = points;
   fs.writeFileSync(dataFile, JSON.stringify(doc, null, 2) + '\n');
   console.log(`written to ${dataFile}`);
-  replaceReadmeBlock('strength', text);
+  replaceReadmeBlock('strength', block);
 }
 
 // ---- Single matches: UCI_Elo checks and level pairs ----
@@ -712,10 +802,11 @@ async function acpl(o) {
   }
   const games = [];
   for (const [point, files] of byPoint) {
+    const sample = o.sampleOf.get(point) ?? o.sample;
     let taken = 0;
-    for (let i = 0; taken < o.sample && files.some((f) => i < f.length); i++) {
+    for (let i = 0; taken < sample && files.some((f) => i < f.length); i++) {
       for (const f of files) {
-        if (i < f.length && taken < o.sample) {
+        if (i < f.length && taken < sample) {
           games.push({ point, text: f[i] });
           taken++;
         }
@@ -736,17 +827,23 @@ async function acpl(o) {
       } catch {
         continue;
       }
-      if (!per.has(point)) per.set(point, { games: 0, moves: 0, loss: 0, blunders: 0 });
+      if (!per.has(point)) per.set(point, { games: [], blunders: 0 });
       const stat = per.get(point);
-      stat.games++;
+      const game = { moves: 0, loss: 0, openMoves: 0, openLoss: 0 };
+      stat.games.push(game);
       const ours = /\[White "torvane"\]/.test(text) ? 'w' : 'b';
       for (const mv of board.history({ verbose: true })) {
         if (mv.color !== ours) continue;
         const best = await sf.score(mv.before, o.depth);
         const after = -(await sf.score(mv.after, o.depth - 1));
         const loss = Math.max(0, best - after);
-        stat.moves++;
-        stat.loss += loss;
+        game.moves++;
+        game.loss += loss;
+        // A move from a position held at the bound loses nothing it can show.
+        if (Math.abs(best) < 1000) {
+          game.openMoves++;
+          game.openLoss += loss;
+        }
         if (loss >= 300) stat.blunders++;
       }
     }
@@ -763,23 +860,40 @@ async function acpl(o) {
     const p = points.find((q) => pointName(q) === name);
     return { rating: r ? r.rating : p ? p.elo : Infinity, level: r ? r.level : p?.level, leftOut: !!r?.leftOut };
   };
-  const rows = [...per].map(([point, s]) => ({ point, ...info(point), games: s.games, moves: s.moves,
-    loss: s.loss / Math.max(1, s.moves), blunders: s.blunders / Math.max(1, s.moves) }))
-    .sort((x, y) => x.rating - y.rating);
+  // The average loss a move over a point's games, and its 95% margin with the game as
+  // the unit (the moves of one game are not independent of each other).
+  const average = (games, loss, moves) => {
+    const n = games.length;
+    const total = games.reduce((x, g) => x + g[moves], 0);
+    const mean = games.reduce((x, g) => x + g[loss], 0) / Math.max(1, total);
+    const variance = games.reduce((x, g) => x + (g[loss] - mean * g[moves]) ** 2, 0) / Math.max(1, n - 1);
+    return { mean, margin: (Z95 * Math.sqrt(variance / Math.max(1, n))) / Math.max(1, total / Math.max(1, n)) };
+  };
+  const rows = [...per].map(([point, s]) => {
+    const moves = s.games.reduce((x, g) => x + g.moves, 0);
+    const all = average(s.games, 'loss', 'moves');
+    const open = average(s.games, 'openLoss', 'openMoves');
+    return { point, ...info(point), games: s.games.length, moves, loss: all.mean, lossMargin: all.margin,
+      open: open.mean, openMargin: open.margin, blunders: s.blunders / Math.max(1, moves) };
+  }).sort((x, y) => x.rating - y.rating);
+  const sampleText = [Number.isFinite(o.sample) ? `up to ${o.sample} games a point` : null,
+    ...[...o.sampleOf].map(([name, n]) => `up to ${n} for \`${name}\``)].filter((t) => t).join(', ');
   const lines = [`How each point errs in its rating games (Stockfish at depth ${o.depth}; evaluations held within ` +
-    `±1000; a blunder loses 300 or more${Number.isFinite(o.sample) ? `; up to ${o.sample} games a point` : ''}), ` +
-    'weakest first:', '', '| point | rating | games | moves | average centipawn loss | blunders |',
-    '| --- | --- | --- | --- | --- | --- |'];
+    `±1000, and "while open" over the moves from a position within them; a blunder loses 300 or more` +
+    `${sampleText ? `; ${sampleText}` : ''}; margins 95%, by game), ` +
+    'weakest first:', '', '| point | rating | games | moves | average centipawn loss | while open | blunders |',
+    '| --- | --- | --- | --- | --- | --- | --- |'];
   for (const r of rows) {
     const name = (r.level ? `${doc.levels?.[r.level]?.label ?? r.level} (\`${r.point}\`)` : `\`${r.point}\``) +
       (r.leftOut ? ' (left out of the table)' : '');
     const rating = Number.isFinite(r.rating) ? Math.round(r.rating / 10) * 10 : '?';
-    lines.push(`| ${name} | ${rating} | ${r.games} | ${r.moves} | ${r.loss.toFixed(0)} | ` +
-      `${(100 * r.blunders).toFixed(1)}% |`);
+    lines.push(`| ${name} | ${rating} | ${r.games} | ${r.moves} | ${r.loss.toFixed(0)} ± ${r.lossMargin.toFixed(0)} | ` +
+      `${r.open.toFixed(0)} ± ${r.openMargin.toFixed(0)} | ${(100 * r.blunders).toFixed(1)}% |`);
   }
-  // Both should fall at every step up the table (the points it holds).
+  // Each should fall at every step up the table (the points it holds).
   const inTable = rows.filter((r) => !r.leftOut);
-  for (const [what, key] of [['The average loss', 'loss'], ['The blunder rate', 'blunders']]) {
+  for (const [what, key] of [['The average loss', 'loss'], ['The average loss while open', 'open'],
+    ['The blunder rate', 'blunders']]) {
     const up = inTable.slice(1).filter((r, i) => r[key] > inTable[i][key]).map((r) => `\`${r.point}\``);
     lines.push('', `${what} falls at every step up the table` +
       `${up.length === 0 ? '' : `, but for the step${up.length > 1 ? 's' : ''} to ${up.join(', ')}`}.`);
