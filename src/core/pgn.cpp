@@ -76,8 +76,10 @@ std::string ChessGame::to_pgn(const Dict& headers, const std::vector<std::string
         {"White", "White"},       {"Black", "Black"},  {"Result", is_over() ? result : "*"},
     };
     if (headers.is_object()) {
+        // The position tags are the game's own (below), never a caller's.
         for (const auto& [name, value] : headers.items())
-            set_tag(tags, name, value.is_string() ? value.get<std::string>() : value.dump());
+            if (name != "SetUp" && name != "FEN")
+                set_tag(tags, name, value.is_string() ? value.get<std::string>() : value.dump());
     }
     if (start_fen != Chess::START_FEN) {
         set_tag(tags, "SetUp", "1");

@@ -9,7 +9,9 @@
 
 Dict PgnRecord::headers() const {
     Dict h = Dict::object();
-    for (const auto& [name, value] : tags) h[name] = value;
+    // A repeated name keeps its first value, as tag() reads it.
+    for (const auto& [name, value] : tags)
+        if (!h.contains(name)) h[name] = value;
     return h;
 }
 

@@ -37,20 +37,41 @@ TEST(PgnReader, SkipsCommentsVariationsGlyphsAndReadsSeveralGames) {
     EXPECT_FALSE(r.games[2].game.is_over());
 }
 
-TEST(PgnReader, AFenTagWithTextAfterItsFieldsStartsFromTheCleanPosition) {
-    // The position reader passes over what follows the six fields; the game must
-    // not keep it, or its export (a control character, a brace in the FEN tag)
-    // reads back as another game.
-    const std::string text =
-        std::string("[FEN \"7k/8/8/8/8/8/8/KR6 w - - 0 40 \x01") + '\0' + "a0\r {t\"]\n\n40. Rb8+ Kh7 *";
-    const PgnReader::Result r = PgnReader::read(text);
-    ASSERT_EQ(r.games.size(), 1u);
-    const PgnRecord& rec = r.games[0];
-    EXPECT_EQ(rec.game.start_fen, "7k/8/8/8/8/8/8/KR6 w - - 0 40");
-    const PgnReader::Result again = PgnReader::read(rec.game.to_pgn(rec.headers()));
-    ASSERT_EQ(again.games.size(), 1u);
-    EXPECT_EQ(again.games[0].game.start_fen, rec.game.start_fen);
-    EXPECT_EQ(again.games[0].game.moves, rec.game.moves);
+TEST(PgnReader, TheStartPositionExportsAsItWasRead) {
+    // Each game reads to its start position, and its export reads back to the same
+    // start and moves.
+    struct Case {
+        std::string text;
+        const char* start;
+    };
+    const Case cases[] = {
+        // The position reader passes over what follows the six fields; the game must
+        // not keep it, or its export (a control character, a brace in the FEN tag)
+        // reads back as another game.
+        {std::string("[FEN \"7k/8/8/8/8/8/8/KR6 w - - 0 40 \x01") + '\0' + "a0\r {t\"]\n\n40. Rb8+ Kh7 *",
+         "7k/8/8/8/8/8/8/KR6 w - - 0 40"},
+        // A repeated tag reads as its first value, in the export too: an empty FEN
+        // tag (the usual start) followed by one that is no position.
+        {"[FEN \"\"]\n[FEN \"7k,\"]\n\n1. e4 *", Chess::START_FEN},
+        {"[FEN \"7k/8/8/8/8/8/8/KR6 w - - 0 40\"]\n[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 1\"]\n\n40. Rb8+ *",
+         "7k/8/8/8/8/8/8/KR6 w - - 0 40"},
+    };
+    for (const Case& c : cases) {
+        const PgnReader::Result r = PgnReader::read(c.text);
+        ASSERT_EQ(r.games.size(), 1u) << c.text;
+        const PgnRecord& rec = r.games[0];
+        EXPECT_EQ(rec.game.start_fen, c.start);
+        const PgnReader::Result again = PgnReader::read(rec.game.to_pgn(rec.headers()));
+        ASSERT_EQ(again.games.size(), 1u) << rec.game.to_pgn(rec.headers());
+        EXPECT_EQ(again.games[0].game.start_fen, rec.game.start_fen);
+        EXPECT_EQ(again.games[0].game.moves, rec.game.moves);
+    }
+    // The game's own start decides the position tags of its export, whatever the
+    // headers given say.
+    const std::string pgn = ChessGame().to_pgn(Dict{{"FEN", "7k,"}, {"SetUp", "1"}, {"Event", "Club"}});
+    EXPECT_EQ(pgn.find("FEN"), std::string::npos) << pgn;
+    EXPECT_EQ(pgn.find("SetUp"), std::string::npos) << pgn;
+    EXPECT_NE(pgn.find("[Event \"Club\"]"), std::string::npos) << pgn;
 }
 
 TEST(PgnReader, BadGamesAreNamedByGameAndMoveAndTheOthersStillRead) {
