@@ -408,25 +408,11 @@ void ChessSearch::_enter() {
         }
     }
     if (!s_q[p]) {
-        // 7.1. Table probe.
+        // 7.1. Table probe: an entry searched as deep settles the node (not the root's).
         int32_t first = 0;
-        const size_t slot = static_cast<size_t>(pos.hash & _tt_mask);
-        if (tt[slot].key == pos.hash && tt[slot].val != 0) {
-            const TtEntry e = TtEntry::unpack(tt[slot].val);
-            first = e.move;
-            if (p > 0 && e.depth >= s_depth[p]) {
-                int score = e.score;
-                if (score >= MATE_BOUND) {
-                    score -= p;
-                } else if (score <= -MATE_BOUND) {
-                    score += p;
-                }
-                const int kind = e.kind;
-                if (kind == TT_EXACT || (kind == TT_LOWER && score >= beta) ||
-                    (kind == TT_UPPER && score <= alpha))
-                    return _return(score);
-            }
-        }
+        int score = 0;
+        if (_tt_probe(p, alpha, beta, p > 0 ? s_depth[p] : TtEntry::MAX_DEPTH + 1, first, score))
+            return _return(score);
         // 7.2. At the root the previous iteration's best goes first.
         if (p == 0 && best_move != 0) first = best_move;
         s_ttmove[p] = first;
@@ -459,20 +445,8 @@ void ChessSearch::_enter() {
     // 8. Quiescence: every evasion in check, else stand pat and captures. The table
     // answers here too (any entry is deep enough) and gives its move first.
     int32_t first = 0;
-    const size_t slot = static_cast<size_t>(pos.hash & _tt_mask);
-    if (tt[slot].key == pos.hash && tt[slot].val != 0) {
-        const TtEntry e = TtEntry::unpack(tt[slot].val);
-        first = e.move;
-        int score = e.score;
-        if (score >= MATE_BOUND) {
-            score -= p;
-        } else if (score <= -MATE_BOUND) {
-            score += p;
-        }
-        if (e.kind == TT_EXACT || (e.kind == TT_LOWER && score >= beta) ||
-            (e.kind == TT_UPPER && score <= alpha))
-            return _return(score);
-    }
+    int score = 0;
+    if (_tt_probe(p, alpha, beta, 0, first, score)) return _return(score);
     s_ttmove[p] = first;
     if (check) {
         s_best[p] = -INF;
@@ -748,6 +722,23 @@ void ChessSearch::_after_verify() {
     const int score = _ret;
     if (score >= s_beta[p]) return _return(score >= MATE_BOUND ? s_beta[p] : score);
     _begin_moves(p);
+}
+
+bool ChessSearch::_tt_probe(int p, int alpha, int beta, int min_depth, int32_t& first, int& score) const {
+    const size_t slot = static_cast<size_t>(pos.hash & _tt_mask);
+    if (tt[slot].key != pos.hash || tt[slot].val == 0) return false;
+    const TtEntry e = TtEntry::unpack(tt[slot].val);
+    first = e.move;
+    if (e.depth < min_depth) return false;
+    // Mate scores, stored relative to their node, become relative to the root.
+    score = e.score;
+    if (score >= MATE_BOUND) {
+        score -= p;
+    } else if (score <= -MATE_BOUND) {
+        score += p;
+    }
+    return e.kind == TT_EXACT || (e.kind == TT_LOWER && score >= beta) ||
+           (e.kind == TT_UPPER && score <= alpha);
 }
 
 void ChessSearch::tt_store(int p, int score, int kind) {

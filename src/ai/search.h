@@ -226,6 +226,10 @@ private:
     bool _prunable_capture(int p, int32_t m) const;
     void _add_history(int32_t m, int delta);
     bool _losing_capture(int32_t m) const;
+    // The table's entry for the position at ply `p`: its move into `first` (left as
+    // it is when there is none), and whether its score (into `score`) settles a node
+    // of window (alpha, beta) for an entry searched at least `min_depth` deep.
+    bool _tt_probe(int p, int alpha, int beta, int min_depth, int32_t& first, int& score) const;
     // The key of the position after move `m` (pseudo-legal, not made), leaving out
     // the castling-right and en-passant changes: good enough to fetch a table slot.
     int64_t _key_after(int32_t m) const;
