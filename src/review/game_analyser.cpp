@@ -1,7 +1,6 @@
 #include "review/game_analyser.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -264,31 +263,26 @@ PositionEval GameAnalyser::eval_of(const ChessSearch& search, int side) {
 
 int GameAnalyser::drawish_divisor(const ChessPosition& pos) {
     const auto count = [&](int color, int type) { return pos.counts[static_cast<size_t>(color * 8 + type)]; };
-    int pawns = 0;
-    std::array<int, 2> material{}, minors{};
-    for (int c = 0; c < 2; ++c) {
-        pawns += count(c, Chess::PAWN);
-        minors[static_cast<size_t>(c)] = count(c, Chess::KNIGHT) + count(c, Chess::BISHOP);
-        material[static_cast<size_t>(c)] =
-            3 * minors[static_cast<size_t>(c)] + 5 * count(c, Chess::ROOK) + 9 * count(c, Chess::QUEEN);
-    }
-    const int strong = material[0] >= material[1] ? 0 : 1, weak = 1 - strong;
-    const int lead = material[static_cast<size_t>(strong)] - material[static_cast<size_t>(weak)];
-    if (material[static_cast<size_t>(strong)] == 0) return 1;
+    // Pieces besides pawns and kings, a minor piece counting 3.
+    const auto material = [&](int color) {
+        return 3 * (count(color, Chess::KNIGHT) + count(color, Chess::BISHOP)) +
+               5 * count(color, Chess::ROOK) + 9 * count(color, Chess::QUEEN);
+    };
+    const int pawns = count(Chess::WHITE, Chess::PAWN) + count(Chess::BLACK, Chess::PAWN);
+    const int strong = material(Chess::WHITE) >= material(Chess::BLACK) ? Chess::WHITE : Chess::BLACK;
+    const int weak = strong ^ 1;
+    const int ahead = material(strong), behind = material(weak);
+    if (ahead == 0) return 1;
     if (pawns == 0) {
-        const bool two_knights = material[static_cast<size_t>(weak)] == 0 &&
-                                 count(strong, Chess::KNIGHT) == 2 &&
-                                 material[static_cast<size_t>(strong)] == 6;
+        const bool two_knights = behind == 0 && ahead == 6 && count(strong, Chess::KNIGHT) == 2;
         const bool bishop_pair_against_knight =
-            material[static_cast<size_t>(strong)] == 6 && count(strong, Chess::BISHOP) == 2 &&
-            material[static_cast<size_t>(weak)] == 3 && count(weak, Chess::KNIGHT) == 1;
-        if (two_knights || (lead <= 3 && !bishop_pair_against_knight)) return 4;
-        return 1;
+            ahead == 6 && count(strong, Chess::BISHOP) == 2 && behind == 3 && count(weak, Chess::KNIGHT) == 1;
+        return two_knights || (ahead - behind <= 3 && !bishop_pair_against_knight) ? 4 : 1;
     }
     if (pawns == 1) {
         // The same pieces on both sides, type by type.
         for (int t : {Chess::KNIGHT, Chess::BISHOP, Chess::ROOK, Chess::QUEEN})
-            if (count(0, t) != count(1, t)) return 1;
+            if (count(Chess::WHITE, t) != count(Chess::BLACK, t)) return 1;
         return 2;
     }
     return 1;
