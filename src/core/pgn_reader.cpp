@@ -126,7 +126,9 @@ private:
     }
 
     // A game whose moves did not end it takes the result it was given, as a
-    // resignation or an agreed draw (the record names no other way).
+    // resignation or a draw: claimed where the last position allows a claim (three
+    // times the same position, or fifty moves without a capture or a pawn move), else
+    // agreed (the record names no other way).
     void _apply_result() {
         ChessGame& g = _rec.game;
         if (g.is_over()) return;
@@ -136,7 +138,7 @@ private:
         } else if (r == ChessGame::BLACK_WINS) {
             g.resign(Chess::WHITE);
         } else if (r == ChessGame::DRAW) {
-            g.agree_draw();
+            if (!g.claim_draw()) g.agree_draw();
         }
     }
 
