@@ -181,6 +181,10 @@ for (const g of games) {
     m.uci = mv.from + mv.to + (mv.promotion || '');
     g.positions.push({ fen: chess.fen(), over: chess.isCheckmate() ? 'mate' : chess.isStalemate() || chess.isInsufficientMaterial() ? 'draw' : null });
   }
+  // A drawn game that ends where a draw can be claimed (fifty moves, a threefold
+  // repetition) ended by that claim: its last position is the draw, whatever a search
+  // of it would find.
+  if (g.header.Result === '1/2-1/2' && chess.isDraw()) g.positions[g.positions.length - 1].over = 'draw';
   g.positions.forEach((p, i) => {
     const hit = cache[`${cfg.depth} ${p.fen}`];
     if (hit) { p.sf = hit.sf; p.best = hit.best; } else if (!p.over) jobs.push({ g, i });
