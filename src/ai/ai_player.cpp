@@ -133,9 +133,6 @@ void ChessAI::set_level(const std::string& level_id) {
 
 void ChessAI::set_config(const Dict& cfg) {
     config = cfg.is_object() ? cfg : Dict::object();
-    // A level's rating was measured without the search's later refinements: it plays
-    // without them unless its settings ask for them.
-    search.use_refinements = false;
     search.configure(config);
     search.node_limit = static_cast<int64_t>(std::clamp(number_or(config, "nodes", 0.0), 0.0, 1e15));
     model = HumanModel::from(config);

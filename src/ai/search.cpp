@@ -153,7 +153,6 @@ void ChessSearch::configure(const Dict& cfg) {
     if (flag("quiescence")) use_quiescence = cfg["quiescence"].get<bool>();
     if (flag("null_move")) use_null_move = cfg["null_move"].get<bool>();
     if (flag("pawn_structure")) use_pawn_structure = cfg["pawn_structure"].get<bool>();
-    if (flag("refinements")) use_refinements = cfg["refinements"].get<bool>();
 }
 
 void ChessSearch::clear_tables() {

@@ -87,9 +87,6 @@ public:
     bool use_null_move = true;
     double positional = 1.0;
     bool use_pawn_structure = true;
-    // The search's later refinements, switched together: a level keeps them off, so
-    // that it plays the search its rating was measured on.
-    bool use_refinements = true;
     int eval_noise = 0;
     int64_t noise_seed = 0;
     // Limits of the engine front end, not set by configure: a node count after which

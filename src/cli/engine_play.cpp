@@ -37,8 +37,7 @@ Dict full_strength() {
     return Dict{{"blunder_chance", 0.0}, {"max_depth", UNLIMITED_DEPTH},
                 {"time_ms", 1000},       {"eval_noise", 0},
                 {"positional", 1.0},     {"quiescence", true},
-                {"null_move", true},     {"pawn_structure", true},
-                {"refinements", true}};
+                {"null_move", true},     {"pawn_structure", true}};
 }
 
 std::string lowered(std::string text) {
@@ -285,7 +284,6 @@ void EnginePlay::go(const ChessGame& game, const GoLimits& limits, uint64_t line
     s.eval_noise = 0;
     s.positional = 1.0;
     s.use_quiescence = s.use_null_move = s.use_pawn_structure = true;
-    s.use_refinements = false;
     s.configure(config);
     if (limits.depth > 0) s.max_depth = std::min(s.max_depth, limits.depth);
     // "mate N": no deeper than the mate can lie; the search ends by itself at a mate.

@@ -295,8 +295,7 @@ void GameAnalyser::configure_search(ChessSearch& search, int64_t nodes) {
                           {"positional", 1.0},
                           {"quiescence", true},
                           {"null_move", true},
-                          {"pawn_structure", true},
-                          {"refinements", true}});
+                          {"pawn_structure", true}});
     search.node_limit = nodes;
 }
 
