@@ -514,13 +514,22 @@ function widestStep(kept) {
   return `The widest step between neighbouring points: ${widest.gap} (${widest.from.name} to ${widest.to.name}).`;
 }
 
-// The text between README.md's markers <!-- NAME:begin --> and <!-- NAME:end -->.
-function readmeBlock(name) {
+// README.md and where its block NAME lies: the text between its markers
+// <!-- NAME:begin --> and <!-- NAME:end --> runs from `from` to `to`.
+function readmeMarkers(name) {
   const readme = fs.readFileSync(readmeFile, 'utf8');
-  const a = readme.indexOf(`<!-- ${name}:begin -->`);
-  const b = readme.indexOf(`<!-- ${name}:end -->`);
-  if (a < 0 || b < a) throw new Error(`README.md lacks the <!-- ${name}:begin --> ... <!-- ${name}:end --> markers`);
-  return readme.slice(a + `<!-- ${name}:begin -->`.length, b).replace(/^\n/, '').replace(/\n$/, '');
+  const begin = `<!-- ${name}:begin -->`;
+  const end = `<!-- ${name}:end -->`;
+  const a = readme.indexOf(begin);
+  const b = readme.indexOf(end);
+  if (a < 0 || b < a) throw new Error(`README.md lacks the ${begin} ... ${end} markers`);
+  return { readme, from: a + begin.length, to: b };
+}
+
+// The text of README.md's block NAME.
+function readmeBlock(name) {
+  const { readme, from, to } = readmeMarkers(name);
+  return readme.slice(from, to).replace(/^\n/, '').replace(/\n$/, '');
 }
 
 // The strength block after a run of some points (--only): the README's block with
@@ -578,13 +587,8 @@ function mergeStrength(result, text) {
 
 // Replaces the text between README.md's markers <!-- NAME:begin --> and <!-- NAME:end -->.
 function replaceReadmeBlock(name, text) {
-  const readme = fs.readFileSync(readmeFile, 'utf8');
-  const begin = `<!-- ${name}:begin -->`;
-  const end = `<!-- ${name}:end -->`;
-  const a = readme.indexOf(begin);
-  const b = readme.indexOf(end);
-  if (a < 0 || b < a) throw new Error(`README.md lacks the ${begin} ... ${end} markers`);
-  fs.writeFileSync(readmeFile, readme.slice(0, a + begin.length) + '\n' + text + '\n' + readme.slice(b));
+  const { readme, from, to } = readmeMarkers(name);
+  fs.writeFileSync(readmeFile, readme.slice(0, from) + '\n' + text + '\n' + readme.slice(to));
   console.log(`written to ${readmeFile} (${name})`);
 }
 
