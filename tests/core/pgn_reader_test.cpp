@@ -42,22 +42,23 @@ TEST(PgnReader, ADrawnResultIsClaimedWhereTheLastPositionAllowsIt) {
     // claim (what a review of the game must know), any other as agreed.
     struct Case {
         const char* text;
+        const char* result;
         const char* reason;
     };
     const Case cases[] = {
-        {"[FEN \"7k/8/8/8/8/8/8/KR6 w - - 99 80\"]\n\n80. Rb2 1/2-1/2", ChessGame::REASON_FIFTY},
-        {"[FEN \"7k/8/8/8/8/8/8/KR6 w - - 98 80\"]\n\n80. Rb2 1/2-1/2", ChessGame::REASON_AGREEMENT},
-        {"1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 Nf6 4. Ng1 Ng8 1/2-1/2", ChessGame::REASON_THREEFOLD},
-        {"1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 Nf6 1/2-1/2", ChessGame::REASON_AGREEMENT},
+        {"[FEN \"7k/8/8/8/8/8/8/KR6 w - - 99 80\"]\n\n80. Rb2 1/2-1/2", "1/2-1/2", ChessGame::REASON_FIFTY},
+        {"[FEN \"7k/8/8/8/8/8/8/KR6 w - - 98 80\"]\n\n80. Rb2 1/2-1/2", "1/2-1/2",
+         ChessGame::REASON_AGREEMENT},
+        {"1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 Nf6 4. Ng1 Ng8 1/2-1/2", "1/2-1/2", ChessGame::REASON_THREEFOLD},
+        {"1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 Nf6 1/2-1/2", "1/2-1/2", ChessGame::REASON_AGREEMENT},
         // A claim is never read into a decisive result.
-        {"[FEN \"7k/8/8/8/8/8/8/KR6 w - - 99 80\"]\n\n80. Rb2 1-0", ChessGame::REASON_RESIGNATION},
+        {"[FEN \"7k/8/8/8/8/8/8/KR6 w - - 99 80\"]\n\n80. Rb2 1-0", "1-0", ChessGame::REASON_RESIGNATION},
     };
     for (const Case& c : cases) {
         const PgnReader::Result r = PgnReader::read(c.text);
         ASSERT_EQ(r.games.size(), 1u) << c.text;
+        EXPECT_EQ(r.games[0].game.result, c.result) << c.text;
         EXPECT_EQ(r.games[0].game.reason, c.reason) << c.text;
-        EXPECT_EQ(r.games[0].game.result, std::string(c.text).substr(std::string(c.text).rfind(' ') + 1))
-            << c.text;
     }
 }
 
