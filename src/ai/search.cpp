@@ -485,6 +485,8 @@ void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
         n = kept;
     }
     s_count[p] = n;
+    s_evasions[p] = s_check[p] ? evasion_squares(pos) : ~uint64_t{0};
+    s_scan_rest[p] = 1;
     const int32_t k1 = killers[2 * p], k2 = killers[2 * p + 1];
     const int32_t counter = counter_moves[static_cast<size_t>(pos.last_move() & 4095)];
     s_first_at[p] = -1;
@@ -541,10 +543,20 @@ void ChessSearch::_loop() {
         s_idx[p] = idx + 1;
         // Quiescence passes over captures that lose material by exchange.
         if (s_q[p] && !s_check[p] && scores[idx] < 0) break;
-        // Near the leaves, quiet moves are pruned before they are even made, and so
-        // are captures that lose more by exchange than a margin per ply.
-        if (!s_q[p] && _prunable(p, m) && !gives_check(m)) continue;
-        if (!s_q[p] && scores[idx] < ORDER_BAD_CAPTURE + ORDER_CAPTURE && _prunable_capture(p, m)) continue;
+        // Moves pruned near the leaves, and in check those that cannot evade, are
+        // passed over. Nothing changes while moves are passed over, so once every
+        // move left would be, the list ends here: one look at the rest after each
+        // move made spares picking them one by one. Out of check the look waits
+        // until the captures and promotions, which are never pruned as quiet
+        // moves, are all picked.
+        if (_passed_over(p, m, scores[idx])) {
+            if (s_scan_rest[p] && (s_check[p] || scores[idx] < ORDER_PROMOTION)) {
+                s_scan_rest[p] = 0;
+                if (_rest_passed_over(p)) s_idx[p] = n;
+            }
+            continue;
+        }
+        s_scan_rest[p] = 1;
         pos.make_move(m);
         // The child's first question is the table's: its slot is fetched from memory
         // while the move is checked for legality and the child is set up.
@@ -652,6 +664,44 @@ bool ChessSearch::_prunable_capture(int p, int32_t m) const {
         s_best[p] <= -MATE_BOUND || !Chess::is_capture(m) || Chess::move_promo(m) != 0)
         return false;
     return see(pos, m) < -SEE_PRUNE_MARGIN * depth;
+}
+
+uint64_t ChessSearch::evasion_squares(const ChessPosition& p) {
+    const int king = p.king_sq[p.side];
+    const uint64_t checkers =
+        p.attackers_within(king, p.side ^ 1, p.color_set(Chess::WHITE) | p.color_set(Chess::BLACK));
+    if (checkers == 0) return ~uint64_t{0};  // none found: nothing is ruled out
+    if (checkers & (checkers - 1)) return 0;
+    // The checker, and if it is a slider on a line, the squares from it to the king.
+    const int checker = __builtin_ctzll(checkers);
+    const int df = Chess::file_of(checker) - Chess::file_of(king);
+    const int dr = Chess::rank_of(checker) - Chess::rank_of(king);
+    uint64_t squares = checkers;
+    if (df == 0 || dr == 0 || std::abs(df) == std::abs(dr)) {
+        const int step = 8 * ((dr > 0) - (dr < 0)) + (df > 0) - (df < 0);
+        for (int sq = king + step; sq != checker; sq += step) squares |= uint64_t{1} << sq;
+    }
+    return squares;
+}
+
+bool ChessSearch::_passed_over(int p, int32_t m, int32_t order) const {
+    const int from = Chess::move_from(m);
+    if (!((s_evasions[p] >> Chess::move_to(m)) & 1) && !(m & Chess::FLAG_EP) &&
+        Chess::piece_type(pos.board[from]) != Chess::KING)
+        return true;
+    if (s_q[p]) return false;
+    // Near the leaves, quiet moves are pruned before they are even made, and so
+    // are captures that lose more by exchange than a margin per ply.
+    if (_prunable(p, m) && !gives_check(m)) return true;
+    return order < ORDER_BAD_CAPTURE + ORDER_CAPTURE && _prunable_capture(p, m);
+}
+
+bool ChessSearch::_rest_passed_over(int p) const {
+    const int32_t* moves = s_moves[p];
+    const int32_t* scores = s_scores[p];
+    for (int i = s_idx[p]; i < s_count[p]; ++i)
+        if (!_passed_over(p, moves[i], scores[i])) return false;
+    return true;
 }
 
 int64_t ChessSearch::_key_after(int32_t m) const {

@@ -153,6 +153,10 @@ public:
     // Castling counts as a check.
     bool gives_check(int32_t m) const;
     size_t pawn_cache_size() const { return _pawns.size(); }
+    // For `p` in check: the squares (bit n: square n) that a move of a piece other
+    // than the king, en passant aside, must land on to be legal - the checker and
+    // the squares between a sliding checker and the king; none in a double check.
+    static uint64_t evasion_squares(const ChessPosition& p);
 
     // ---- Inspection ----
     // The line the table holds from the root, at most `max_len` moves; valid while
@@ -188,6 +192,13 @@ public:
     // Where the list's first move (the table's, or the root's best so far) was
     // generated, -1 when it was not.
     std::array<int32_t, MAXP> s_first_at{};
+    // In check: the squares a move of another piece than the king must land on to
+    // stand a chance of being legal (the single checker and the squares between it
+    // and the king; none in a double check). All squares out of check.
+    std::array<uint64_t, MAXP> s_evasions{};
+    // Whether the next move passed over still looks at the rest of the list for one
+    // that would not be passed over too (once per move made: see _loop).
+    std::array<int32_t, MAXP> s_scan_rest{};
 
     std::array<int32_t, 2 * MAXP> killers{};
     std::array<int32_t, 4096> history{};
@@ -224,6 +235,14 @@ private:
     int _reduction(int p, int32_t m, int32_t order, bool wide, bool checks) const;
     bool _prunable(int p, int32_t m) const;
     bool _prunable_capture(int p, int32_t m) const;
+    // Whether the move loop passes over move `m` of ordering score `order` once it is
+    // picked: pruned near the leaves, or in check a move that cannot evade (see
+    // s_evasions), which is not even made.
+    bool _passed_over(int p, int32_t m, int32_t order) const;
+    // Whether every move still to be picked at ply `p` would be passed over as
+    // things stand (a capture still to be weighed by exchange counts as one that
+    // would not).
+    bool _rest_passed_over(int p) const;
     void _add_history(int32_t m, int delta);
     bool _losing_capture(int32_t m) const;
     // The table's entry for the position at ply `p`: its move into `first` (left as
