@@ -486,7 +486,7 @@ void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
     }
     s_count[p] = n;
     s_evasions[p] = s_check[p] ? evasion_squares(pos) : ~uint64_t{0};
-    s_scan_rest[p] = 1;
+    s_left[p] = -1;
     const int32_t k1 = killers[2 * p], k2 = killers[2 * p + 1];
     const int32_t counter = counter_moves[static_cast<size_t>(pos.last_move() & 4095)];
     s_first_at[p] = -1;
@@ -524,8 +524,9 @@ void ChessSearch::_loop() {
     int32_t* scores = s_scores[p];
     const int n = s_count[p];
     // 1. The best remaining move by a linear scan; first of equals wins. The move to
-    // try first, where it was generated, outranks all others: no scan for it.
-    while (s_idx[p] < n) {
+    // try first, where it was generated, outranks all others: no scan for it. Once
+    // none of the moves left would be made (see s_left) the list ends.
+    while (s_idx[p] < n && s_left[p] != 0) {
         const int idx = s_idx[p];
         const int pick = idx == 0 && s_first_at[p] >= 0 ? s_first_at[p] : best_index(scores, idx, n);
         std::swap(moves[idx], moves[pick]);
@@ -544,19 +545,12 @@ void ChessSearch::_loop() {
         // Quiescence passes over captures that lose material by exchange.
         if (s_q[p] && !s_check[p] && scores[idx] < 0) break;
         // Moves pruned near the leaves, and in check those that cannot evade, are
-        // passed over. Nothing changes while moves are passed over, so once every
-        // move left would be, the list ends here: one look at the rest after each
-        // move made spares picking them one by one. Out of check the look waits
-        // until the captures and promotions, which are never pruned as quiet
-        // moves, are all picked.
+        // passed over; the first one counts the moves left that would not be.
         if (_passed_over(p, m, scores[idx])) {
-            if (s_scan_rest[p] && (s_check[p] || scores[idx] < ORDER_PROMOTION)) {
-                s_scan_rest[p] = 0;
-                if (_rest_passed_over(p)) s_idx[p] = n;
-            }
+            if (s_left[p] < 0) s_left[p] = _count_not_passed_over(p);
             continue;
         }
-        s_scan_rest[p] = 1;
+        if (s_left[p] > 0) --s_left[p];
         pos.make_move(m);
         // The child's first question is the table's: its slot is fetched from memory
         // while the move is checked for legality and the child is set up.
@@ -696,12 +690,12 @@ bool ChessSearch::_passed_over(int p, int32_t m, int32_t order) const {
     return order < ORDER_BAD_CAPTURE + ORDER_CAPTURE && _prunable_capture(p, m);
 }
 
-bool ChessSearch::_rest_passed_over(int p) const {
+int ChessSearch::_count_not_passed_over(int p) const {
     const int32_t* moves = s_moves[p];
     const int32_t* scores = s_scores[p];
-    for (int i = s_idx[p]; i < s_count[p]; ++i)
-        if (!_passed_over(p, moves[i], scores[i])) return false;
-    return true;
+    int count = 0;
+    for (int i = s_idx[p]; i < s_count[p]; ++i) count += _passed_over(p, moves[i], scores[i]) ? 0 : 1;
+    return count;
 }
 
 int64_t ChessSearch::_key_after(int32_t m) const {

@@ -196,9 +196,13 @@ public:
     // stand a chance of being legal (the single checker and the squares between it
     // and the king; none in a double check). All squares out of check.
     std::array<uint64_t, MAXP> s_evasions{};
-    // Whether the next move passed over still looks at the rest of the list for one
-    // that would not be passed over too (once per move made: see _loop).
-    std::array<int32_t, MAXP> s_scan_rest{};
+    // The moves still to be picked that the move loop would not pass over (see
+    // _passed_over), counted when it first passes over one (-1 until then), less
+    // those made since. A move passed over stays so for the rest of the node (the
+    // pruning only grows stricter as moves are searched), so this bounds the moves
+    // left that would be made, and at 0 none would: the list ends without picking
+    // the rest.
+    std::array<int32_t, MAXP> s_left{};
 
     std::array<int32_t, 2 * MAXP> killers{};
     std::array<int32_t, 4096> history{};
@@ -239,10 +243,9 @@ private:
     // picked: pruned near the leaves, or in check a move that cannot evade (see
     // s_evasions), which is not even made.
     bool _passed_over(int p, int32_t m, int32_t order) const;
-    // Whether every move still to be picked at ply `p` would be passed over as
-    // things stand (a capture still to be weighed by exchange counts as one that
-    // would not).
-    bool _rest_passed_over(int p) const;
+    // The moves still to be picked at ply `p` that would not be passed over as
+    // things stand (a capture still to be weighed by exchange counts as one).
+    int _count_not_passed_over(int p) const;
     void _add_history(int32_t m, int delta);
     bool _losing_capture(int32_t m) const;
     // The table's entry for the position at ply `p`: its move into `first` (left as
