@@ -4,6 +4,7 @@
 #include "ai/search.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -301,9 +302,12 @@ void ChessSearch::_unwind() {
             pos.unmake_null();
         }
         s_state[p] = ENTER;
+        s_staged[p] = 0;
     }
     _ply = -1;
     _hist_len = _hist_base;
+    _staged_frames = 0;
+    _history_log.clear();
 }
 
 // ---- Frames ----
@@ -450,27 +454,65 @@ void ChessSearch::_enter() {
     s_ttmove[p] = first;
     if (check) {
         s_best[p] = -INF;
-        _gen(p, first, false);
     } else {
         const int stand = _evaluate(pos, alpha, beta);
         if (stand >= beta) return _return(stand);
         if (stand > alpha) s_alpha[p] = stand;
         s_best[p] = stand;
-        _gen(p, first, true);
     }
-    s_idx[p] = 0;
-    s_legal[p] = 0;
-    s_bestmove[p] = 0;
-    s_state[p] = LOOP;
+    _begin_list(p, !check);
 }
 
 void ChessSearch::_begin_moves(int p) {
     s_best[p] = -INF;
-    _gen(p, s_ttmove[p], false);
+    _begin_list(p, false);
+}
+
+void ChessSearch::_begin_list(int p, bool captures_only) {
     s_idx[p] = 0;
     s_legal[p] = 0;
     s_bestmove[p] = 0;
     s_state[p] = LOOP;
+    s_counter[p] = counter_moves[static_cast<size_t>(pos.last_move() & 4095)];
+    s_evasions[p] = s_check[p] ? evasion_squares(pos) : ~uint64_t{0};
+    s_left[p] = -1;
+    const int32_t first = s_ttmove[p];
+    if (p > 0 && first != 0 && generates(pos, first, captures_only)) {
+        // The table's move alone, in the slot and with the score the first pick
+        // gives it; the history changes from now on are logged for the list.
+        s_moves[p][0] = first;
+        s_scores[p][0] = ORDER_FIRST;
+        s_count[p] = 1;
+        s_first_at[p] = 0;
+        s_staged[p] = 1;
+        s_log_mark[p] = static_cast<int32_t>(_history_log.size());
+        ++_staged_frames;
+        return;
+    }
+    s_staged[p] = 0;
+    _gen(p, first, captures_only);
+}
+
+void ChessSearch::_gen_after_first(int p) {
+    // 1. The history as it was when the table's move was taken up.
+    const size_t mark = static_cast<size_t>(s_log_mark[p]);
+    for (size_t i = _history_log.size(); i-- > mark;)
+        std::swap(history[static_cast<size_t>(_history_log[i].index)], _history_log[i].value);
+    _gen(p, s_ttmove[p], s_q[p] && !s_check[p]);
+    // 2. Today's history again.
+    for (size_t i = mark; i < _history_log.size(); ++i)
+        std::swap(history[static_cast<size_t>(_history_log[i].index)], _history_log[i].value);
+    // 3. The first pick's swap.
+    const int at = s_first_at[p];
+    assert(at >= 0);
+    std::swap(s_moves[p][0], s_moves[p][at]);
+    std::swap(s_scores[p][0], s_scores[p][at]);
+    _end_staging(p);
+}
+
+void ChessSearch::_end_staging(int p) {
+    s_staged[p] = 0;
+    if (--_staged_frames == 0) _history_log.clear();
 }
 
 void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
@@ -485,10 +527,8 @@ void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
         n = kept;
     }
     s_count[p] = n;
-    s_evasions[p] = s_check[p] ? evasion_squares(pos) : ~uint64_t{0};
-    s_left[p] = -1;
     const int32_t k1 = killers[2 * p], k2 = killers[2 * p + 1];
-    const int32_t counter = counter_moves[static_cast<size_t>(pos.last_move() & 4095)];
+    const int32_t counter = s_counter[p];
     s_first_at[p] = -1;
     for (int i = 0; i < n; ++i) {
         const int32_t m = moves[i];
@@ -522,12 +562,14 @@ void ChessSearch::_loop() {
     const int p = _ply;
     int32_t* moves = s_moves[p];
     int32_t* scores = s_scores[p];
-    const int n = s_count[p];
     // 1. The best remaining move by a linear scan; first of equals wins. The move to
     // try first, where it was generated, outranks all others: no scan for it. Once
-    // none of the moves left would be made (see s_left) the list ends.
-    while (s_idx[p] < n && s_left[p] != 0) {
-        const int idx = s_idx[p];
+    // none of the moves left would be made (see s_left) the list ends. A table's
+    // move tried before the list was made (s_staged) is followed by the list.
+    for (;;) {
+        if (s_staged[p] && s_idx[p] > 0) _gen_after_first(p);
+        const int idx = s_idx[p], n = s_count[p];
+        if (idx >= n || s_left[p] == 0) break;
         const int pick = idx == 0 && s_first_at[p] >= 0 ? s_first_at[p] : best_index(scores, idx, n);
         std::swap(moves[idx], moves[pick]);
         std::swap(scores[idx], scores[pick]);
@@ -547,7 +589,7 @@ void ChessSearch::_loop() {
         // Moves pruned near the leaves, and in check those that cannot evade, are
         // passed over; the first one counts the moves left that would not be.
         if (_passed_over(p, m, scores[idx])) {
-            if (s_left[p] < 0) s_left[p] = _count_not_passed_over(p);
+            if (s_left[p] < 0 && !s_staged[p]) s_left[p] = _count_not_passed_over(p);
             continue;
         }
         if (s_left[p] > 0) --s_left[p];
@@ -627,6 +669,7 @@ void ChessSearch::_after_child() {
                         if (!Chess::is_capture(tried[i]) && Chess::move_promo(tried[i]) == 0)
                             _add_history(tried[i], -bonus);
                 }
+                if (s_staged[p]) _end_staging(p);
                 tt_store(p, score, TT_LOWER);
                 return _return(score);
             }
@@ -678,6 +721,65 @@ uint64_t ChessSearch::evasion_squares(const ChessPosition& p) {
     return squares;
 }
 
+bool ChessSearch::generates(const ChessPosition& p, int32_t m, bool captures_only) {
+    if (m & Chess::FLAG_CASTLE) return false;
+    const int from = Chess::move_from(m), to = Chess::move_to(m), promo = Chess::move_promo(m);
+    const int piece = p.board[from], target = p.board[to];
+    if (piece == 0 || Chess::piece_color(piece) != p.side ||
+        (target != 0 && Chess::piece_color(target) == p.side))
+        return false;
+    const bool capture = target != 0;
+    const int df = Chess::file_of(to) - Chess::file_of(from), dr = Chess::rank_of(to) - Chess::rank_of(from);
+    int32_t flags = capture ? Chess::FLAG_CAPTURE : 0;
+    if (Chess::piece_type(piece) != Chess::PAWN && promo != 0) return false;
+    switch (Chess::piece_type(piece)) {
+        case Chess::PAWN: {
+            const int forward = p.side == Chess::WHITE ? 1 : -1;
+            const bool promotes = Chess::rank_of(to) == (p.side == Chess::WHITE ? 7 : 0);
+            if (promotes ? promo < Chess::KNIGHT || promo > Chess::QUEEN : promo != 0) return false;
+            if (df != 0) {
+                // A capture, of the piece on the square or en passant.
+                if ((df != 1 && df != -1) || dr != forward) return false;
+                if (!capture) {
+                    if (to != p.ep || promotes) return false;
+                    flags = Chess::FLAG_EP;
+                }
+            } else if (capture) {
+                return false;
+            } else if (dr == forward) {
+                // Among the captures only a push to the queen.
+                if (captures_only && promo != Chess::QUEEN) return false;
+            } else {
+                const int start_rank = p.side == Chess::WHITE ? 1 : 6;
+                if (captures_only || dr != 2 * forward || Chess::rank_of(from) != start_rank ||
+                    p.board[from + 8 * forward] != 0)
+                    return false;
+                flags = Chess::FLAG_DOUBLE;
+            }
+            break;
+        }
+        case Chess::KNIGHT:
+            if (std::abs(df * dr) != 2) return false;
+            break;
+        case Chess::KING:
+            if (std::max(std::abs(df), std::abs(dr)) != 1) return false;
+            break;
+        default: {
+            const bool straight = df == 0 || dr == 0, diagonal = std::abs(df) == std::abs(dr);
+            const int type = Chess::piece_type(piece);
+            if (df == 0 && dr == 0) return false;
+            if (!(type == Chess::QUEEN ? straight || diagonal : type == Chess::ROOK ? straight : diagonal))
+                return false;
+            const int step = 8 * ((dr > 0) - (dr < 0)) + (df > 0) - (df < 0);
+            for (int sq = from + step; sq != to; sq += step)
+                if (p.board[sq] != 0) return false;
+            break;
+        }
+    }
+    if (captures_only && flags == 0 && promo == 0) return false;
+    return m == Chess::encode_move(from, to, promo, flags);
+}
+
 bool ChessSearch::_passed_over(int p, int32_t m, int32_t order) const {
     const int from = Chess::move_from(m);
     if (!((s_evasions[p] >> Chess::move_to(m)) & 1) && !(m & Chess::FLAG_EP) &&
@@ -718,6 +820,7 @@ bool ChessSearch::_losing_capture(int32_t m) const {
 
 void ChessSearch::_add_history(int32_t m, int delta) {
     int32_t& h = history[static_cast<size_t>(m & 4095)];
+    if (_staged_frames > 0) _history_log.push_back({m & 4095, h});
     h += delta - h * std::abs(delta) / HISTORY_CAP;
 }
 

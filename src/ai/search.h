@@ -157,6 +157,10 @@ public:
     // than the king, en passant aside, must land on to be legal - the checker and
     // the squares between a sliding checker and the king; none in a double check.
     static uint64_t evasion_squares(const ChessPosition& p);
+    // Whether `p.gen_moves(captures_only)` lists move `m`, which may be any integer
+    // of the move's bits (a table entry of another position can hold anything).
+    // Castling is never recognised: the answer false only costs the list.
+    static bool generates(const ChessPosition& p, int32_t m, bool captures_only);
 
     // ---- Inspection ----
     // The line the table holds from the root, at most `max_len` moves; valid while
@@ -203,6 +207,13 @@ public:
     // left that would be made, and at 0 none would: the list ends without picking
     // the rest.
     std::array<int32_t, MAXP> s_left{};
+    // 1 while the table's move is tried before the list is made (only the move
+    // is in it, in slot 0): a cut by it spares the generation. Otherwise the list
+    // is made once the move is behind, exactly as it would have been made before
+    // it: from the killers then, the counter move then (s_counter) and the history
+    // then, rolled back for the moment by the log of history changes since
+    // (from s_log_mark on).
+    std::array<int32_t, MAXP> s_staged{}, s_log_mark{}, s_counter{};
 
     std::array<int32_t, 2 * MAXP> killers{};
     std::array<int32_t, 4096> history{};
@@ -235,7 +246,12 @@ private:
     void _after_null();
     void _after_verify();
     void _begin_moves(int p);
+    // Sets up frame p's move loop: the table's move alone first where it may be
+    // (see s_staged), else the whole list.
+    void _begin_list(int p, bool captures_only);
     void _gen(int p, int32_t first, bool captures_only);
+    void _gen_after_first(int p);
+    void _end_staging(int p);
     int _reduction(int p, int32_t m, int32_t order, bool wide, bool checks) const;
     bool _prunable(int p, int32_t m) const;
     bool _prunable_capture(int p, int32_t m) const;
@@ -277,6 +293,14 @@ private:
     std::vector<int64_t> _hist;
     int _hist_len = 0, _hist_base = 0;
     int64_t _tt_mask = (int64_t{1} << TT_BITS) - 1;
+    // The history counters' earlier values, oldest change first, kept while any
+    // frame has its table's move under way before its list (_staged_frames of them).
+    struct HistoryChange {
+        int32_t index;
+        int32_t value;
+    };
+    std::vector<HistoryChange> _history_log;
+    int _staged_frames = 0;
 
     PawnCache _pawns;
     ActivityCache _activity;
