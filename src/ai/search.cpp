@@ -502,11 +502,12 @@ void ChessSearch::_gen_after_first(int p) {
     // 2. Today's history again.
     for (size_t i = mark; i < _history_log.size(); ++i)
         std::swap(history[static_cast<size_t>(_history_log[i].index)], _history_log[i].value);
-    // 3. The first pick's swap.
+    // 3. The first pick's swap (the table's move scores highest).
     const int at = s_first_at[p];
-    assert(at >= 0);
+    assert(at >= 0 && s_moves[p][at] == s_ttmove[p]);
     std::swap(s_moves[p][0], s_moves[p][at]);
     std::swap(s_scores[p][0], s_scores[p][at]);
+    s_first_at[p] = -1;
     _end_staging(p);
 }
 
@@ -529,14 +530,15 @@ void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
     s_count[p] = n;
     const int32_t k1 = killers[2 * p], k2 = killers[2 * p + 1];
     const int32_t counter = s_counter[p];
-    s_first_at[p] = -1;
+    // The first pick is found on the way: the highest score, first of equals.
+    int32_t top = PICK_SENTINEL;
+    int top_at = -1;
     for (int i = 0; i < n; ++i) {
         const int32_t m = moves[i];
         const int promo = Chess::move_promo(m);
         int32_t s;
         if (m == first) {
             s = ORDER_FIRST;
-            s_first_at[p] = i;
         } else if (Chess::is_capture(m)) {
             const int victim =
                 (m & Chess::FLAG_EP) ? Chess::PAWN : Chess::piece_type(pos.board[Chess::move_to(m)]);
@@ -554,7 +556,12 @@ void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
             s = history[static_cast<size_t>(m & 4095)];
         }
         scores[i] = s;
+        if (s > top) {
+            top = s;
+            top_at = i;
+        }
     }
+    s_first_at[p] = top_at;
     std::fill(scores + n, scores + n + PICK_PAD, PICK_SENTINEL);
 }
 
@@ -562,15 +569,20 @@ void ChessSearch::_loop() {
     const int p = _ply;
     int32_t* moves = s_moves[p];
     int32_t* scores = s_scores[p];
-    // 1. The best remaining move by a linear scan; first of equals wins. The move to
-    // try first, where it was generated, outranks all others: no scan for it. Once
+    // 1. The best remaining move by a linear scan; first of equals wins. The first
+    // pick was found when the list was scored: no scan for it. Once
     // none of the moves left would be made (see s_left) the list ends. A table's
     // move tried before the list was made (s_staged) is followed by the list.
     for (;;) {
         if (s_staged[p] && s_idx[p] > 0) _gen_after_first(p);
         const int idx = s_idx[p], n = s_count[p];
         if (idx >= n || s_left[p] == 0) break;
-        const int pick = idx == 0 && s_first_at[p] >= 0 ? s_first_at[p] : best_index(scores, idx, n);
+        int pick = s_first_at[p];
+        if (pick >= 0) {
+            s_first_at[p] = -1;  // a capture found to lose is picked again by a scan
+        } else {
+            pick = best_index(scores, idx, n);
+        }
         std::swap(moves[idx], moves[pick]);
         std::swap(scores[idx], scores[pick]);
         const int32_t m = moves[idx];

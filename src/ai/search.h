@@ -193,8 +193,9 @@ public:
     // the number of moves in use.
     std::array<int32_t*, MAXP> s_moves{}, s_scores{};
     std::array<int32_t, MAXP> s_count{};
-    // Where the list's first move (the table's, or the root's best so far) was
-    // generated, -1 when it was not.
+    // Where the first pick stands (the highest score, first of equals: the table's
+    // move, or the root's best so far, where generated), found as the list is
+    // scored; -1 once it is taken.
     std::array<int32_t, MAXP> s_first_at{};
     // In check: the squares a move of another piece than the king must land on to
     // stand a chance of being legal (the single checker and the squares between it
