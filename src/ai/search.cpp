@@ -947,7 +947,7 @@ int ChessSearch::see(const ChessPosition& p, int32_t m) {
         occupied &= ~(uint64_t{1} << Chess::en_passant_victim(to, Chess::piece_color(p.board[from])));
     }
     const int promo = Chess::move_promo(m);
-    std::array<int, 40> gain{};
+    std::array<int, 40> gain;  // written up to the depth reached before it is read
     gain[0] = SEE_VALUE[victim] + (promo ? SEE_VALUE[promo] - SEE_VALUE[Chess::PAWN] : 0);
     int on_square = SEE_VALUE[promo ? promo : Chess::piece_type(p.board[from])];
     int side = Chess::piece_color(p.board[from]) ^ 1;
