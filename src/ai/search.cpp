@@ -44,6 +44,11 @@ constexpr int FUTILITY_DEPTH = 3, FUTILITY_BASE = 50, FUTILITY_MARGIN = 100;
 constexpr int LMP_DEPTH = 4, LMP_BASE = 3;
 constexpr int SEE_PRUNE_DEPTH = 4, SEE_PRUNE_MARGIN = 100;
 
+// The table's move is tried before the move list is made (see s_staged) only this
+// near the leaves, where nearly all such cuts are: the log of history changes that
+// a node's list may still need grows with the node's subtree.
+constexpr int STAGE_DEPTH = 6;
+
 // Late move reductions by remaining depth and move number (both capped at 63):
 // about ln(depth) x ln(move) / 2.25 plies, none for the first moves or shallow depths.
 constexpr int LMR_MIN_DEPTH = 3;
@@ -477,7 +482,7 @@ void ChessSearch::_begin_list(int p, bool captures_only) {
     s_evasions[p] = s_check[p] ? evasion_squares(pos) : ~uint64_t{0};
     s_left[p] = -1;
     const int32_t first = s_ttmove[p];
-    if (p > 0 && first != 0 && generates(pos, first, captures_only)) {
+    if (p > 0 && s_depth[p] <= STAGE_DEPTH && first != 0 && generates(pos, first, captures_only)) {
         // The table's move alone, in the slot and with the score the first pick
         // gives it; the history changes from now on are logged for the list.
         s_moves[p][0] = first;
