@@ -59,8 +59,9 @@ static void generate(const ChessPosition& p, const std::array<uint64_t, 2>& occ_
     };
     // Each ray nearest square first: its empty squares, then the enemy piece that
     // ends it. Directions 0, 2, 4 and 5 run to higher squares, the others to lower.
-    auto ray = [&]<int D>(int from) {
-        const uint64_t seen = ray_attacks<D>(from, occ);
+    // `attacks` is the piece kind's whole attack set, split here by direction.
+    auto ray = [&]<int D>(int from, uint64_t attacks) {
+        const uint64_t seen = attacks & RAY_BB[D][from];
         if (!captures_only) {
             uint64_t quiet = seen & ~occ;
             if constexpr (D == 0 || D == 2 || D == 4 || D == 5) {
@@ -75,17 +76,19 @@ static void generate(const ChessPosition& p, const std::array<uint64_t, 2>& occ_
     };
     auto rook_rays = [&](int from) {
         if (captures_only && !(ROOK_LINES[from] & enemy)) return;
-        ray.template operator()<0>(from);
-        ray.template operator()<1>(from);
-        ray.template operator()<2>(from);
-        ray.template operator()<3>(from);
+        const uint64_t attacks = rook_attacks(from, occ);
+        ray.template operator()<0>(from, attacks);
+        ray.template operator()<1>(from, attacks);
+        ray.template operator()<2>(from, attacks);
+        ray.template operator()<3>(from, attacks);
     };
     auto bishop_rays = [&](int from) {
         if (captures_only && !(BISHOP_LINES[from] & enemy)) return;
-        ray.template operator()<4>(from);
-        ray.template operator()<5>(from);
-        ray.template operator()<6>(from);
-        ray.template operator()<7>(from);
+        const uint64_t attacks = bishop_attacks(from, occ);
+        ray.template operator()<4>(from, attacks);
+        ray.template operator()<5>(from, attacks);
+        ray.template operator()<6>(from, attacks);
+        ray.template operator()<7>(from, attacks);
     };
 
     // For captures only, the pieces that can have one (or a pawn that can promote):
