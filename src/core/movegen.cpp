@@ -48,7 +48,8 @@ static void generate(const ChessPosition& p, const std::array<uint64_t, 2>& occ_
     // Squares a piece may move to: empty or enemy, or only enemy for captures.
     const uint64_t allowed = captures_only ? enemy : ~own_set;
 
-    auto is_enemy = [&](int code) { return code != 0 && (code >> 3) == them; };
+    // What a pawn may take: an enemy piece, or the pawn passed over the en-passant square.
+    const uint64_t pawn_targets = enemy | (p.ep >= 0 ? uint64_t{1} << p.ep : 0);
     // A knight's or king's targets in the order of its table.
     auto step_targets = [&](int from, const ChessPosition::SquareList& list, uint64_t targets) {
         if (!targets) return;
@@ -97,10 +98,10 @@ static void generate(const ChessPosition& p, const std::array<uint64_t, 2>& occ_
     if (captures_only) {
         const int base = us << 3;
         const uint64_t pawns = p.piece_set(base | Chess::PAWN);
-        const uint64_t targets = enemy | (p.ep >= 0 ? uint64_t{1} << p.ep : 0);
         // Our pawns that attack a target: a White pawn's targets lie 7 (towards the a
         // file) and 9 squares up, a Black pawn's 9 and 7 down, never across an edge.
-        const uint64_t off_h = targets & ~0x8080808080808080ULL, off_a = targets & ~0x0101010101010101ULL;
+        const uint64_t off_h = pawn_targets & ~0x8080808080808080ULL;
+        const uint64_t off_a = pawn_targets & ~0x0101010101010101ULL;
         const uint64_t pawn_attackers =
             us == ChessPosition::W ? (off_h >> 7) | (off_a >> 9) : (off_h << 9) | (off_a << 7);
         const uint64_t before_promotion = 0xffULL << (8 * (promo_rank - forward / 8));
@@ -135,18 +136,16 @@ static void generate(const ChessPosition& p, const std::array<uint64_t, 2>& occ_
                             out.push(Chess::encode_move(sq, t + forward, 0, Chess::FLAG_DOUBLE));
                     }
                 }
-                const int file = sq & 7;
-                for (int side_step : {-1, 1}) {
-                    if ((side_step < 0 && file == 0) || (side_step > 0 && file == 7)) continue;
-                    const int c = t + side_step;
-                    if (is_enemy(board[c])) {
-                        if (trank == promo_rank) {
-                            push_promotions(out, sq, c, CAP);
-                        } else {
-                            out.push(Chess::encode_move(sq, c, 0, CAP));
-                        }
-                    } else if (c == p.ep) {
+                // Captures towards the a file first: that target is the lower square
+                // for either colour.
+                for (uint64_t hits = PAWN_ATTACKS[us][sq] & pawn_targets; hits; hits &= hits - 1) {
+                    const int c = lsb(hits);
+                    if (!(enemy >> c & 1)) {
                         out.push(Chess::encode_move(sq, c, 0, Chess::FLAG_EP));
+                    } else if (trank == promo_rank) {
+                        push_promotions(out, sq, c, CAP);
+                    } else {
+                        out.push(Chess::encode_move(sq, c, 0, CAP));
                     }
                 }
                 break;
