@@ -94,9 +94,9 @@ static void generate(const ChessPosition& p, const std::array<uint64_t, 2>& occ_
 
     // For captures only, the pieces that can have one (or a pawn that can promote):
     // the rest would add nothing, and the order of those that remain is kept.
+    const int base = us << 3;
     uint64_t movers = own_set;
     if (captures_only) {
-        const int base = us << 3;
         const uint64_t pawns = p.piece_set(base | Chess::PAWN);
         // Our pawns that attack a target: a White pawn's targets lie 7 (towards the a
         // file) and 9 squares up, a Black pawn's 9 and 7 down, never across an edge.
@@ -117,74 +117,69 @@ static void generate(const ChessPosition& p, const std::array<uint64_t, 2>& occ_
             if (ROOK_LINES[lsb(b)] & enemy) movers |= b & -b;
     }
 
+    // The piece on each square is told by conditional tests on the piece sets, most
+    // frequent kind first, which the processor predicts better than one jump table.
+    const uint64_t pawn_set = p.piece_set(base | Chess::PAWN);
+    const uint64_t knight_set = p.piece_set(base | Chess::KNIGHT);
+    const uint64_t king_set = p.piece_set(base | Chess::KING);
+    const uint64_t rook_like = p.piece_set(base | Chess::ROOK) | p.piece_set(base | Chess::QUEEN);
+    const uint64_t bishop_like = p.piece_set(base | Chess::BISHOP) | p.piece_set(base | Chess::QUEEN);
     for (uint64_t own = movers; own; own &= own - 1) {
         const int sq = lsb(own);
-        switch (board[sq] & 7) {
-            case Chess::PAWN: {
-                const int t = sq + forward;
-                const int trank = t >> 3;
-                if (board[t] == 0) {
-                    if (trank == promo_rank) {
-                        if (captures_only) {
-                            out.push(Chess::encode_move(sq, t, Chess::QUEEN));
-                        } else {
-                            push_promotions(out, sq, t, 0);
-                        }
-                    } else if (!captures_only) {
-                        out.push(Chess::encode_move(sq, t));
-                        if ((sq >> 3) == start_rank && board[t + forward] == 0)
-                            out.push(Chess::encode_move(sq, t + forward, 0, Chess::FLAG_DOUBLE));
-                    }
-                }
-                // Captures towards the a file first: that target is the lower square
-                // for either colour.
-                for (uint64_t hits = PAWN_ATTACKS[us][sq] & pawn_targets; hits; hits &= hits - 1) {
-                    const int c = lsb(hits);
-                    if (!(enemy >> c & 1)) {
-                        out.push(Chess::encode_move(sq, c, 0, Chess::FLAG_EP));
-                    } else if (trank == promo_rank) {
-                        push_promotions(out, sq, c, CAP);
+        const uint64_t bit = own & -own;
+        if (pawn_set & bit) {
+            const int t = sq + forward;
+            const int trank = t >> 3;
+            if (board[t] == 0) {
+                if (trank == promo_rank) {
+                    if (captures_only) {
+                        out.push(Chess::encode_move(sq, t, Chess::QUEEN));
                     } else {
-                        out.push(Chess::encode_move(sq, c, 0, CAP));
+                        push_promotions(out, sq, t, 0);
                     }
+                } else if (!captures_only) {
+                    out.push(Chess::encode_move(sq, t));
+                    if ((sq >> 3) == start_rank && board[t + forward] == 0)
+                        out.push(Chess::encode_move(sq, t + forward, 0, Chess::FLAG_DOUBLE));
                 }
-                break;
             }
-            case Chess::KNIGHT:
-                step_targets(sq, ChessPosition::KNIGHT_TO[sq], KNIGHT_BB[sq] & allowed);
-                break;
-            case Chess::BISHOP:
-                bishop_rays(sq);
-                break;
-            case Chess::ROOK:
-                rook_rays(sq);
-                break;
-            case Chess::QUEEN:
-                rook_rays(sq);
-                bishop_rays(sq);
-                break;
-            case Chess::KING: {
-                step_targets(sq, ChessPosition::KING_TO[sq], KING_BB[sq] & allowed);
-                if (captures_only || p.castling == 0) break;
-                // King side before queen side; b1 / b8 need only be empty.
-                const int home = us == ChessPosition::W ? 4 : 60;
-                if (sq != home || p.is_attacked(home, them)) break;
-                const int rook = Chess::make_piece(us, Chess::ROOK);
-                const int ks = us == ChessPosition::W ? Chess::CASTLE_WK : Chess::CASTLE_BK;
-                const int qs = us == ChessPosition::W ? Chess::CASTLE_WQ : Chess::CASTLE_BQ;
-                if ((p.castling & ks) && board[home + 1] == 0 && board[home + 2] == 0 &&
-                    board[home + 3] == rook && !p.is_attacked(home + 1, them) &&
-                    !p.is_attacked(home + 2, them))
-                    out.push(Chess::encode_move(home, home + 2, 0, Chess::FLAG_CASTLE));
-                if ((p.castling & qs) && board[home - 1] == 0 && board[home - 2] == 0 &&
-                    board[home - 3] == 0 && board[home - 4] == rook && !p.is_attacked(home - 1, them) &&
-                    !p.is_attacked(home - 2, them))
-                    out.push(Chess::encode_move(home, home - 2, 0, Chess::FLAG_CASTLE));
-                break;
+            // Captures towards the a file first: that target is the lower square
+            // for either colour.
+            for (uint64_t hits = PAWN_ATTACKS[us][sq] & pawn_targets; hits; hits &= hits - 1) {
+                const int c = lsb(hits);
+                if (!(enemy >> c & 1)) {
+                    out.push(Chess::encode_move(sq, c, 0, Chess::FLAG_EP));
+                } else if (trank == promo_rank) {
+                    push_promotions(out, sq, c, CAP);
+                } else {
+                    out.push(Chess::encode_move(sq, c, 0, CAP));
+                }
             }
-            default:
-                break;
+            continue;
         }
+        if (knight_set & bit) {
+            step_targets(sq, ChessPosition::KNIGHT_TO[sq], KNIGHT_BB[sq] & allowed);
+            continue;
+        }
+        if (king_set & bit) {
+            step_targets(sq, ChessPosition::KING_TO[sq], KING_BB[sq] & allowed);
+            if (captures_only || p.castling == 0) continue;
+            // King side before queen side; b1 / b8 need only be empty.
+            const int home = us == ChessPosition::W ? 4 : 60;
+            if (sq != home || p.is_attacked(home, them)) continue;
+            const int rook = Chess::make_piece(us, Chess::ROOK);
+            const int ks = us == ChessPosition::W ? Chess::CASTLE_WK : Chess::CASTLE_BK;
+            const int qs = us == ChessPosition::W ? Chess::CASTLE_WQ : Chess::CASTLE_BQ;
+            if ((p.castling & ks) && board[home + 1] == 0 && board[home + 2] == 0 &&
+                board[home + 3] == rook && !p.is_attacked(home + 1, them) && !p.is_attacked(home + 2, them))
+                out.push(Chess::encode_move(home, home + 2, 0, Chess::FLAG_CASTLE));
+            if ((p.castling & qs) && board[home - 1] == 0 && board[home - 2] == 0 && board[home - 3] == 0 &&
+                board[home - 4] == rook && !p.is_attacked(home - 1, them) && !p.is_attacked(home - 2, them))
+                out.push(Chess::encode_move(home, home - 2, 0, Chess::FLAG_CASTLE));
+            continue;
+        }
+        if (rook_like & bit) rook_rays(sq);
+        if (bishop_like & bit) bishop_rays(sq);
     }
 }
 
