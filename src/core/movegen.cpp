@@ -117,8 +117,9 @@ static void generate(const ChessPosition& p, const std::array<uint64_t, 2>& occ_
             if (ROOK_LINES[lsb(b)] & enemy) movers |= b & -b;
     }
 
-    // The piece on each square is told by conditional tests on the piece sets, most
-    // frequent kind first, which the processor predicts better than one jump table.
+    // The piece on each square is told by conditional tests on the piece sets (pawns,
+    // the most numerous, first), which the processor predicts better than one jump
+    // on the type; a queen takes both slider branches, the rook's lines first.
     const uint64_t pawn_set = p.piece_set(base | Chess::PAWN);
     const uint64_t knight_set = p.piece_set(base | Chess::KNIGHT);
     const uint64_t king_set = p.piece_set(base | Chess::KING);
