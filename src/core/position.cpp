@@ -52,11 +52,11 @@ int64_t draw_key(Rng& rng) {
 
 constexpr int KNIGHT_STEPS[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
 
-// The slider lookup's attack sets, every square's part one after the other: 2^bits
+// The slider lookup's attack sets, every square's section one after the other: 2^bits
 // entries for a mask of `bits` squares (102400 for the rook, 5248 for the bishop).
 std::array<uint64_t, 102400 + 5248> slider_attacks{};
 
-// Fills the lookup of one slider kind from `next` on and returns the end of its part:
+// Fills the lookup of one slider kind from `next` on and returns the end of its section:
 // every blocker pattern of each square's mask goes through the reference walk.
 uint64_t* fill_slider(std::array<SliderMagic, 64>& magic, const std::array<uint64_t, 64>& masks,
                       const std::array<uint64_t, 64>& magics, uint64_t (*walk)(int, uint64_t),

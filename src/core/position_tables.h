@@ -67,7 +67,7 @@ inline uint64_t bishop_ray_walk(int s, uint64_t occ) {
 // Slider attacks by table lookup. Only the blockers inside a square's mask (its
 // lines without their last squares, which end a ray whether occupied or not)
 // decide the attack set; the multiplier gathers those bits into the top `64 -
-// shift` bits of the product, which index the square's part of one shared table.
+// shift` bits of the product, which index the square's section of one shared table.
 // The multipliers are found by tools/magics and kept in slider_magics.cpp.
 struct SliderMagic {
     const uint64_t* attacks;
