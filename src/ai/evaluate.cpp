@@ -87,6 +87,22 @@ inline unsigned files_of(uint64_t b) {
     return static_cast<unsigned>(b & 0xff);
 }
 
+// The squares of `b` and all squares above them (fill_up) or below them (fill_down)
+// on their files, and the squares of `b` with those beside them on either side.
+inline uint64_t fill_up(uint64_t b) {
+    b |= b << 8;
+    b |= b << 16;
+    return b | b << 32;
+}
+inline uint64_t fill_down(uint64_t b) {
+    b |= b >> 8;
+    b |= b >> 16;
+    return b | b >> 32;
+}
+inline uint64_t with_neighbour_files(uint64_t b) {
+    return b | ((b & ~FILE_A) >> 1) | ((b & ~FILE_H) << 1);
+}
+
 // Per colour and square: the squares ahead of a pawn there on its own file and the
 // neighbouring ones, where an enemy pawn stops it from being passed.
 constexpr std::array<std::array<uint64_t, 64>, 2> FRONT_SPANS = [] {
@@ -183,26 +199,26 @@ template <bool Popcnt>
         if (k < 0) continue;
         const int kf = k & 7, kr = c == Chess::WHITE ? k >> 3 : 7 - (k >> 3);
         if (kr > 1) continue;
-        const int step = c == Chess::WHITE ? 8 : -8;
-        const int own_pawn = Chess::make_piece(c, Chess::PAWN);
-        for (int f = std::max(0, kf - 1); f <= std::min(7, kf + 1); ++f) {
-            const int near = (k & ~7) + f + step;
-            if (p.board[near] == own_pawn) {
-                mg += sign * SHELTER_NEAR;
-            } else if (near + step >= 0 && near + step < 64 && p.board[near + step] == own_pawn) {
-                mg += sign * SHELTER_FAR;
-            }
-            if (!(pawn_files[static_cast<size_t>(c)] >> f & 1)) mg -= sign * SHELTER_OPEN_FILE;
-        }
+        // Files as bits: the king's and its neighbours', and those of them with an
+        // own pawn one rank ahead (near) or, failing that, two ranks ahead (far).
+        const unsigned files = (7u << kf >> 1) & 0xff;
+        const int ahead = c == Chess::WHITE ? 1 : -1, near_rank = (k >> 3) + ahead;
+        const uint64_t own_pawns = all_pawns[static_cast<size_t>(c)];
+        const unsigned near = static_cast<unsigned>(own_pawns >> (8 * near_rank)) & files;
+        const unsigned far = static_cast<unsigned>(own_pawns >> (8 * (near_rank + ahead))) & files & ~near;
+        const unsigned open = files & ~pawn_files[static_cast<size_t>(c)];
+        mg += sign * (count_bits<Popcnt>(near) * SHELTER_NEAR + count_bits<Popcnt>(far) * SHELTER_FAR -
+                      count_bits<Popcnt>(open) * SHELTER_OPEN_FILE);
     }
     // 4. Passed pawns: king distance to the square ahead, and blockade.
+    //    A pawn is passed off the squares behind the enemy pawns and beside those.
+    const std::array<uint64_t, 2> passers = {wp & ~with_neighbour_files(fill_down(bp >> 8)),
+                                             bp & ~with_neighbour_files(fill_up(wp << 8))};
     for (int color = 0; color < 2; ++color) {
-        const uint64_t enemy_pawns = color == Chess::WHITE ? bp : wp;
         const int sign = color == Chess::WHITE ? 1 : -1;
         const int own_king = p.king_sq[color], enemy_king = p.king_sq[color ^ 1];
-        for (uint64_t b = color == Chess::WHITE ? wp : bp; b; b &= b - 1) {
+        for (uint64_t b = passers[static_cast<size_t>(color)]; b; b &= b - 1) {
             const int sq = __builtin_ctzll(b);
-            if (enemy_pawns & FRONT_SPANS[static_cast<size_t>(color)][static_cast<size_t>(sq)]) continue;
             const int rank = color == Chess::WHITE ? sq >> 3 : 7 - (sq >> 3);
             const int stop = color == Chess::WHITE ? sq + 8 : sq - 8;
             if (own_king >= 0 && enemy_king >= 0)

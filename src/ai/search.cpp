@@ -4,6 +4,7 @@
 #include "ai/search.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -42,6 +43,11 @@ constexpr int RFP_DEPTH = 7, RFP_MARGIN = 80;
 constexpr int FUTILITY_DEPTH = 3, FUTILITY_BASE = 50, FUTILITY_MARGIN = 100;
 constexpr int LMP_DEPTH = 4, LMP_BASE = 3;
 constexpr int SEE_PRUNE_DEPTH = 4, SEE_PRUNE_MARGIN = 100;
+
+// The table's move is tried before the move list is made (see s_staged) only this
+// near the leaves, where nearly all such cuts are: the log of history changes that
+// a node's list may still need grows with the node's subtree.
+constexpr int STAGE_DEPTH = 6;
 
 // Late move reductions by remaining depth and move number (both capped at 63):
 // about ln(depth) x ln(move) / 2.25 plies, none for the first moves or shallow depths.
@@ -301,9 +307,12 @@ void ChessSearch::_unwind() {
             pos.unmake_null();
         }
         s_state[p] = ENTER;
+        s_staged[p] = 0;
     }
     _ply = -1;
     _hist_len = _hist_base;
+    _staged_frames = 0;
+    _history_log.clear();
 }
 
 // ---- Frames ----
@@ -450,27 +459,66 @@ void ChessSearch::_enter() {
     s_ttmove[p] = first;
     if (check) {
         s_best[p] = -INF;
-        _gen(p, first, false);
     } else {
         const int stand = _evaluate(pos, alpha, beta);
         if (stand >= beta) return _return(stand);
         if (stand > alpha) s_alpha[p] = stand;
         s_best[p] = stand;
-        _gen(p, first, true);
     }
-    s_idx[p] = 0;
-    s_legal[p] = 0;
-    s_bestmove[p] = 0;
-    s_state[p] = LOOP;
+    _begin_list(p, !check);
 }
 
 void ChessSearch::_begin_moves(int p) {
     s_best[p] = -INF;
-    _gen(p, s_ttmove[p], false);
+    _begin_list(p, false);
+}
+
+void ChessSearch::_begin_list(int p, bool captures_only) {
     s_idx[p] = 0;
     s_legal[p] = 0;
     s_bestmove[p] = 0;
     s_state[p] = LOOP;
+    s_counter[p] = counter_moves[static_cast<size_t>(pos.last_move() & 4095)];
+    s_evasions[p] = s_check[p] ? evasion_squares(pos) : ~uint64_t{0};
+    s_left[p] = -1;
+    const int32_t first = s_ttmove[p];
+    if (p > 0 && s_depth[p] <= STAGE_DEPTH && first != 0 && generates(pos, first, captures_only)) {
+        // The table's move alone, in the slot and with the score the first pick
+        // gives it; the history changes from now on are logged for the list.
+        s_moves[p][0] = first;
+        s_scores[p][0] = ORDER_FIRST;
+        s_count[p] = 1;
+        s_first_at[p] = 0;
+        s_staged[p] = 1;
+        s_log_mark[p] = static_cast<int32_t>(_history_log.size());
+        ++_staged_frames;
+        return;
+    }
+    s_staged[p] = 0;
+    _gen(p, first, captures_only);
+}
+
+void ChessSearch::_gen_after_first(int p) {
+    // 1. The history as it was when the table's move was taken up.
+    const size_t mark = static_cast<size_t>(s_log_mark[p]);
+    for (size_t i = _history_log.size(); i-- > mark;)
+        std::swap(history[static_cast<size_t>(_history_log[i].index)], _history_log[i].value);
+    _gen(p, s_ttmove[p], s_q[p] && !s_check[p]);
+    // 2. Today's history again.
+    for (size_t i = mark; i < _history_log.size(); ++i)
+        std::swap(history[static_cast<size_t>(_history_log[i].index)], _history_log[i].value);
+    // 3. The first pick's swap (the table's move scores highest).
+    const int at = s_first_at[p];
+    assert(at >= 0 && s_moves[p][at] == s_ttmove[p]);
+    std::swap(s_moves[p][0], s_moves[p][at]);
+    std::swap(s_scores[p][0], s_scores[p][at]);
+    s_first_at[p] = -1;
+    _end_staging(p);
+}
+
+void ChessSearch::_end_staging(int p) {
+    s_staged[p] = 0;
+    if (--_staged_frames == 0) _history_log.clear();
 }
 
 void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
@@ -486,15 +534,16 @@ void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
     }
     s_count[p] = n;
     const int32_t k1 = killers[2 * p], k2 = killers[2 * p + 1];
-    const int32_t counter = counter_moves[static_cast<size_t>(pos.last_move() & 4095)];
-    s_first_at[p] = -1;
+    const int32_t counter = s_counter[p];
+    // The first pick is found on the way: the highest score, first of equals.
+    int32_t top = PICK_SENTINEL;
+    int top_at = -1;
     for (int i = 0; i < n; ++i) {
         const int32_t m = moves[i];
         const int promo = Chess::move_promo(m);
         int32_t s;
         if (m == first) {
             s = ORDER_FIRST;
-            s_first_at[p] = i;
         } else if (Chess::is_capture(m)) {
             const int victim =
                 (m & Chess::FLAG_EP) ? Chess::PAWN : Chess::piece_type(pos.board[Chess::move_to(m)]);
@@ -512,7 +561,12 @@ void ChessSearch::_gen(int p, int32_t first, bool captures_only) {
             s = history[static_cast<size_t>(m & 4095)];
         }
         scores[i] = s;
+        if (s > top) {
+            top = s;
+            top_at = i;
+        }
     }
+    s_first_at[p] = top_at;
     std::fill(scores + n, scores + n + PICK_PAD, PICK_SENTINEL);
 }
 
@@ -520,12 +574,20 @@ void ChessSearch::_loop() {
     const int p = _ply;
     int32_t* moves = s_moves[p];
     int32_t* scores = s_scores[p];
-    const int n = s_count[p];
-    // 1. The best remaining move by a linear scan; first of equals wins. The move to
-    // try first, where it was generated, outranks all others: no scan for it.
-    while (s_idx[p] < n) {
-        const int idx = s_idx[p];
-        const int pick = idx == 0 && s_first_at[p] >= 0 ? s_first_at[p] : best_index(scores, idx, n);
+    // 1. The best remaining move by a linear scan; first of equals wins. The first
+    // pick was found when the list was scored: no scan for it. Once
+    // none of the moves left would be made (see s_left) the list ends. A table's
+    // move tried before the list was made (s_staged) is followed by the list.
+    for (;;) {
+        if (s_staged[p] && s_idx[p] > 0) _gen_after_first(p);
+        const int idx = s_idx[p], n = s_count[p];
+        if (idx >= n || s_left[p] == 0) break;
+        int pick = s_first_at[p];
+        if (pick >= 0) {
+            s_first_at[p] = -1;  // a capture found to lose is picked again by a scan
+        } else {
+            pick = best_index(scores, idx, n);
+        }
         std::swap(moves[idx], moves[pick]);
         std::swap(scores[idx], scores[pick]);
         const int32_t m = moves[idx];
@@ -541,10 +603,13 @@ void ChessSearch::_loop() {
         s_idx[p] = idx + 1;
         // Quiescence passes over captures that lose material by exchange.
         if (s_q[p] && !s_check[p] && scores[idx] < 0) break;
-        // Near the leaves, quiet moves are pruned before they are even made, and so
-        // are captures that lose more by exchange than a margin per ply.
-        if (!s_q[p] && _prunable(p, m) && !gives_check(m)) continue;
-        if (!s_q[p] && scores[idx] < ORDER_BAD_CAPTURE + ORDER_CAPTURE && _prunable_capture(p, m)) continue;
+        // Moves pruned near the leaves, and in check those that cannot evade, are
+        // passed over; the first one counts the moves left that would not be.
+        if (_passed_over(p, m, scores[idx])) {
+            if (s_left[p] < 0 && !s_staged[p]) s_left[p] = _count_not_passed_over(p);
+            continue;
+        }
+        if (s_left[p] > 0) --s_left[p];
         pos.make_move(m);
         // The child's first question is the table's: its slot is fetched from memory
         // while the move is checked for legality and the child is set up.
@@ -621,6 +686,7 @@ void ChessSearch::_after_child() {
                         if (!Chess::is_capture(tried[i]) && Chess::move_promo(tried[i]) == 0)
                             _add_history(tried[i], -bonus);
                 }
+                if (s_staged[p]) _end_staging(p);
                 tt_store(p, score, TT_LOWER);
                 return _return(score);
             }
@@ -654,6 +720,103 @@ bool ChessSearch::_prunable_capture(int p, int32_t m) const {
     return see(pos, m) < -SEE_PRUNE_MARGIN * depth;
 }
 
+uint64_t ChessSearch::evasion_squares(const ChessPosition& p) {
+    const int king = p.king_sq[p.side];
+    const uint64_t checkers =
+        p.attackers_within(king, p.side ^ 1, p.color_set(Chess::WHITE) | p.color_set(Chess::BLACK));
+    if (checkers == 0) return ~uint64_t{0};  // none found: nothing is ruled out
+    if (checkers & (checkers - 1)) return 0;
+    // The checker, and if it is a slider on a line, the squares from it to the king.
+    const int checker = __builtin_ctzll(checkers);
+    const int df = Chess::file_of(checker) - Chess::file_of(king);
+    const int dr = Chess::rank_of(checker) - Chess::rank_of(king);
+    uint64_t squares = checkers;
+    if (df == 0 || dr == 0 || std::abs(df) == std::abs(dr)) {
+        const int step = 8 * ((dr > 0) - (dr < 0)) + (df > 0) - (df < 0);
+        for (int sq = king + step; sq != checker; sq += step) squares |= uint64_t{1} << sq;
+    }
+    return squares;
+}
+
+bool ChessSearch::generates(const ChessPosition& p, int32_t m, bool captures_only) {
+    if (m & Chess::FLAG_CASTLE) return false;
+    const int from = Chess::move_from(m), to = Chess::move_to(m), promo = Chess::move_promo(m);
+    const int piece = p.board[from], target = p.board[to];
+    if (piece == 0 || Chess::piece_color(piece) != p.side ||
+        (target != 0 && Chess::piece_color(target) == p.side))
+        return false;
+    const bool capture = target != 0;
+    const int df = Chess::file_of(to) - Chess::file_of(from), dr = Chess::rank_of(to) - Chess::rank_of(from);
+    int32_t flags = capture ? Chess::FLAG_CAPTURE : 0;
+    if (Chess::piece_type(piece) != Chess::PAWN && promo != 0) return false;
+    switch (Chess::piece_type(piece)) {
+        case Chess::PAWN: {
+            const int forward = p.side == Chess::WHITE ? 1 : -1;
+            const bool promotes = Chess::rank_of(to) == (p.side == Chess::WHITE ? 7 : 0);
+            if (promotes ? promo < Chess::KNIGHT || promo > Chess::QUEEN : promo != 0) return false;
+            if (df != 0) {
+                // A capture, of the piece on the square or en passant.
+                if ((df != 1 && df != -1) || dr != forward) return false;
+                if (!capture) {
+                    if (to != p.ep || promotes) return false;
+                    flags = Chess::FLAG_EP;
+                }
+            } else if (capture) {
+                return false;
+            } else if (dr == forward) {
+                // Among the captures only a push to the queen.
+                if (captures_only && promo != Chess::QUEEN) return false;
+            } else {
+                const int start_rank = p.side == Chess::WHITE ? 1 : 6;
+                if (captures_only || dr != 2 * forward || Chess::rank_of(from) != start_rank ||
+                    p.board[from + 8 * forward] != 0)
+                    return false;
+                flags = Chess::FLAG_DOUBLE;
+            }
+            break;
+        }
+        case Chess::KNIGHT:
+            if (std::abs(df * dr) != 2) return false;
+            break;
+        case Chess::KING:
+            if (std::max(std::abs(df), std::abs(dr)) != 1) return false;
+            break;
+        default: {
+            const bool straight = df == 0 || dr == 0, diagonal = std::abs(df) == std::abs(dr);
+            const int type = Chess::piece_type(piece);
+            if (df == 0 && dr == 0) return false;
+            if (!(type == Chess::QUEEN ? straight || diagonal : type == Chess::ROOK ? straight : diagonal))
+                return false;
+            const int step = 8 * ((dr > 0) - (dr < 0)) + (df > 0) - (df < 0);
+            for (int sq = from + step; sq != to; sq += step)
+                if (p.board[sq] != 0) return false;
+            break;
+        }
+    }
+    if (captures_only && flags == 0 && promo == 0) return false;
+    return m == Chess::encode_move(from, to, promo, flags);
+}
+
+bool ChessSearch::_passed_over(int p, int32_t m, int32_t order) const {
+    const int from = Chess::move_from(m);
+    if (!((s_evasions[p] >> Chess::move_to(m)) & 1) && !(m & Chess::FLAG_EP) &&
+        Chess::piece_type(pos.board[from]) != Chess::KING)
+        return true;
+    if (s_q[p]) return false;
+    // Near the leaves, quiet moves are pruned before they are even made, and so
+    // are captures that lose more by exchange than a margin per ply.
+    if (_prunable(p, m) && !gives_check(m)) return true;
+    return order < ORDER_BAD_CAPTURE + ORDER_CAPTURE && _prunable_capture(p, m);
+}
+
+int ChessSearch::_count_not_passed_over(int p) const {
+    const int32_t* moves = s_moves[p];
+    const int32_t* scores = s_scores[p];
+    int count = 0;
+    for (int i = s_idx[p]; i < s_count[p]; ++i) count += _passed_over(p, moves[i], scores[i]) ? 0 : 1;
+    return count;
+}
+
 int64_t ChessSearch::_key_after(int32_t m) const {
     const int from = Chess::move_from(m), to = Chess::move_to(m);
     const int moving = pos.board[from];
@@ -674,6 +837,7 @@ bool ChessSearch::_losing_capture(int32_t m) const {
 
 void ChessSearch::_add_history(int32_t m, int delta) {
     int32_t& h = history[static_cast<size_t>(m & 4095)];
+    if (_staged_frames > 0) _history_log.push_back({m & 4095, h});
     h += delta - h * std::abs(delta) / HISTORY_CAP;
 }
 
@@ -788,7 +952,7 @@ int ChessSearch::see(const ChessPosition& p, int32_t m) {
         occupied &= ~(uint64_t{1} << Chess::en_passant_victim(to, Chess::piece_color(p.board[from])));
     }
     const int promo = Chess::move_promo(m);
-    std::array<int, 40> gain{};
+    std::array<int, 40> gain;  // written up to the depth reached before it is read
     gain[0] = SEE_VALUE[victim] + (promo ? SEE_VALUE[promo] - SEE_VALUE[Chess::PAWN] : 0);
     int on_square = SEE_VALUE[promo ? promo : Chess::piece_type(p.board[from])];
     int side = Chess::piece_color(p.board[from]) ^ 1;

@@ -153,6 +153,14 @@ public:
     // Castling counts as a check.
     bool gives_check(int32_t m) const;
     size_t pawn_cache_size() const { return _pawns.size(); }
+    // For `p` in check: the squares (bit n: square n) that a move of a piece other
+    // than the king, en passant aside, must land on to be legal - the checker and
+    // the squares between a sliding checker and the king; none in a double check.
+    static uint64_t evasion_squares(const ChessPosition& p);
+    // Whether `p.gen_moves(captures_only)` lists move `m`, which may be any integer
+    // of the move's bits (a table entry of another position can hold anything).
+    // Castling is never recognised: the answer false only costs the list.
+    static bool generates(const ChessPosition& p, int32_t m, bool captures_only);
 
     // ---- Inspection ----
     // The line the table holds from the root, at most `max_len` moves; valid while
@@ -185,9 +193,28 @@ public:
     // the number of moves in use.
     std::array<int32_t*, MAXP> s_moves{}, s_scores{};
     std::array<int32_t, MAXP> s_count{};
-    // Where the list's first move (the table's, or the root's best so far) was
-    // generated, -1 when it was not.
+    // Where the first pick stands (the highest score, first of equals: the table's
+    // move, or the root's best so far, where generated), found as the list is
+    // scored; -1 once it is taken.
     std::array<int32_t, MAXP> s_first_at{};
+    // In check: the squares a move of another piece than the king must land on to
+    // stand a chance of being legal (the single checker and the squares between it
+    // and the king; none in a double check). All squares out of check.
+    std::array<uint64_t, MAXP> s_evasions{};
+    // The moves still to be picked that the move loop would not pass over (see
+    // _passed_over), counted when it first passes over one (-1 until then), less
+    // those made since. A move passed over stays so for the rest of the node (the
+    // pruning only grows stricter as moves are searched), so this bounds the moves
+    // left that would be made, and at 0 none would: the list ends without picking
+    // the rest.
+    std::array<int32_t, MAXP> s_left{};
+    // 1 while the table's move is tried before the list is made (only the move
+    // is in it, in slot 0): a cut by it spares the generation. Otherwise the list
+    // is made once the move is behind, exactly as it would have been made before
+    // it: from the killers then, the counter move then (s_counter) and the history
+    // then, rolled back for the moment by the log of history changes since
+    // (from s_log_mark on).
+    std::array<int32_t, MAXP> s_staged{}, s_log_mark{}, s_counter{};
 
     std::array<int32_t, 2 * MAXP> killers{};
     std::array<int32_t, 4096> history{};
@@ -220,10 +247,22 @@ private:
     void _after_null();
     void _after_verify();
     void _begin_moves(int p);
+    // Sets up frame p's move loop: the table's move alone first where it may be
+    // (see s_staged), else the whole list.
+    void _begin_list(int p, bool captures_only);
     void _gen(int p, int32_t first, bool captures_only);
+    void _gen_after_first(int p);
+    void _end_staging(int p);
     int _reduction(int p, int32_t m, int32_t order, bool wide, bool checks) const;
     bool _prunable(int p, int32_t m) const;
     bool _prunable_capture(int p, int32_t m) const;
+    // Whether the move loop passes over move `m` of ordering score `order` once it is
+    // picked: pruned near the leaves, or in check a move that cannot evade (see
+    // s_evasions), which is not even made.
+    bool _passed_over(int p, int32_t m, int32_t order) const;
+    // The moves still to be picked at ply `p` that would not be passed over as
+    // things stand (a capture still to be weighed by exchange counts as one).
+    int _count_not_passed_over(int p) const;
     void _add_history(int32_t m, int delta);
     bool _losing_capture(int32_t m) const;
     // The table's entry for the position at ply `p`: its move into `first` (left as
@@ -255,6 +294,14 @@ private:
     std::vector<int64_t> _hist;
     int _hist_len = 0, _hist_base = 0;
     int64_t _tt_mask = (int64_t{1} << TT_BITS) - 1;
+    // The history counters' earlier values, oldest change first, kept while any
+    // frame has its table's move under way before its list (_staged_frames of them).
+    struct HistoryChange {
+        int32_t index;
+        int32_t value;
+    };
+    std::vector<HistoryChange> _history_log;
+    int _staged_frames = 0;
 
     PawnCache _pawns;
     ActivityCache _activity;

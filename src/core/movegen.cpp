@@ -48,7 +48,8 @@ static void generate(const ChessPosition& p, const std::array<uint64_t, 2>& occ_
     // Squares a piece may move to: empty or enemy, or only enemy for captures.
     const uint64_t allowed = captures_only ? enemy : ~own_set;
 
-    auto is_enemy = [&](int code) { return code != 0 && (code >> 3) == them; };
+    // What a pawn may take: an enemy piece, or the pawn passed over the en-passant square.
+    const uint64_t pawn_targets = enemy | (p.ep >= 0 ? uint64_t{1} << p.ep : 0);
     // A knight's or king's targets in the order of its table.
     auto step_targets = [&](int from, const ChessPosition::SquareList& list, uint64_t targets) {
         if (!targets) return;
@@ -59,8 +60,9 @@ static void generate(const ChessPosition& p, const std::array<uint64_t, 2>& occ_
     };
     // Each ray nearest square first: its empty squares, then the enemy piece that
     // ends it. Directions 0, 2, 4 and 5 run to higher squares, the others to lower.
-    auto ray = [&]<int D>(int from) {
-        const uint64_t seen = ray_attacks<D>(from, occ);
+    // `attacks` is the piece kind's whole attack set, split here by direction.
+    auto ray = [&]<int D>(int from, uint64_t attacks) {
+        const uint64_t seen = attacks & RAY_BB[D][from];
         if (!captures_only) {
             uint64_t quiet = seen & ~occ;
             if constexpr (D == 0 || D == 2 || D == 4 || D == 5) {
@@ -75,29 +77,31 @@ static void generate(const ChessPosition& p, const std::array<uint64_t, 2>& occ_
     };
     auto rook_rays = [&](int from) {
         if (captures_only && !(ROOK_LINES[from] & enemy)) return;
-        ray.template operator()<0>(from);
-        ray.template operator()<1>(from);
-        ray.template operator()<2>(from);
-        ray.template operator()<3>(from);
+        const uint64_t attacks = rook_attacks(from, occ);
+        ray.template operator()<0>(from, attacks);
+        ray.template operator()<1>(from, attacks);
+        ray.template operator()<2>(from, attacks);
+        ray.template operator()<3>(from, attacks);
     };
     auto bishop_rays = [&](int from) {
         if (captures_only && !(BISHOP_LINES[from] & enemy)) return;
-        ray.template operator()<4>(from);
-        ray.template operator()<5>(from);
-        ray.template operator()<6>(from);
-        ray.template operator()<7>(from);
+        const uint64_t attacks = bishop_attacks(from, occ);
+        ray.template operator()<4>(from, attacks);
+        ray.template operator()<5>(from, attacks);
+        ray.template operator()<6>(from, attacks);
+        ray.template operator()<7>(from, attacks);
     };
 
     // For captures only, the pieces that can have one (or a pawn that can promote):
     // the rest would add nothing, and the order of those that remain is kept.
+    const int base = us << 3;
     uint64_t movers = own_set;
     if (captures_only) {
-        const int base = us << 3;
         const uint64_t pawns = p.piece_set(base | Chess::PAWN);
-        const uint64_t targets = enemy | (p.ep >= 0 ? uint64_t{1} << p.ep : 0);
         // Our pawns that attack a target: a White pawn's targets lie 7 (towards the a
         // file) and 9 squares up, a Black pawn's 9 and 7 down, never across an edge.
-        const uint64_t off_h = targets & ~0x8080808080808080ULL, off_a = targets & ~0x0101010101010101ULL;
+        const uint64_t off_h = pawn_targets & ~0x8080808080808080ULL;
+        const uint64_t off_a = pawn_targets & ~0x0101010101010101ULL;
         const uint64_t pawn_attackers =
             us == ChessPosition::W ? (off_h >> 7) | (off_a >> 9) : (off_h << 9) | (off_a << 7);
         const uint64_t before_promotion = 0xffULL << (8 * (promo_rank - forward / 8));
@@ -113,76 +117,70 @@ static void generate(const ChessPosition& p, const std::array<uint64_t, 2>& occ_
             if (ROOK_LINES[lsb(b)] & enemy) movers |= b & -b;
     }
 
+    // The piece on each square is told by conditional tests on the piece sets (pawns,
+    // the most numerous, first), which the processor predicts better than one jump
+    // on the type; a queen takes both slider branches, the rook's lines first.
+    const uint64_t pawn_set = p.piece_set(base | Chess::PAWN);
+    const uint64_t knight_set = p.piece_set(base | Chess::KNIGHT);
+    const uint64_t king_set = p.piece_set(base | Chess::KING);
+    const uint64_t rook_like = p.piece_set(base | Chess::ROOK) | p.piece_set(base | Chess::QUEEN);
+    const uint64_t bishop_like = p.piece_set(base | Chess::BISHOP) | p.piece_set(base | Chess::QUEEN);
     for (uint64_t own = movers; own; own &= own - 1) {
         const int sq = lsb(own);
-        switch (board[sq] & 7) {
-            case Chess::PAWN: {
-                const int t = sq + forward;
-                const int trank = t >> 3;
-                if (board[t] == 0) {
-                    if (trank == promo_rank) {
-                        if (captures_only) {
-                            out.push(Chess::encode_move(sq, t, Chess::QUEEN));
-                        } else {
-                            push_promotions(out, sq, t, 0);
-                        }
-                    } else if (!captures_only) {
-                        out.push(Chess::encode_move(sq, t));
-                        if ((sq >> 3) == start_rank && board[t + forward] == 0)
-                            out.push(Chess::encode_move(sq, t + forward, 0, Chess::FLAG_DOUBLE));
+        const uint64_t bit = own & -own;
+        if (pawn_set & bit) {
+            const int t = sq + forward;
+            const int trank = t >> 3;
+            if (board[t] == 0) {
+                if (trank == promo_rank) {
+                    if (captures_only) {
+                        out.push(Chess::encode_move(sq, t, Chess::QUEEN));
+                    } else {
+                        push_promotions(out, sq, t, 0);
                     }
+                } else if (!captures_only) {
+                    out.push(Chess::encode_move(sq, t));
+                    if ((sq >> 3) == start_rank && board[t + forward] == 0)
+                        out.push(Chess::encode_move(sq, t + forward, 0, Chess::FLAG_DOUBLE));
                 }
-                const int file = sq & 7;
-                for (int side_step : {-1, 1}) {
-                    if ((side_step < 0 && file == 0) || (side_step > 0 && file == 7)) continue;
-                    const int c = t + side_step;
-                    if (is_enemy(board[c])) {
-                        if (trank == promo_rank) {
-                            push_promotions(out, sq, c, CAP);
-                        } else {
-                            out.push(Chess::encode_move(sq, c, 0, CAP));
-                        }
-                    } else if (c == p.ep) {
-                        out.push(Chess::encode_move(sq, c, 0, Chess::FLAG_EP));
-                    }
+            }
+            // Captures towards the a file first: that target is the lower square
+            // for either colour.
+            for (uint64_t hits = PAWN_ATTACKS[us][sq] & pawn_targets; hits; hits &= hits - 1) {
+                const int c = lsb(hits);
+                if (!(enemy >> c & 1)) {
+                    out.push(Chess::encode_move(sq, c, 0, Chess::FLAG_EP));
+                } else if (trank == promo_rank) {
+                    push_promotions(out, sq, c, CAP);
+                } else {
+                    out.push(Chess::encode_move(sq, c, 0, CAP));
                 }
-                break;
             }
-            case Chess::KNIGHT:
-                step_targets(sq, ChessPosition::KNIGHT_TO[sq], KNIGHT_BB[sq] & allowed);
-                break;
-            case Chess::BISHOP:
-                bishop_rays(sq);
-                break;
-            case Chess::ROOK:
-                rook_rays(sq);
-                break;
-            case Chess::QUEEN:
-                rook_rays(sq);
-                bishop_rays(sq);
-                break;
-            case Chess::KING: {
-                step_targets(sq, ChessPosition::KING_TO[sq], KING_BB[sq] & allowed);
-                if (captures_only || p.castling == 0) break;
-                // King side before queen side; b1 / b8 need only be empty.
-                const int home = us == ChessPosition::W ? 4 : 60;
-                if (sq != home || p.is_attacked(home, them)) break;
-                const int rook = Chess::make_piece(us, Chess::ROOK);
-                const int ks = us == ChessPosition::W ? Chess::CASTLE_WK : Chess::CASTLE_BK;
-                const int qs = us == ChessPosition::W ? Chess::CASTLE_WQ : Chess::CASTLE_BQ;
-                if ((p.castling & ks) && board[home + 1] == 0 && board[home + 2] == 0 &&
-                    board[home + 3] == rook && !p.is_attacked(home + 1, them) &&
-                    !p.is_attacked(home + 2, them))
-                    out.push(Chess::encode_move(home, home + 2, 0, Chess::FLAG_CASTLE));
-                if ((p.castling & qs) && board[home - 1] == 0 && board[home - 2] == 0 &&
-                    board[home - 3] == 0 && board[home - 4] == rook && !p.is_attacked(home - 1, them) &&
-                    !p.is_attacked(home - 2, them))
-                    out.push(Chess::encode_move(home, home - 2, 0, Chess::FLAG_CASTLE));
-                break;
-            }
-            default:
-                break;
+            continue;
         }
+        if (knight_set & bit) {
+            step_targets(sq, ChessPosition::KNIGHT_TO[sq], KNIGHT_BB[sq] & allowed);
+            continue;
+        }
+        if (king_set & bit) {
+            step_targets(sq, ChessPosition::KING_TO[sq], KING_BB[sq] & allowed);
+            if (captures_only || p.castling == 0) continue;
+            // King side before queen side; b1 / b8 need only be empty.
+            const int home = us == ChessPosition::W ? 4 : 60;
+            if (sq != home || p.is_attacked(home, them)) continue;
+            const int rook = Chess::make_piece(us, Chess::ROOK);
+            const int ks = us == ChessPosition::W ? Chess::CASTLE_WK : Chess::CASTLE_BK;
+            const int qs = us == ChessPosition::W ? Chess::CASTLE_WQ : Chess::CASTLE_BQ;
+            if ((p.castling & ks) && board[home + 1] == 0 && board[home + 2] == 0 &&
+                board[home + 3] == rook && !p.is_attacked(home + 1, them) && !p.is_attacked(home + 2, them))
+                out.push(Chess::encode_move(home, home + 2, 0, Chess::FLAG_CASTLE));
+            if ((p.castling & qs) && board[home - 1] == 0 && board[home - 2] == 0 && board[home - 3] == 0 &&
+                board[home - 4] == rook && !p.is_attacked(home - 1, them) && !p.is_attacked(home - 2, them))
+                out.push(Chess::encode_move(home, home - 2, 0, Chess::FLAG_CASTLE));
+            continue;
+        }
+        if (rook_like & bit) rook_rays(sq);
+        if (bishop_like & bit) bishop_rays(sq);
     }
 }
 

@@ -30,6 +30,10 @@ std::array<std::array<uint64_t, 64>, 8> RAY_BB{};
 std::array<std::array<uint64_t, 64>, 64> BETWEEN{};
 std::array<uint64_t, 64> ROOK_LINES{};
 std::array<uint64_t, 64> BISHOP_LINES{};
+std::array<uint64_t, 64> ROOK_MASK{};
+std::array<uint64_t, 64> BISHOP_MASK{};
+std::array<SliderMagic, 64> ROOK_MAGIC{};
+std::array<SliderMagic, 64> BISHOP_MAGIC{};
 }  // namespace position_detail
 
 namespace {
@@ -47,6 +51,30 @@ int64_t draw_key(Rng& rng) {
 }
 
 constexpr int KNIGHT_STEPS[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+
+// The slider lookup's attack sets, every square's section one after the other: 2^bits
+// entries for a mask of `bits` squares (102400 for the rook, 5248 for the bishop).
+std::array<uint64_t, 102400 + 5248> slider_attacks{};
+
+// Fills the lookup of one slider kind from `next` on and returns the end of its section:
+// every blocker pattern of each square's mask goes through the reference walk.
+uint64_t* fill_slider(std::array<SliderMagic, 64>& magic, const std::array<uint64_t, 64>& masks,
+                      const std::array<uint64_t, 64>& magics, uint64_t (*walk)(int, uint64_t),
+                      uint64_t* next) {
+    for (int sq = 0; sq < 64; ++sq) {
+        const uint64_t mask = masks[sq];
+        const int bits = __builtin_popcountll(mask);
+        SliderMagic& m = magic[sq];
+        m = {next, mask, magics[sq], 64 - bits};
+        uint64_t blockers = 0;
+        do {
+            next[(blockers * m.magic) >> m.shift] = walk(sq, blockers);
+            blockers = (blockers - mask) & mask;
+        } while (blockers);
+        next += size_t{1} << bits;
+    }
+    return next;
+}
 
 }  // namespace
 
@@ -84,6 +112,9 @@ void ChessPosition::init_tables() {
                 RAY_BB[d][sq] |= 1ULL << t;
             }
             (d < 4 ? ROOK_LINES : BISHOP_LINES)[sq] |= RAY_BB[d][sq];
+            if (ray.count > 1)
+                (d < 4 ? ROOK_MASK : BISHOP_MASK)[sq] |=
+                    RAY_BB[d][sq] & ~(1ULL << ray.squares[ray.count - 1]);
             uint64_t between = 0;
             for (int t : ray) {
                 BETWEEN[sq][t] = between;
@@ -96,6 +127,11 @@ void ChessPosition::init_tables() {
         }
         CASTLE_MASK[sq] = 15;
     }
+    uint64_t* const rook_end =
+        fill_slider(ROOK_MAGIC, ROOK_MASK, ROOK_MAGICS, rook_ray_walk, slider_attacks.data());
+    uint64_t* const end = fill_slider(BISHOP_MAGIC, BISHOP_MASK, BISHOP_MAGICS, bishop_ray_walk, rook_end);
+    assert(end == slider_attacks.data() + slider_attacks.size());
+    (void)end;
     CASTLE_MASK[0] = 13;
     CASTLE_MASK[7] = 14;
     CASTLE_MASK[4] = 12;

@@ -55,11 +55,41 @@ inline uint64_t ray_attacks(int s, uint64_t occ) {
     const int first = up ? lsb(blockers | (uint64_t{1} << 63)) : msb(blockers | 1);
     return ray ^ RAY_BB[D][first];
 }
-inline uint64_t rook_attacks(int s, uint64_t occ) {
+// The reference walk: all four rays of the piece kind. It builds the lookup tables
+// below (and the tests hold the lookup to it).
+inline uint64_t rook_ray_walk(int s, uint64_t occ) {
     return ray_attacks<0>(s, occ) | ray_attacks<1>(s, occ) | ray_attacks<2>(s, occ) | ray_attacks<3>(s, occ);
 }
-inline uint64_t bishop_attacks(int s, uint64_t occ) {
+inline uint64_t bishop_ray_walk(int s, uint64_t occ) {
     return ray_attacks<4>(s, occ) | ray_attacks<5>(s, occ) | ray_attacks<6>(s, occ) | ray_attacks<7>(s, occ);
+}
+
+// Slider attacks by table lookup. Only the blockers inside a square's mask (its
+// lines without their last squares, which end a ray whether occupied or not)
+// decide the attack set; the multiplier gathers those bits into the top `64 -
+// shift` bits of the product, which index the square's section of one shared table.
+// The multipliers are found by tools/magics and kept in slider_magics.cpp.
+struct SliderMagic {
+    const uint64_t* attacks;
+    uint64_t mask;
+    uint64_t magic;
+    int shift;
+};
+extern std::array<uint64_t, 64> ROOK_MASK;
+extern std::array<uint64_t, 64> BISHOP_MASK;
+extern const std::array<uint64_t, 64> ROOK_MAGICS;
+extern const std::array<uint64_t, 64> BISHOP_MAGICS;
+extern std::array<SliderMagic, 64> ROOK_MAGIC;
+extern std::array<SliderMagic, 64> BISHOP_MAGIC;
+
+inline uint64_t slider_lookup(const SliderMagic& m, uint64_t occ) {
+    return m.attacks[((occ & m.mask) * m.magic) >> m.shift];
+}
+inline uint64_t rook_attacks(int s, uint64_t occ) {
+    return slider_lookup(ROOK_MAGIC[static_cast<size_t>(s)], occ);
+}
+inline uint64_t bishop_attacks(int s, uint64_t occ) {
+    return slider_lookup(BISHOP_MAGIC[static_cast<size_t>(s)], occ);
 }
 
 }  // namespace position_detail

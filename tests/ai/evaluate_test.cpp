@@ -110,6 +110,32 @@ TEST(Evaluate, ActivityTermsPreferTheBetterPosition) {
     }
 }
 
+// The shelter and the passed pawns are found with shifts of whole bit sets, where a
+// square on the a or h file can wrap to the other edge, a fill can stop short and a
+// rank can be taken on the wrong side of the king. Queens keep the middle-game
+// weight (the shelter's) in the taper. Scores from the per-file and per-pawn walk
+// these terms were first written as.
+TEST(Evaluate, ShelterAndPassersAtTheBoardsEdges) {
+    const EvalCase cases[] = {
+        {"side by side on one rank, both passed", "3q3k/8/8/3pP3/8/8/8/3Q2K1 w - - 0 1", 1.0, 52},
+        {"h-pawn passed beside an a-pawn a rank up", "3qk3/p7/8/7P/8/8/8/3QK3 w - - 0 1", 1.0, 65},
+        {"a-pawn passed beside an h-pawn a rank up", "3qk3/8/7p/P7/8/8/8/3QK3 b - - 0 1", 1.0, -45},
+        // Five ranks apart, the farthest a fill has to reach; the knight in front
+        // would halve a passer's bonus.
+        {"a2 stopped by b7", "3qk3/1p6/8/8/8/N7/P7/3QK3 w - - 0 1", 1.0, 281},
+        {"a7 stopped by b2", "3qk3/p7/n7/8/8/8/1P6/3QK3 b - - 0 1", 1.0, 281},
+        {"king in the h corner: g near, h far", "r2qk3/8/8/8/8/7P/6P1/R2Q3K w - - 0 1", 1.0, 253},
+        {"king in the a corner: a and b near", "1q4k1/5ppp/8/8/8/8/PP6/K2Q4 w - - 0 1", 1.0, -77},
+        {"black king on its second rank", "3q4/k7/1p6/p7/8/8/6PP/3Q3K b - - 0 1", 1.0, 99},
+        {"a file with a near and a far pawn counts once", "3q2k1/8/8/8/8/6P1/6PP/3Q2K1 w - - 0 1", 1.0, 340},
+        {"near, far and open files on both wings", "3q2k1/6p1/5p1p/8/8/P7/1P6/K2Q4 b - - 0 1", 1.0, 143},
+    };
+    for (const EvalCase& c : cases) {
+        ChessSearch s;
+        EXPECT_EQ(s.evaluate(position_of(c.fen)), c.expected) << c.name;
+    }
+}
+
 struct PawnCase {
     const char* name;
     const char* fen;

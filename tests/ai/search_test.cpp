@@ -200,6 +200,75 @@ TEST(Search, QuietChecksToldBeforeTheMove) {
     }
 }
 
+// In check the move loop skips, without making them, the moves of pieces other than
+// the king that land outside the evasion squares: every legal one must land inside.
+// En passant is left to the loop (it takes a checker off another square).
+TEST(Search, EvasionSquaresHoldEveryLegalEvasion) {
+    constexpr uint64_t ANY = ~uint64_t{0};
+    const struct {
+        const char* fen;
+        uint64_t squares;  // ANY: not compared, only the legal moves checked
+    } cases[] = {
+        {"3rk3/8/3N4/8/8/8/8/4K3 b - - 0 1", uint64_t{1} << 43},                  // knight d6
+        {"4k3/3P4/8/8/q7/8/8/4K3 b - - 0 1", uint64_t{1} << 51},                  // pawn d7
+        {"4k3/8/8/8/1b6/8/2P5/1N2K3 w - - 0 1", 0x2000000ULL | 0x40000 | 0x800},  // b4, c3, d2
+        {"4k3/8/8/b7/8/8/1R6/r3K3 w - - 0 1", 0},                                 // double check
+        {"8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1", uint64_t{1} << 27},                 // taken en passant
+        {"rnbqkbnr/ppp2ppp/8/1B1pp3/4P3/8/PPPP1PPP/RNBQK1NR b KQkq - 1 3", ANY},  // many blocks
+        {"rnb1kbnr/pppp1ppp/8/4p3/5P1q/8/PPPPP1PP/RNBQKBNR w KQkq - 1 3",
+         0x80400000ULL | 0x2000},  // h4, g3, f2
+    };
+    for (const auto& c : cases) {
+        ChessPosition p = position_of(c.fen);
+        ASSERT_TRUE(p.in_check()) << c.fen;
+        const uint64_t squares = ChessSearch::evasion_squares(p);
+        if (c.squares != ANY) {
+            EXPECT_EQ(squares, c.squares) << c.fen;
+        }
+        for (int32_t m : p.legal_moves()) {
+            if (Chess::piece_type(p.board[Chess::move_from(m)]) == Chess::KING || (m & Chess::FLAG_EP))
+                continue;
+            EXPECT_TRUE((squares >> Chess::move_to(m)) & 1) << c.fen << " " << Chess::move_to_uci(m);
+        }
+    }
+}
+
+// The table's move is tried before any list is made when the generator would list
+// it; a table entry of another position can hold any move integer. Every integer of
+// the move's bits must be recognised exactly when the generator lists it (castling
+// is never recognised: it is left to the list).
+TEST(Search, TableMoveRecognisedExactlyWhenGenerated) {
+    const char* const fens[] = {
+        Chess::START_FEN,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/Pp2P3/2N2Q1p/1PPBBPPP/R3K2R b KQkq a3 0 1",  // en passant
+        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",                                // promotions
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "rnbqkbnr/ppp2ppp/8/1B1pp3/4P3/8/PPPP1PPP/RNBQK1NR b KQkq - 1 3",  // in check
+        "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1",                               // en passant, white
+        "4k3/4p3/4P3/8/8/p7/P7/4K3 b - - 0 1",                             // blocked pawns
+    };
+    std::vector<char> listed(size_t{1} << TtEntry::MOVE_BITS);
+    for (const char* fen : fens) {
+        const ChessPosition p = position_of(fen);
+        for (bool captures_only : {false, true}) {
+            std::vector<int32_t> moves;
+            p.gen_moves(moves, captures_only);
+            std::fill(listed.begin(), listed.end(), 0);
+            for (int32_t m : moves)
+                if (!(m & Chess::FLAG_CASTLE)) listed[static_cast<size_t>(m)] = 1;
+            int mismatches = 0;
+            for (int32_t m = 0; m < static_cast<int32_t>(listed.size()); ++m) {
+                if (ChessSearch::generates(p, m, captures_only) == (listed[static_cast<size_t>(m)] != 0))
+                    continue;
+                if (++mismatches <= 5)
+                    ADD_FAILURE() << fen << (captures_only ? " captures " : " all ") << Chess::move_to_uci(m)
+                                  << " flags " << (m >> 15);
+            }
+        }
+    }
+}
+
 TEST(Search, FiftyMoveClockDrawsBelowTheRootEvenWhenMating) {
     // Every white move is quiet, so with 99 half-moves each child stands at 100.
     const char* base = "6k1/5ppp/8/8/8/8/8/R5K1 w - - ";

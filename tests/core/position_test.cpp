@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "common/rng.h"
+#include "core/position_tables.h"
 #include "support/chess.h"
 
 namespace {
@@ -281,6 +282,31 @@ TEST(PositionAttacks, AttackTestAndCheckers) {
     const ChessPosition check = at("4k3/8/8/8/1b6/8/8/R3K2n w - - 0 1");
     EXPECT_TRUE(check.in_check());
     EXPECT_EQ(check.attackers(4, Chess::BLACK), std::vector<int>{25});
+}
+
+// Every entry of the slider lookup against the ray walk: each blocker pattern of a
+// square's mask alone, and with every square outside the mask occupied as well (the
+// mask may leave out only squares that cannot change the attack set). A multiplier
+// that sends two patterns with different attack sets to one slot, or a mask missing
+// a square, fails here.
+TEST(PositionAttacks, SliderLookupAgreesWithTheRayWalk) {
+    using namespace position_detail;
+    ChessPosition::init_tables();
+    for (int sq = 0; sq < 64; ++sq) {
+        for (const uint64_t mask : {ROOK_MASK[sq], BISHOP_MASK[sq]}) {
+            const bool rook = mask == ROOK_MASK[sq];
+            uint64_t blockers = 0;
+            do {
+                for (const uint64_t occ : {blockers, blockers | ~mask}) {
+                    const uint64_t walk = rook ? rook_ray_walk(sq, occ) : bishop_ray_walk(sq, occ);
+                    const uint64_t lookup = rook ? rook_attacks(sq, occ) : bishop_attacks(sq, occ);
+                    ASSERT_EQ(lookup, walk) << (rook ? "rook on " : "bishop on ") << Chess::square_name(sq)
+                                            << " blockers " << std::hex << occ;
+                }
+                blockers = (blockers - mask) & mask;
+            } while (blockers);
+        }
+    }
 }
 
 // Told before the move as making it shows, for every legal ordinary move (quiet or
