@@ -130,13 +130,13 @@ constexpr double MIN_POSITIONAL = -1.0;
 
 ChessSearch::ChessSearch() = default;
 
-// The table and the move lists (about 6 MiB) are made at the first start, once per
-// object, so that an object used only to evaluate positions stays small. They start
-// as untouched zero pages: a short search pays only for the parts it uses.
+// The table (4 MiB at its usual size) and the move lists (2 MiB) are made at the
+// first start, once per object, so that an object used only to evaluate positions
+// stays small. They start as untouched zero pages: a short search pays only for the
+// parts it uses.
 void ChessSearch::_ensure_tables() {
-    if (!tt.empty()) return;
-    const size_t slots = size_t{1} << TT_BITS;
-    tt = ZeroedBuffer<TtSlot>(slots);
+    if (tt.empty()) tt = ZeroedBuffer<TtSlot>(size_t{1} << _tt_bits);
+    if (!_move_buf.empty()) return;
     const size_t per_ply = ChessPosition::MAX_MOVES;
     _move_buf = ZeroedBuffer<int32_t>(per_ply * MAXP);
     _score_buf = ZeroedBuffer<int32_t>(per_ply * MAXP);
@@ -159,6 +159,16 @@ void ChessSearch::configure(const Dict& cfg) {
     if (flag("quiescence")) use_quiescence = cfg["quiescence"].get<bool>();
     if (flag("null_move")) use_null_move = cfg["null_move"].get<bool>();
     if (flag("pawn_structure")) use_pawn_structure = cfg["pawn_structure"].get<bool>();
+}
+
+void ChessSearch::set_table_bits(int bits) {
+    bits = std::clamp(bits, MIN_TT_BITS, MAX_TT_BITS);
+    if (bits == _tt_bits) return;
+    // Made now rather than at the next start, so that a size the memory cannot hold
+    // is refused here with the old table intact.
+    tt = ZeroedBuffer<TtSlot>(size_t{1} << bits);
+    _tt_bits = bits;
+    _tt_mask = (int64_t{1} << bits) - 1;
 }
 
 void ChessSearch::clear_tables() {

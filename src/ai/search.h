@@ -50,7 +50,10 @@ public:
     static constexpr int MATE_BOUND = MATE - 1000;
     static constexpr int MAXP = 128;
     static constexpr int ENTER = 0, LOOP = 1, CHILD = 2, NULL_CHILD = 3, VERIFY_CHILD = 4;
+    // The table holds 2^TT_BITS slots of 16 bytes (4 MiB) unless set_table_bits
+    // chooses another size within MIN_TT_BITS .. MAX_TT_BITS.
     static constexpr int TT_BITS = 18;
+    static constexpr int MIN_TT_BITS = 16, MAX_TT_BITS = 26;
     static constexpr int TT_EXACT = 0, TT_LOWER = 1, TT_UPPER = 2;
     // Iterations from this depth on search the root in a window around the last
     // score, widened on a fail until the score falls inside it.
@@ -119,6 +122,11 @@ public:
     // Empties the transposition table, the history and counter-move tables and the
     // pawn and activity caches.
     void clear_tables();
+    // Gives the table 2^bits slots (held within MIN_TT_BITS .. MAX_TT_BITS), empty;
+    // the same size as now changes nothing. Throws std::bad_alloc, keeping the table
+    // as it was, when the memory is not there. Only while idle.
+    void set_table_bits(int bits);
+    int table_bits() const { return _tt_bits; }
     // Begins a search of a copy of `position`. `game_hashes` are the repetition keys
     // of the game's earlier positions, oldest first, without the current one.
     void start(const ChessPosition& position, const std::vector<int64_t>& game_hashes = {});
@@ -293,6 +301,7 @@ private:
     std::vector<int32_t> _root_only;
     std::vector<int64_t> _hist;
     int _hist_len = 0, _hist_base = 0;
+    int _tt_bits = TT_BITS;
     int64_t _tt_mask = (int64_t{1} << TT_BITS) - 1;
     // The history counters' earlier values, oldest change first, kept while any
     // frame has its table's move under way before its list (_staged_frames of them).

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -166,7 +167,17 @@ std::string EnginePlay::elo_option() {
            " min " + std::to_string(low) + " max " + std::to_string(high);
 }
 
+std::string EnginePlay::hash_option() {
+    // Appended piece by piece: GCC 12 warns falsely about the chained form.
+    std::string line = "option name Hash type spin default ";
+    line += std::to_string(DEFAULT_HASH_MB);
+    line += " min 1 max ";
+    line += std::to_string(MAX_HASH_MB);
+    return line;
+}
+
 void EnginePlay::attach(UciEngine& uci) {
+    uci.add_option(hash_option());
     const std::string elo_line = elo_option();
     if (!elo_line.empty()) {
         uci.add_option(LIMIT_STRENGTH_OPTION);
@@ -218,6 +229,8 @@ void EnginePlay::attach(UciEngine& uci) {
             }
         } else if (rated && key == "uci_elo") {
             if (!set_elo(value)) uci.send("info string invalid value " + value);
+        } else if (key == "hash") {
+            if (!set_hash(value)) uci.send("info string invalid value " + value);
         } else {
             uci.send("info string unknown option " + name);
         }
@@ -259,6 +272,14 @@ bool EnginePlay::set_elo(const std::string& value) {
     return true;
 }
 
+bool EnginePlay::set_hash(const std::string& value) {
+    const std::optional<int64_t> n = parse_int(value);
+    if (!n) return false;
+    wait();
+    _hash_mb = static_cast<int>(std::clamp<int64_t>(*n, 1, MAX_HASH_MB));
+    return true;
+}
+
 void EnginePlay::new_game() {
     wait();
     _ai.new_game();
@@ -279,6 +300,7 @@ void EnginePlay::go(const ChessGame& game, const GoLimits& limits, uint64_t line
     const bool full = !_limit_strength && _level.empty();
     _ai.set_config(config);
     ChessSearch& s = _ai.search;
+    _size_table(full);
     s.max_depth = 4;
     s.time_ms = 1000;
     s.eval_noise = 0;
@@ -319,6 +341,23 @@ void EnginePlay::go(const ChessGame& game, const GoLimits& limits, uint64_t line
 #else
     _thread = std::thread([this, hold = limits.infinite] { _run(hold); });
 #endif
+}
+
+void EnginePlay::_size_table(bool full) {
+    // 2^16 slots of 16 bytes are 1 MiB; a size between powers of two rounds down.
+    int bits = ChessSearch::TT_BITS;
+    if (full) {
+        bits = 16;
+        while (bits < ChessSearch::MAX_TT_BITS && (1 << (bits + 1 - 16)) <= _hash_mb) ++bits;
+    }
+    try {
+        _ai.search.set_table_bits(bits);
+    } catch (const std::bad_alloc&) {
+        _print("info string not enough memory for Hash " + std::to_string(_hash_mb) + ", using " +
+               std::to_string(int64_t{1} << (ChessSearch::TT_BITS - 16)));
+        _hash_mb = 1 << (ChessSearch::TT_BITS - 16);
+        _ai.search.set_table_bits(ChessSearch::TT_BITS);
+    }
 }
 
 void EnginePlay::_start_worker(uint64_t line) {

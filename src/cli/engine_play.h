@@ -53,7 +53,7 @@ public:
     ~EnginePlay();
 
     // Adds the playing commands to `uci`: go (all forms), stop, setoption (options
-    // "Level", "UCI_LimitStrength", "UCI_Elo"), ucinewgame, isready and bench, and
+    // "Level", "UCI_LimitStrength", "UCI_Elo", "Hash"), ucinewgame, isready and bench, and
     // the interrupts of its reader. "position", "go", "setoption", "ucinewgame" and
     // "bench" wait for a running search to end first. `uci` must outlive this
     // object, and its send() must be safe to call from the search thread.
@@ -64,6 +64,11 @@ public:
         "master";
     static constexpr const char* LIMIT_STRENGTH_OPTION =
         "option name UCI_LimitStrength type check default false";
+    // The table's size at full strength, in MiB (a power of two: other values round
+    // down). The levels and the rated strength keep the size they were rated with.
+    static constexpr int DEFAULT_HASH_MB = 16;
+    static constexpr int MAX_HASH_MB = 1024;
+    static std::string hash_option();
     // "option name UCI_Elo type spin default .. min .. max ..": the range of the
     // calibrated rating table (from the Beginner level up); "" when there is none.
     static std::string elo_option();
@@ -81,6 +86,14 @@ public:
     // False, with nothing changed, when the text is not a number.
     bool set_elo(const std::string& value);
     int elo() const { return _elo; }
+    // The table's size in MiB at full strength, made at the next "go" (where a size
+    // the memory cannot hold is reported and the usual 4 MiB taken instead). False,
+    // with nothing changed, when the text is not a number; a number is held within
+    // 1 .. MAX_HASH_MB.
+    bool set_hash(const std::string& value);
+    int hash_mb() const { return _hash_mb; }
+    // The size of the table the last search had, in MiB.
+    int table_mb() const { return 1 << (_ai.search.table_bits() - 16); }
     // Empties the search tables (waits for a running search first).
     void new_game();
 
@@ -118,6 +131,9 @@ private:
     void _run(bool hold_until_stop);
     void _run_perft(ChessPosition pos, int depth);
     void _start_worker(uint64_t line);
+    // The table at the size of the strength about to play: "Hash" at full strength,
+    // the rated size for the levels.
+    void _size_table(bool full);
     bool _should_stop() const { return _stop.load() || _stop_line.load() > _go_line; }
     void _join();
     Dict _playing_config() const;
@@ -127,6 +143,7 @@ private:
     std::string _level;
     bool _limit_strength = false;
     int _elo = 0;
+    int _hash_mb = DEFAULT_HASH_MB;
     ChessAI _ai;
     std::thread _thread;
     std::atomic<bool> _stop{false};

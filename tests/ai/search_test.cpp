@@ -451,6 +451,24 @@ TEST(Search, TableReplacement) {
 
 const char* const MIDDLEGAME = "r2q1rk1/pp2bppp/2n1pn2/2pp4/3P1B2/2P1PN2/PP1NBPPP/R2QK2R w KQ - 0 9";
 
+TEST(Search, TableSizeIsHeldInRangeAndANewSizeStartsEmpty) {
+    DepthSearch s(6);
+    s.start(position_of(MIDDLEGAME));
+    s.run_blocking();
+    const int64_t root = s.pos.hash;
+    ASSERT_EQ(s.tt_key_at(root), root);
+    // The same size keeps what the table holds; another size starts empty.
+    s.set_table_bits(ChessSearch::TT_BITS);
+    EXPECT_EQ(s.tt_key_at(root), root);
+    s.set_table_bits(3);
+    EXPECT_EQ(s.table_bits(), ChessSearch::MIN_TT_BITS);
+    EXPECT_EQ(s.tt_key_at(root), 0);
+    // A search in the smallest table still finds the mate.
+    s.start(position_of("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"));
+    EXPECT_EQ(Chess::move_to_uci(s.run_blocking()), "a1a8");
+    EXPECT_EQ(s.best_score, MATE - 1);
+}
+
 TEST(Search, SameSettingsAndSeedGiveTheSameMove) {
     for (int noise : {0, 40}) {
         DepthSearch a(4), b(4);

@@ -229,7 +229,7 @@ TEST(EnginePlay, LevelOptionAndMalformedOptions) {
     }
     e.say("setoption name Level value easy");
     e.say("setoption name Level value impossible");
-    e.say("setoption name Hash value 64");
+    e.say("setoption name Threads value 4");
     e.say("setoption");
     e.say("setoption name");
     e.say("setoption value easy");
@@ -279,6 +279,47 @@ TEST(EnginePlay, StrengthLimitPlaysAtTheRating) {
     e.say("setoption name UCI_LimitStrength value maybe");
     EXPECT_EQ(e.with_prefix("info string invalid value").size(), 2u);
     EXPECT_EQ(e.play.elo(), low);
+}
+
+TEST(EnginePlay, HashSizesTheTableAtFullStrengthOnly) {
+    Engine e;
+    e.say("uci");
+    EXPECT_EQ(e.with_prefix("option name Hash ").at(0), EnginePlay::hash_option());
+    e.say("position startpos moves e2e4");
+    struct Case {
+        const char* value;
+        int hash_mb;   // as set
+        int table_mb;  // as the next full-strength search has it
+    };
+    const Case cases[] = {
+        {"64", 64, 64},
+        {"48", 48, 32},  // between powers of two: rounded down
+        {"1", 1, 1},
+        {"0", 1, 1},  // held within range
+        {"-5", 1, 1},
+        {"4096", EnginePlay::MAX_HASH_MB, EnginePlay::MAX_HASH_MB},
+        {"lots", EnginePlay::MAX_HASH_MB, EnginePlay::MAX_HASH_MB},  // not a number: unchanged
+    };
+    for (const Case& c : cases) {
+        e.say(std::string("setoption name Hash value ") + c.value);
+        EXPECT_EQ(e.play.hash_mb(), c.hash_mb) << c.value;
+        if (c.table_mb == EnginePlay::MAX_HASH_MB) continue;  // no need to touch a GiB
+        e.say("go depth 3");
+        e.play.wait();
+        EXPECT_EQ(e.play.table_mb(), c.table_mb) << c.value;
+    }
+    EXPECT_EQ(e.with_prefix("info string invalid value").size(), 1u);
+    // A level plays with the table it was rated with, whatever Hash says.
+    e.say("setoption name Hash value 64");
+    e.say("setoption name Level value hard");
+    e.say("go depth 3");
+    e.play.wait();
+    EXPECT_EQ(e.play.table_mb(), 1 << (ChessSearch::TT_BITS - 16));
+    e.say("setoption name Level value full");
+    e.say("go depth 3");
+    e.play.wait();
+    EXPECT_EQ(e.play.table_mb(), 64);
+    EXPECT_EQ(e.with_prefix("bestmove ").size(), 7u);
 }
 
 TEST(EnginePlay, BenchIsADeterministicSignature) {
