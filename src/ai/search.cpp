@@ -622,8 +622,11 @@ void ChessSearch::_loop() {
         if (s_left[p] > 0) --s_left[p];
         pos.make_move(m);
         // The child's first question is the table's: its slot is fetched from memory
-        // while the move is checked for legality and the child is set up.
+        // while the move is checked for legality and the child is set up, and so
+        // are the slots its static value will look up.
         __builtin_prefetch(&tt[static_cast<size_t>(pos.hash & _tt_mask)]);
+        _pawns.prefetch(pos.pawn_hash);
+        _activity.prefetch(pos.hash);
         if (pos.left_in_check()) {
             pos.unmake_move();
             continue;
