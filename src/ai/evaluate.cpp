@@ -312,10 +312,6 @@ int ChessSearch::_evaluate(const ChessPosition& p, int alpha, int beta) {
 
 // ---- Pawn cache ----
 
-size_t PawnCache::_home(int64_t pawn_hash) {
-    return static_cast<size_t>(static_cast<uint64_t>(pawn_hash) * 0x9e3779b97f4a7c15ULL >> 40) & (SLOTS - 1);
-}
-
 std::pair<int, int> PawnCache::lookup(const ChessPosition& p) {
     if (_slots.empty()) _slots = ZeroedBuffer<Slot>(SLOTS);
     const size_t mask = SLOTS - 1;
@@ -342,7 +338,7 @@ void PawnCache::clear() {
 
 std::pair<int, int> ActivityCache::lookup(const ChessPosition& p) {
     if (_slots.empty()) _slots = ZeroedBuffer<Slot>(SLOTS);
-    Slot& slot = _slots[static_cast<size_t>(static_cast<uint64_t>(p.hash) >> 7) & (SLOTS - 1)];
+    Slot& slot = _slots[_index(p.hash)];
     if (slot.key == p.hash && p.hash != 0) return {slot.mg, slot.eg};
     int64_t mg = 0, eg = 0;
     activity(p, mg, eg);

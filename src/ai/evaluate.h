@@ -46,6 +46,11 @@ public:
 
     // The terms of `p`'s pawn structure, computed and kept on a miss.
     std::pair<int, int> lookup(const ChessPosition& p);
+    // Asks the memory for the slot that a lookup of a position with this pawn hash
+    // reads first, so that the lookup, coming later, finds it near.
+    void prefetch(int64_t pawn_hash) const {
+        if (!_slots.empty()) __builtin_prefetch(&_slots[_home(pawn_hash)]);
+    }
     void clear();
     size_t size() const { return _count; }
 
@@ -55,7 +60,10 @@ private:
         int32_t mg, eg;
         uint32_t stamp;
     };
-    static size_t _home(int64_t pawn_hash);
+    static size_t _home(int64_t pawn_hash) {
+        return static_cast<size_t>(static_cast<uint64_t>(pawn_hash) * 0x9e3779b97f4a7c15ULL >> 40) &
+               (SLOTS - 1);
+    }
 
     ZeroedBuffer<Slot> _slots;  // allocated at the first lookup
     uint32_t _gen = 1;
@@ -75,9 +83,16 @@ public:
 
     // The terms of `p`, computed and kept on a miss.
     std::pair<int, int> lookup(const ChessPosition& p);
+    // Asks the memory for the slot of a position with this key (see PawnCache).
+    void prefetch(int64_t key) const {
+        if (!_slots.empty()) __builtin_prefetch(&_slots[_index(key)]);
+    }
     void clear() { _slots.clear(); }
 
 private:
+    static size_t _index(int64_t key) {
+        return static_cast<size_t>(static_cast<uint64_t>(key) >> 7) & (SLOTS - 1);
+    }
     // Key 0 marks an empty slot (a position with that key is weighed every time).
     struct Slot {
         int64_t key;

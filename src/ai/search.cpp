@@ -37,7 +37,7 @@ constexpr int NULL_MOVE_BASE = 3;
 constexpr int NULL_VERIFY_PHASE = 4;
 constexpr int NULL_VERIFY_DEPTH = 6;
 
-// Pruning near the leaves (see _enter and _prunable): reverse futility up to
+// Pruning near the leaves (see _enter and _pruning): reverse futility up to
 // RFP_DEPTH, futility up to FUTILITY_DEPTH and move counts up to LMP_DEPTH.
 constexpr int RFP_DEPTH = 7, RFP_MARGIN = 80;
 constexpr int FUTILITY_DEPTH = 3, FUTILITY_BASE = 50, FUTILITY_MARGIN = 100;
@@ -615,15 +615,18 @@ void ChessSearch::_loop() {
         if (s_q[p] && !s_check[p] && scores[idx] < 0) break;
         // Moves pruned near the leaves, and in check those that cannot evade, are
         // passed over; the first one counts the moves left that would not be.
-        if (_passed_over(p, m, scores[idx])) {
+        if (_passed_over(p, m, scores[idx], _pruning(p), nullptr)) {
             if (s_left[p] < 0 && !s_staged[p]) s_left[p] = _count_not_passed_over(p);
             continue;
         }
         if (s_left[p] > 0) --s_left[p];
         pos.make_move(m);
         // The child's first question is the table's: its slot is fetched from memory
-        // while the move is checked for legality and the child is set up.
+        // while the move is checked for legality and the child is set up, and so
+        // are the slots its static value will look up.
         __builtin_prefetch(&tt[static_cast<size_t>(pos.hash & _tt_mask)]);
+        _pawns.prefetch(pos.pawn_hash);
+        _activity.prefetch(pos.hash);
         if (pos.left_in_check()) {
             pos.unmake_move();
             continue;
@@ -708,26 +711,19 @@ void ChessSearch::_after_child() {
 // Near the leaves of a zero-window node, once one move has been searched and no
 // mate is against us, a quiet move that gives no check is skipped when it comes
 // late (move count pruning) or when even the static value plus a margin per ply
-// cannot reach alpha (futility). Never in check. Called before the move is made;
-// the caller also spares moves that give check.
-bool ChessSearch::_prunable(int p, int32_t m) const {
+// cannot reach alpha (futility), and a capture already found to lose material
+// (ordered among the bad captures) when it loses more than SEE_PRUNE_MARGIN a ply.
+// Never in check, nor in quiescence.
+ChessSearch::Pruning ChessSearch::_pruning(int p) const {
     const int depth = s_depth[p];
-    if (s_check[p] || s_legal[p] < 1 || s_beta[p] - s_alpha0[p] > 1 || s_best[p] <= -MATE_BOUND ||
-        Chess::is_capture(m) || Chess::move_promo(m) != 0)
-        return false;
-    if (depth <= LMP_DEPTH && s_legal[p] > LMP_BASE + depth * depth) return true;
-    return depth <= FUTILITY_DEPTH && s_eval[p] + FUTILITY_BASE + FUTILITY_MARGIN * depth <= s_alpha[p];
-}
-
-// A capture already found to lose material (ordered among the bad captures), in a
-// zero-window node near the leaves out of check once one move has been searched and
-// no mate is against us, is skipped when it loses more than SEE_PRUNE_MARGIN a ply.
-bool ChessSearch::_prunable_capture(int p, int32_t m) const {
-    const int depth = s_depth[p];
-    if (depth > SEE_PRUNE_DEPTH || s_check[p] || s_legal[p] < 1 || s_beta[p] - s_alpha0[p] > 1 ||
-        s_best[p] <= -MATE_BOUND || !Chess::is_capture(m) || Chess::move_promo(m) != 0)
-        return false;
-    return see(pos, m) < -SEE_PRUNE_MARGIN * depth;
+    if (s_q[p] || s_check[p] || s_legal[p] < 1 || s_beta[p] - s_alpha0[p] > 1 || s_best[p] <= -MATE_BOUND)
+        return {};
+    Pruning pruning;
+    pruning.quiet =
+        (depth <= LMP_DEPTH && s_legal[p] > LMP_BASE + depth * depth) ||
+        (depth <= FUTILITY_DEPTH && s_eval[p] + FUTILITY_BASE + FUTILITY_MARGIN * depth <= s_alpha[p]);
+    pruning.captures = depth <= SEE_PRUNE_DEPTH;
+    return pruning;
 }
 
 uint64_t ChessSearch::evasion_squares(const ChessPosition& p) {
@@ -807,23 +803,32 @@ bool ChessSearch::generates(const ChessPosition& p, int32_t m, bool captures_onl
     return m == Chess::encode_move(from, to, promo, flags);
 }
 
-bool ChessSearch::_passed_over(int p, int32_t m, int32_t order) const {
+bool ChessSearch::_passed_over(int p, int32_t m, int32_t order, const Pruning& pruning,
+                               const ChessPosition::CheckSquares* checks) const {
     const int from = Chess::move_from(m);
     if (!((s_evasions[p] >> Chess::move_to(m)) & 1) && !(m & Chess::FLAG_EP) &&
         Chess::piece_type(pos.board[from]) != Chess::KING)
         return true;
-    if (s_q[p]) return false;
-    // Near the leaves, quiet moves are pruned before they are even made, and so
-    // are captures that lose more by exchange than a margin per ply.
-    if (_prunable(p, m) && !gives_check(m)) return true;
-    return order < ORDER_BAD_CAPTURE + ORDER_CAPTURE && _prunable_capture(p, m);
+    if (Chess::move_promo(m) != 0) return false;
+    if (!Chess::is_capture(m)) {
+        // Quiet moves are pruned before they are even made, unless they check.
+        return pruning.quiet && !(m & Chess::FLAG_CASTLE) &&
+               !(checks ? pos.move_gives_check(m, *checks) : pos.move_gives_check(m));
+    }
+    return pruning.captures && order < ORDER_BAD_CAPTURE + ORDER_CAPTURE &&
+           see(pos, m) < -SEE_PRUNE_MARGIN * s_depth[p];
 }
 
 int ChessSearch::_count_not_passed_over(int p) const {
     const int32_t* moves = s_moves[p];
     const int32_t* scores = s_scores[p];
+    const Pruning pruning = _pruning(p);
+    // Many quiet moves may be asked whether they check: the king's lines once for all.
+    const ChessPosition::CheckSquares checks =
+        pruning.quiet ? pos.check_squares() : ChessPosition::CheckSquares{};
     int count = 0;
-    for (int i = s_idx[p]; i < s_count[p]; ++i) count += _passed_over(p, moves[i], scores[i]) ? 0 : 1;
+    for (int i = s_idx[p]; i < s_count[p]; ++i)
+        count += _passed_over(p, moves[i], scores[i], pruning, &checks) ? 0 : 1;
     return count;
 }
 

@@ -262,12 +262,19 @@ private:
     void _gen_after_first(int p);
     void _end_staging(int p);
     int _reduction(int p, int32_t m, int32_t order, bool wide, bool checks) const;
-    bool _prunable(int p, int32_t m) const;
-    bool _prunable_capture(int p, int32_t m) const;
+    // What the pruning near the leaves passes over at ply `p` as things stand:
+    // quiet moves that give no check, and captures that lose enough by exchange.
+    struct Pruning {
+        bool quiet = false;
+        bool captures = false;
+    };
+    Pruning _pruning(int p) const;
     // Whether the move loop passes over move `m` of ordering score `order` once it is
-    // picked: pruned near the leaves, or in check a move that cannot evade (see
-    // s_evasions), which is not even made.
-    bool _passed_over(int p, int32_t m, int32_t order) const;
+    // picked: pruned near the leaves (`pruning` from _pruning(p)), or in check a move
+    // that cannot evade (see s_evasions), which is not even made. `checks`, when
+    // given, is pos.check_squares().
+    bool _passed_over(int p, int32_t m, int32_t order, const Pruning& pruning,
+                      const ChessPosition::CheckSquares* checks) const;
     // The moves still to be picked at ply `p` that would not be passed over as
     // things stand (a capture still to be weighed by exchange counts as one).
     int _count_not_passed_over(int p) const;

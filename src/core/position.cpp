@@ -673,6 +673,21 @@ bool ChessPosition::move_gives_check(int32_t m) const {
     return false;
 }
 
+ChessPosition::CheckSquares ChessPosition::check_squares() const {
+    CheckSquares cs{};
+    const int king = king_sq[side ^ 1];
+    if (king < 0) return cs;
+    const uint64_t occ = _occ[0] | _occ[1];
+    const uint64_t rook = rook_attacks(king, occ), bishop = bishop_attacks(king, occ);
+    cs.by_type[Chess::PAWN] = PAWN_ATTACKS[side ^ 1][king];
+    cs.by_type[Chess::KNIGHT] = KNIGHT_BB[king];
+    cs.by_type[Chess::BISHOP] = bishop;
+    cs.by_type[Chess::ROOK] = rook;
+    cs.by_type[Chess::QUEEN] = rook | bishop;
+    cs.lines = ROOK_LINES[king] | BISHOP_LINES[king];
+    return cs;
+}
+
 uint64_t ChessPosition::attackers_within(int sq, int by, uint64_t occupied) const {
     if (sq < 0 || sq > 63) return 0;
     const int base = by << 3;

@@ -121,6 +121,23 @@ public:
     // of the mover's sliders. A promoting pawn checks as the pawn it was, and a pawn
     // taken en passant still stands in the way.
     bool move_gives_check(int32_t m) const;
+    // For asking the same of many moves of one position: the squares from which a
+    // piece of the side to move, by type, attacks the enemy king as the board stands
+    // (none for the king), and the enemy king's lines.
+    struct CheckSquares {
+        std::array<uint64_t, 7> by_type;
+        uint64_t lines;
+    };
+    CheckSquares check_squares() const;
+    // move_gives_check(m), with `cs` from check_squares() of this very position. A
+    // move from off the enemy king's lines uncovers none of them, and the lines from
+    // its target square are those of the board as it stands: the mover only checks
+    // directly, as the sets tell.
+    bool move_gives_check(int32_t m, const CheckSquares& cs) const {
+        const int from = Chess::move_from(m);
+        if (cs.lines >> from & 1) return move_gives_check(m);
+        return cs.by_type[static_cast<size_t>(Chess::piece_type(board[from]))] >> Chess::move_to(m) & 1;
+    }
     // The pieces of colour `by` among `occupied` that attack `sq` when only the
     // squares of `occupied` hold pieces (lines open through the others), as a set.
     uint64_t attackers_within(int sq, int by, uint64_t occupied) const;

@@ -310,7 +310,9 @@ TEST(PositionAttacks, SliderLookupAgreesWithTheRayWalk) {
 }
 
 // Told before the move as making it shows, for every legal ordinary move (quiet or
-// capture) met on random walks through positions full of pins, lines and discoveries.
+// capture) met on random walks through positions full of pins, lines and discoveries;
+// and told alike with the king's check squares taken once for the position, for
+// every pseudo-legal move but castling.
 TEST(PositionAttacks, MoveGivesCheckAgreesWithMakingTheMove) {
     Rng rng(11);
     for (const char* fen : {KIWIPETE, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
@@ -321,8 +323,12 @@ TEST(PositionAttacks, MoveGivesCheckAgreesWithMakingTheMove) {
             for (int ply = 0; ply < 40; ++ply) {
                 std::vector<int32_t> pseudo;
                 p.gen_moves(pseudo);
+                const ChessPosition::CheckSquares squares = p.check_squares();
                 for (int32_t m : pseudo) {
-                    if (m & (Chess::FLAG_CASTLE | Chess::FLAG_EP) || Chess::move_promo(m) != 0) continue;
+                    if (m & Chess::FLAG_CASTLE) continue;
+                    ASSERT_EQ(p.move_gives_check(m, squares), p.move_gives_check(m))
+                        << p.to_fen() << " " << Chess::move_to_uci(m);
+                    if (m & Chess::FLAG_EP || Chess::move_promo(m) != 0) continue;
                     p.make_move(m);
                     const bool ok = !p.left_in_check();
                     const bool checks = p.in_check();
@@ -355,6 +361,7 @@ TEST(PositionAttacks, MoveGivesCheckPromotionsAndEnPassant) {
         const int32_t m = p.move_from_uci(c.move);
         ASSERT_NE(m, 0) << c.fen << " " << c.move;
         EXPECT_EQ(p.move_gives_check(m), c.checks) << c.fen << " " << c.move;
+        EXPECT_EQ(p.move_gives_check(m, p.check_squares()), c.checks) << c.fen << " " << c.move;
     }
 }
 
