@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <iterator>
 #include <vector>
 
 #include "ai/difficulty.h"
@@ -216,6 +217,7 @@ void ChessAI::begin(const ChessGame& game) {
     _budget_usec = std::max<int64_t>(1, _configured_time) * 1000;
     _limit_usec = std::max<int64_t>(0, time_limit_ms) * 1000;
     _seen_depth = 0;
+    pace.reset();
     _keys.assign(game.rep_keys.begin(), game.rep_keys.end());
     complexity = complexity_of(_root);
     const int32_t last = game.last_move();
@@ -251,6 +253,46 @@ void ChessAI::begin(const ChessGame& game) {
     _phase = Phase::SCAN;
 }
 
+// ---- ClockPace ----
+
+namespace {
+
+// The soft share's factor by the iterations the best move has held: more time while
+// it is still changing, the plain share once it has stood for three.
+constexpr double STABILITY_SCALE[] = {1.6, 1.3, 1.15, 1.0};
+// Scores are held within this so that a mate found or lost does not swamp a fall.
+constexpr int PACE_SCORE_CAP = 1000;
+// The factor gained per centipawn the score fell, and its bound; a rise costs none.
+constexpr double FALL_PER_CP = 0.005;
+constexpr double FALL_SCALE_MAX = 1.5;
+
+}  // namespace
+
+void ClockPace::completed(int depth, int32_t best_move, int iteration_score) {
+    stable = seen > 0 && best_move == move ? stable + 1 : 0;
+    move = best_move;
+    scores[2] = scores[1];
+    scores[1] = scores[0];
+    scores[0] = std::clamp(iteration_score, -PACE_SCORE_CAP, PACE_SCORE_CAP);
+    seen = std::min(seen + 1, 3);
+    if (depth >= MIN_DEPTH) judged = true;
+}
+
+double ClockPace::scale() const {
+    if (!judged) return 1.0;
+    constexpr int last_step = static_cast<int>(std::size(STABILITY_SCALE)) - 1;
+    double f = STABILITY_SCALE[std::min(stable, last_step)];
+    // The fall from the two iterations before (one when only one is known), so that
+    // the swing between odd and even depths does not read as a fall.
+    if (seen >= 2) {
+        const double before = seen >= 3 ? (scores[1] + scores[2]) / 2.0 : scores[1];
+        f *= std::clamp(1.0 + FALL_PER_CP * (before - scores[0]), 1.0, FALL_SCALE_MAX);
+    }
+    return std::clamp(f, MIN_SCALE, MAX_SCALE);
+}
+
+// ---- ChessAI ----
+
 bool ChessAI::_over_budget() const {
     return search_usec >= _budget_usec ||
            (_configured_nodes > 0 && nodes + search.nodes >= _configured_nodes);
@@ -280,11 +322,14 @@ bool ChessAI::step(int64_t slice_usec) {
         bool stop = false;
         if (_limit_usec > 0) {
             // A clock's target and limit: the next iteration takes about as long as
-            // all before it, so none begins past the target's soft share.
+            // all before it, so none begins past the target's soft share, which
+            // stretches with the search's course (ClockPace).
             stop = search_usec >= _limit_usec;
             if (search.depth_reached > _seen_depth) {
                 _seen_depth = search.depth_reached;
-                if (static_cast<double>(search_usec) > SOFT_SHARE * static_cast<double>(_budget_usec))
+                pace.completed(search.depth_reached, search.best_move, search.best_score);
+                if (static_cast<double>(search_usec) >
+                    SOFT_SHARE * pace.scale() * static_cast<double>(_budget_usec))
                     stop = true;
             }
         } else {

@@ -58,6 +58,29 @@ struct ThinkTime {
     int reply_ms(double complexity, bool quick, bool only_move, bool opening, double u) const;
 };
 
+// How far a clock's target stretches with the course of the search, fed with each
+// completed iteration of one turn. A best move that keeps changing, or a score that
+// falls below the iterations before, asks for more time; a best move that has held
+// for a few iterations, the plain share. Nothing is judged before an iteration of
+// MIN_DEPTH completes (the shallow ones still count towards the move's stability).
+struct ClockPace {
+    static constexpr int MIN_DEPTH = 4;
+    static constexpr double MIN_SCALE = 1.0, MAX_SCALE = 2.0;
+
+    void reset() { *this = ClockPace(); }
+    // One completed iteration: its depth, best move and score (for the side to move).
+    void completed(int depth, int32_t best_move, int score);
+    // The factor on the target's soft share, within MIN_SCALE .. MAX_SCALE; 1 until
+    // an iteration of MIN_DEPTH has completed.
+    double scale() const;
+
+    int32_t move = 0;
+    int stable = 0;       // iterations since the best move last changed
+    int scores[3] = {};   // the last iterations' scores, the latest first
+    int seen = 0;         // iterations completed (scores known), up to 3
+    bool judged = false;  // an iteration of MIN_DEPTH or more has completed
+};
+
 class ChessAI {
 public:
     // A seed of 0 or more makes the player's random draws repeatable; any other
@@ -104,10 +127,13 @@ public:
     // A clock's hard limit for the plain search, in milliseconds (0: none). With it
     // the budget is a target: no iteration begins once SOFT_SHARE of it is spent,
     // and the search ends wherever it stands at the limit, the first iteration
-    // included. Without it an iteration begins only before half the budget and
-    // the first may run past it (see step). Read at begin.
+    // included. The soft share is scaled by `pace` (see ClockPace). Without the
+    // limit an iteration begins only before half the budget and the first may run
+    // past it (see step). Read at begin.
     int64_t time_limit_ms = 0;
     static constexpr double SOFT_SHARE = 0.6;
+    // The plain search's course this turn, when a clock limits it.
+    ClockPace pace;
 
     // ---- This turn (valid once decided) ----
     struct Candidate {

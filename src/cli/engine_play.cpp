@@ -32,6 +32,8 @@ constexpr int DEFAULT_ELO = 1500;
 constexpr int64_t MOVE_OVERHEAD_MS = 30;
 // The hard limit of a move at full strength, in budgets (see GoLimits::limit_ms).
 constexpr int64_t LIMIT_BUDGETS = 3;
+// The moves a clock is shared over when the command does not say.
+constexpr int64_t UNKNOWN_MOVES_TO_GO = 24;
 
 // The settings of the full strength: every feature on, no noise, no blunders.
 Dict full_strength() {
@@ -132,11 +134,11 @@ int64_t GoLimits::budget_ms(int color) const {
     const int64_t left = color == Chess::WHITE ? wtime : btime;
     if (left < 0) return -1;
     const int64_t inc = std::max<int64_t>(0, color == Chess::WHITE ? winc : binc);
-    // A share of the clock: the remaining time over the moves still to make (30
-    // when unknown) plus most of the increment, never more than a quarter of what
-    // is left, so a long think cannot lose on time.
+    // A share of the clock: the remaining time over the moves still to make
+    // (UNKNOWN_MOVES_TO_GO when unknown) plus most of the increment, never more
+    // than a quarter of what is left, so a long think cannot lose on time.
     const int64_t usable = std::max<int64_t>(0, left - MOVE_OVERHEAD_MS);
-    const int64_t share = usable / (movestogo > 0 ? movestogo + 1 : 30) + inc * 3 / 4;
+    const int64_t share = usable / (movestogo > 0 ? movestogo + 1 : UNKNOWN_MOVES_TO_GO) + inc * 3 / 4;
     return std::max<int64_t>(1, std::min(share, usable / 4));
 }
 

@@ -318,4 +318,87 @@ TEST(SearchBudget, GapsBetweenSlicesDoNotSpendIt) {
     EXPECT_TRUE(game.pos.copy().is_legal(ai.chosen_move));
 }
 
+// A clock's soft share follows the search's course: more time while the best move
+// changes or the score falls, the plain share once the move has stood a while.
+TEST(ClockPace, StretchesWhileTheMoveChangesOrTheScoreFalls) {
+    struct Iter {
+        int depth;
+        int32_t move;
+        int score;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Iter> iterations;
+        double at_least, at_most;
+    };
+    const Case cases[] = {
+        {"nothing deep enough to judge", {{1, 7, 40}, {2, 9, -200}, {3, 5, 300}}, 1.0, 1.0},
+        {"one move from the first iteration, a level score",
+         {{1, 7, 30}, {2, 7, 25}, {3, 7, 30}, {4, 7, 28}, {5, 7, 30}, {6, 7, 29}, {7, 7, 30}},
+         1.0,
+         1.0},
+        {"the move changed at the last iteration",
+         {{1, 7, 30}, {2, 7, 25}, {3, 7, 30}, {4, 7, 28}, {5, 7, 30}, {6, 7, 29}, {7, 9, 31}},
+         1.5,
+         1.7},
+        {"a held move whose score falls",
+         {{4, 7, 40}, {5, 7, 40}, {6, 7, 40}, {7, 7, 40}, {8, 7, -40}},
+         1.3,
+         1.5},
+        {"a held move whose score rises",
+         {{4, 7, 40}, {5, 7, 40}, {6, 7, 40}, {7, 7, 40}, {8, 7, 140}},
+         1.0,
+         1.0},
+        {"odd and even depths swinging reads as a small fall at most",
+         {{4, 7, 60}, {5, 7, 0}, {6, 7, 60}, {7, 7, 0}, {8, 7, 60}, {9, 7, 0}, {10, 7, 60}, {11, 7, 0}},
+         1.0,
+         1.2},
+        {"a changed move and a mate found against it stay within the bound",
+         {{4, 7, 50}, {5, 7, 50}, {6, 9, -ChessSearch::MATE + 12}},
+         1.9,
+         ClockPace::MAX_SCALE},
+        {"a mate found for a held move takes no more time",
+         {{4, 7, 50}, {5, 7, 50}, {6, 7, 50}, {7, 7, ChessSearch::MATE - 11}},
+         1.0,
+         1.0},
+    };
+    for (const Case& c : cases) {
+        ClockPace pace;
+        for (const Iter& it : c.iterations) pace.completed(it.depth, it.move, it.score);
+        EXPECT_GE(pace.scale(), c.at_least) << c.what;
+        EXPECT_LE(pace.scale(), c.at_most) << c.what;
+        EXPECT_GE(pace.scale(), ClockPace::MIN_SCALE) << c.what;
+    }
+    // A falling score asks for more than the same course with a level one.
+    ClockPace level, falling;
+    for (int d = 4; d <= 9; ++d) {
+        level.completed(d, 7, 20);
+        falling.completed(d, 7, d < 9 ? 20 : -60);
+    }
+    EXPECT_GT(falling.scale(), level.scale() * 1.2);
+    // Each turn starts afresh.
+    falling.reset();
+    EXPECT_EQ(falling.scale(), 1.0);
+    falling.completed(4, 7, 0);
+    EXPECT_EQ(falling.stable, 0) << "the last turn's move is forgotten";
+}
+
+// With a clock the player follows the search's course through every iteration it
+// completes, and starts each turn without the last one's.
+TEST(ClockPace, TheClockedSearchFeedsIt) {
+    const ChessGame game(MIDDLEGAME);
+    ChessAI ai("none", 1);
+    ai.set_config(Dict{{"max_depth", 64}, {"time_ms", 60}});
+    ai.time_limit_ms = 180;
+    ai.begin(game);
+    while (!ai.step(2000)) {
+    }
+    EXPECT_TRUE(ai.pace.judged);
+    EXPECT_EQ(ai.pace.seen, 3);
+    EXPECT_TRUE(game.pos.copy().is_legal(ai.pace.move));
+    ai.begin(game);
+    EXPECT_FALSE(ai.pace.judged);
+    EXPECT_EQ(ai.pace.seen, 0);
+}
+
 }  // namespace

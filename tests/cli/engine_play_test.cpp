@@ -146,6 +146,23 @@ TEST(GoLimits, ClockLimitIsAFewSharesSafelyInsideTheClock) {
     }
 }
 
+// Whatever the clock, the move's hard limit leaves two thirds of it (less the
+// reply's overhead) on the clock: a low clock with a large increment or a control
+// one move away included.
+TEST(GoLimits, NoClockSituationRisksTheFlag) {
+    for (int64_t left : {0, 1, 30, 31, 60, 100, 300, 1000, 10000, 600000})
+        for (int64_t inc : {0, 100, 2000})
+            for (int togo : {0, 1, 2, 40}) {
+                std::string args = "wtime " + std::to_string(left) + " winc " + std::to_string(inc);
+                if (togo > 0) args += " movestogo " + std::to_string(togo);
+                const GoLimits g = GoLimits::parse(args);
+                const int64_t budget = g.budget_ms(Chess::WHITE), limit = g.limit_ms(Chess::WHITE);
+                EXPECT_GE(budget, 1) << args;
+                EXPECT_GE(limit, budget) << args;
+                EXPECT_LE(limit, std::max<int64_t>(1, (left - 30) / 3)) << args;
+            }
+}
+
 TEST(EnginePlay, UciListsTheLevelOption) {
     Engine e;
     e.say("uci");
