@@ -32,11 +32,12 @@ class GameAnalyser {
 public:
     // Nodes per position in the first pass by default, and the second pass's:
     // DEEP_FACTOR times as many. Chosen for a forty-move game within the 20 s of one
-    // core a review may take (bench/review_bench: about 11 s here); more nodes agree
+    // core a review may take (bench/review_bench: about 18 s here); more nodes agree
     // better with far deeper searches (against Stockfish at depth 14, Stockfish's
-    // blunders marked: 78.7% at 100k, 83.0% at 150k, 80.9% at 200k, each give or take
-    // four) but keep the player waiting longer (6, 11 and 15 s).
-    static constexpr int64_t DEFAULT_NODES = 150000;
+    // blunders marked over two sets of games, 231 blunders: 81.8% at 150k, 84.0% at
+    // 300k, 85.3% at 450k, each give or take three) but keep the player waiting
+    // longer (6, 12 and 18 s).
+    static constexpr int64_t DEFAULT_NODES = 450000;
     static constexpr int64_t DEEP_FACTOR = 3;
     // A move whose drop in the first pass reaches this (the inaccuracy threshold; a
     // smaller drop seldom grows into a mistake on a deeper look), or whose chances
