@@ -15,6 +15,7 @@
 
 #include "common/clock.h"
 #include "core/chess.h"
+#include "core/position_tables.h"
 
 namespace {
 
@@ -732,16 +733,10 @@ uint64_t ChessSearch::evasion_squares(const ChessPosition& p) {
         p.attackers_within(king, p.side ^ 1, p.color_set(Chess::WHITE) | p.color_set(Chess::BLACK));
     if (checkers == 0) return ~uint64_t{0};  // none found: nothing is ruled out
     if (checkers & (checkers - 1)) return 0;
-    // The checker, and if it is a slider on a line, the squares from it to the king.
+    // The checker, and the squares between it and the king (none for a knight or a
+    // pawn: off a line, or next to the king).
     const int checker = __builtin_ctzll(checkers);
-    const int df = Chess::file_of(checker) - Chess::file_of(king);
-    const int dr = Chess::rank_of(checker) - Chess::rank_of(king);
-    uint64_t squares = checkers;
-    if (df == 0 || dr == 0 || std::abs(df) == std::abs(dr)) {
-        const int step = 8 * ((dr > 0) - (dr < 0)) + (df > 0) - (df < 0);
-        for (int sq = king + step; sq != checker; sq += step) squares |= uint64_t{1} << sq;
-    }
-    return squares;
+    return checkers | position_detail::BETWEEN[static_cast<size_t>(king)][static_cast<size_t>(checker)];
 }
 
 bool ChessSearch::generates(const ChessPosition& p, int32_t m, bool captures_only) {
@@ -781,21 +776,30 @@ bool ChessSearch::generates(const ChessPosition& p, int32_t m, bool captures_onl
             }
             break;
         }
-        case Chess::KNIGHT:
-            if (std::abs(df * dr) != 2) return false;
-            break;
-        case Chess::KING:
-            if (std::max(std::abs(df), std::abs(dr)) != 1) return false;
-            break;
         default: {
-            const bool straight = df == 0 || dr == 0, diagonal = std::abs(df) == std::abs(dr);
-            const int type = Chess::piece_type(piece);
-            if (df == 0 && dr == 0) return false;
-            if (!(type == Chess::QUEEN ? straight || diagonal : type == Chess::ROOK ? straight : diagonal))
-                return false;
-            const int step = 8 * ((dr > 0) - (dr < 0)) + (df > 0) - (df < 0);
-            for (int sq = from + step; sq != to; sq += step)
-                if (p.board[sq] != 0) return false;
+            // The squares the piece reaches as the board stands.
+            using namespace position_detail;
+            const uint64_t occ = p.color_set(Chess::WHITE) | p.color_set(Chess::BLACK);
+            const size_t at = static_cast<size_t>(from);
+            uint64_t reach = 0;
+            switch (Chess::piece_type(piece)) {
+                case Chess::KNIGHT:
+                    reach = KNIGHT_BB[at];
+                    break;
+                case Chess::KING:
+                    reach = KING_BB[at];
+                    break;
+                case Chess::BISHOP:
+                    reach = bishop_attacks(from, occ);
+                    break;
+                case Chess::ROOK:
+                    reach = rook_attacks(from, occ);
+                    break;
+                default:
+                    reach = rook_attacks(from, occ) | bishop_attacks(from, occ);
+                    break;
+            }
+            if (!(reach >> to & 1)) return false;
             break;
         }
     }

@@ -1,6 +1,7 @@
 #include "cli/engine_play.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -347,11 +348,7 @@ void EnginePlay::go(const ChessGame& game, const GoLimits& limits, uint64_t line
 
 void EnginePlay::_size_table(bool full) {
     // 2^16 slots of 16 bytes are 1 MiB; a size between powers of two rounds down.
-    int bits = ChessSearch::TT_BITS;
-    if (full) {
-        bits = 16;
-        while (bits < ChessSearch::MAX_TT_BITS && (1 << (bits + 1 - 16)) <= _hash_mb) ++bits;
-    }
+    const int bits = full ? 16 + std::bit_width(static_cast<unsigned>(_hash_mb)) - 1 : ChessSearch::TT_BITS;
     try {
         _ai.search.set_table_bits(bits);
     } catch (const std::bad_alloc&) {
