@@ -38,13 +38,15 @@ constexpr bool COMPARE_NODES = true;
 
 // Levels with known budgets: "scan" is the human-like model with candidates too deep
 // to finish within its budget (so it thinks until the budget ends), "plain" the
-// plain search.
+// plain search. The whole scan (48 moves at the model's deepest, depth 8) takes
+// about 240 ms natively here: twice the budget.
+constexpr int64_t SCAN_BUDGET_USEC = 120000;
 class ComputerTurn : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         const std::string path = ::testing::TempDir() + "computer_controller_levels.json";
         std::ofstream(path) << R"({"levels": {
-            "scan":  {"loss_mean": 10, "scan_depth": 12, "max_depth": 12, "time_ms": 250},
+            "scan":  {"loss_mean": 10, "scan_depth": 12, "max_depth": 12, "time_ms": 120},
             "plain": {"max_depth": 64, "time_ms": 150},
             "slow":  {"loss_mean": 10, "scan_depth": 1, "max_depth": 1, "time_ms": 100,
                       "think_ms": [1500, 1600]}}})";
@@ -62,9 +64,7 @@ protected:
     // the frame has left after the computer's slice; `pause_after` frames in, the
     // game is paused for `pause_ms` (no frames reach the computer).
     static Turn play(const std::string& level, double fps, int pause_after = -1, int pause_ms = 0) {
-        // 48 moves, each searched to depth 12 by "scan": many budgets' work even for a
-        // much faster search (at depth 8 a quieter opening with 33 moves took under
-        // 250 ms, and a stronger pruning brought this one close to it).
+        // 48 moves, each searched by "scan" at the model's deepest (see above).
         ChessGame game("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
         ComputerController cc(Chess::WHITE, level, 7);
         cc.min_think_ms = 0;
@@ -107,8 +107,8 @@ TEST_F(ComputerTurn, SameSearchAtAnyFrameRate) {
             for (size_t r = 0; r < 3; ++r) {
                 const Turn t = play("scan", rates[r]);
                 // The whole budget is searched, give or take a slice's check.
-                EXPECT_GE(t.search_usec, 240000) << rates[r];
-                EXPECT_LE(t.search_usec, 275000) << rates[r];
+                EXPECT_GE(t.search_usec, SCAN_BUDGET_USEC - 10000) << rates[r];
+                EXPECT_LE(t.search_usec, SCAN_BUDGET_USEC + 25000) << rates[r];
                 runs[r].push_back(t.nodes);
             }
         }
@@ -130,11 +130,11 @@ TEST_F(ComputerTurn, SameSearchAtAnyFrameRate) {
 }
 
 TEST_F(ComputerTurn, PauseDoesNotSpendTheBudget) {
-    // Paused 0.6 s two frames into a 250 ms budget: the reply still comes from the
-    // whole budget.
+    // Paused 0.6 s two frames into the budget: the reply still comes from the whole
+    // budget.
     const Turn steady = play("scan", 30.0);
     const Turn paused = play("scan", 30.0, 2, 600);
-    EXPECT_GE(paused.search_usec, 240000);
+    EXPECT_GE(paused.search_usec, SCAN_BUDGET_USEC - 10000);
     EXPECT_NEAR(static_cast<double>(paused.search_usec), static_cast<double>(steady.search_usec), 15000.0);
 }
 
